@@ -1,0 +1,37 @@
+#include "platform/prompts/Prompts.h"
+
+#include "platform/core/Platform.h"
+#include "platform/prompts/QtPrompts.h"
+#include "platform/prompts/SimPrompts.h"
+
+#include <atomic>
+
+namespace arvella::platform {
+
+namespace {
+
+std::atomic<IPrompts*> promptsOverride{nullptr};
+
+IPrompts& processPrompts()
+{
+    static QtPrompts real;
+    static SimPrompts simulated;
+    static IPrompts& chosen = selectedBackend() == Backend::Sim ? static_cast<IPrompts&>(simulated) : real;
+    return chosen;
+}
+
+} // namespace
+
+IPrompts& prompts()
+{
+    if (IPrompts* installed = promptsOverride.load(std::memory_order_acquire))
+        return *installed;
+    return processPrompts();
+}
+
+void setPromptsForTesting(IPrompts* prompts)
+{
+    promptsOverride.store(prompts, std::memory_order_release);
+}
+
+} // namespace arvella::platform

@@ -1,0 +1,105 @@
+#include "platform/prompts/QtPrompts.h"
+
+#include "platform/core/ConsoleWriter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace arvella::platform {
+
+namespace {
+
+// The buttons in their order; the first is the default, as the engine's boxes expect.
+QList<QMessageBox::StandardButton> standardButtons(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return {QMessageBox::Ok};
+    case MessageButtons::OkCancel:
+        return {QMessageBox::Ok, QMessageBox::Cancel};
+    case MessageButtons::RetryCancel:
+        return {QMessageBox::Retry, QMessageBox::Cancel};
+    case MessageButtons::YesNo:
+        return {QMessageBox::Yes, QMessageBox::No};
+    case MessageButtons::YesNoCancel:
+        return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    }
+    return {QMessageBox::Ok};
+}
+
+QMessageBox::Icon standardIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Warning:
+        return QMessageBox::Warning;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int answerOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    default:
+        return MessageAnswer::None;
+    }
+}
+
+void reportUnshownBox(const QString& reason, const QString& text, const QString& caption)
+{
+    ConsoleWriter().writeLine(
+        ConsoleColour::BrightYellow,
+        QStringLiteral("Arvella: message box not shown (%1): %2: %3").arg(reason, caption, text));
+}
+
+} // namespace
+
+int QtPrompts::messageBox(const QString& text, const QString& caption, MessageButtons buttons,
+                          MessageIcon icon)
+{
+    // Widgets need the widget application, and only its thread may create them.
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr) {
+        reportUnshownBox(QStringLiteral("no QApplication exists"), text, caption);
+        return MessageAnswer::None;
+    }
+    if (QThread::currentThread() != application->thread()) {
+        reportUnshownBox(QStringLiteral("asked outside the application's thread"), text, caption);
+        return MessageAnswer::None;
+    }
+
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    // Texts come from scripts and system messages: never let them be read as rich text.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(standardIcon(icon));
+    box.setWindowModality(Qt::ApplicationModal);
+    const QList<QMessageBox::StandardButton> order = standardButtons(buttons);
+    QMessageBox::StandardButtons all;
+    for (QMessageBox::StandardButton button : order)
+        all |= button;
+    box.setStandardButtons(all);
+    box.setDefaultButton(order.first());
+    box.exec();
+    // A box closed without a button (its escape button is taken then, if it has one) answers None.
+    return answerOf(box.standardButton(box.clickedButton()));
+}
+
+} // namespace arvella::platform

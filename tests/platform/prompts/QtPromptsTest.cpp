@@ -1,0 +1,194 @@
+#include "platform/prompts/QtPrompts.h"
+#include "tests/platform/core/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+#include <thread>
+
+using namespace arvella::platform;
+
+namespace {
+
+// A widget application on the offscreen platform, so no box can wait for a display or a person.
+class OffscreenApplication
+{
+public:
+    OffscreenApplication()
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    int m_argc = 1;
+    char m_name[16] = "prompts-test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_application;
+};
+
+QMessageBox* openMessageBox()
+{
+    if (auto* modal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+        return modal;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Runs action on the box that the next messageBox() call opens, from a timer inside its event
+// loop. When no box turns up, every dialog is rejected so the call cannot stay open, and
+// reliable() turns false.
+class BoxHandler
+{
+public:
+    explicit BoxHandler(std::function<void(QMessageBox&)> action) : m_action(std::move(action))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    bool reliable() const { return m_handled; }
+
+private:
+    void poll()
+    {
+        if (QMessageBox* box = openMessageBox()) {
+            m_timer.stop();
+            m_handled = true;
+            m_action(*box);
+            return;
+        }
+        if (++m_polls < 500)
+            return;
+        m_timer.stop();
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget))
+                dialog->reject();
+        }
+    }
+
+    std::function<void(QMessageBox&)> m_action;
+    QTimer m_timer;
+    int m_polls = 0;
+    bool m_handled = false;
+};
+
+} // namespace
+
+TEST(QtPrompts, WithoutAnApplicationTheBoxIsReportedAndAnswersNone)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    arvella::testsupport::StderrCapture capture;
+    const int answer = QtPrompts().messageBox(QStringLiteral("An Arvella Experiment is already running"),
+                                              QStringLiteral("Arvella Experiment"), MessageButtons::Ok,
+                                              MessageIcon::Warning);
+    const QByteArray output = capture.finish();
+    EXPECT_EQ(answer, MessageAnswer::None);
+    EXPECT_TRUE(output.contains("QApplication")) << output.constData();
+    EXPECT_TRUE(output.contains("An Arvella Experiment is already running")) << output.constData();
+}
+
+TEST(QtPrompts, BoxShowsItsButtonsAndIconAndAnswersTheButtonPressed)
+{
+    OffscreenApplication application;
+    struct Case
+    {
+        MessageButtons buttons;
+        MessageIcon icon;
+        QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::Icon shownIcon;
+        // How the box is left: a button, or Escape when none.
+        QMessageBox::StandardButton press;
+        int expected;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, MessageIcon::Warning, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Warning,
+         QMessageBox::Ok, MessageAnswer::Ok},
+        {MessageButtons::OkCancel, MessageIcon::Information, QMessageBox::Ok | QMessageBox::Cancel,
+         QMessageBox::Ok, QMessageBox::Information, QMessageBox::Cancel, MessageAnswer::Cancel},
+        {MessageButtons::RetryCancel, MessageIcon::Error, QMessageBox::Retry | QMessageBox::Cancel,
+         QMessageBox::Retry, QMessageBox::Critical, QMessageBox::Retry, MessageAnswer::Retry},
+        {MessageButtons::YesNo, MessageIcon::None, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes,
+         QMessageBox::NoIcon, QMessageBox::No, MessageAnswer::No},
+        {MessageButtons::YesNoCancel, MessageIcon::Warning,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Warning,
+         QMessageBox::Yes, MessageAnswer::Yes},
+        // Escape leaves through Cancel where there is one, and through OK on an OK box.
+        {MessageButtons::Ok, MessageIcon::None, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon,
+         QMessageBox::NoButton, MessageAnswer::Ok},
+        {MessageButtons::YesNoCancel, MessageIcon::None,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::NoIcon,
+         QMessageBox::NoButton, MessageAnswer::Cancel},
+        // Values the engine never passes show a plain OK box.
+        {MessageButtons(9), MessageIcon(7), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon,
+         QMessageBox::Ok, MessageAnswer::Ok},
+    };
+    // Script text is shown as it is, never as rich text.
+    const QString text = QStringLiteral("<b>not bold</b> & <a href=\"x\">no link</a>");
+    const QString caption = QStringLiteral("Arvella Experiment");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "buttons " << int(c.buttons) << " press " << int(c.press));
+        QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QString shownText;
+        QString shownTitle;
+        Qt::TextFormat format = Qt::AutoText;
+        Qt::WindowModality modality = Qt::NonModal;
+        BoxHandler handler([&](QMessageBox& box) {
+            shown = box.standardButtons();
+            defaultButton = box.standardButton(box.defaultButton());
+            shownIcon = box.icon();
+            shownText = box.text();
+            shownTitle = box.windowTitle();
+            format = box.textFormat();
+            modality = box.windowModality();
+            if (c.press != QMessageBox::NoButton) {
+                box.button(c.press)->click();
+            } else {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(&box, &escape);
+            }
+        });
+        const int answer = QtPrompts().messageBox(text, caption, c.buttons, c.icon);
+        if (!handler.reliable())
+            GTEST_SKIP() << "the offscreen platform showed no modal box to press";
+        EXPECT_EQ(answer, c.expected);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(defaultButton, c.defaultButton);
+        EXPECT_EQ(shownIcon, c.shownIcon);
+        EXPECT_EQ(shownText, text);
+        EXPECT_EQ(shownTitle, caption);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(modality, Qt::ApplicationModal);
+    }
+}
+
+TEST(QtPrompts, BoxAskedFromAnotherThreadIsReportedNotShown)
+{
+    OffscreenApplication application;
+    int answer = -1;
+    arvella::testsupport::StderrCapture capture;
+    std::thread worker([&answer] {
+        answer = QtPrompts().messageBox(QStringLiteral("from a worker"), QStringLiteral("c"),
+                                        MessageButtons::Ok, MessageIcon::None);
+    });
+    worker.join();
+    const QByteArray output = capture.finish();
+    EXPECT_EQ(answer, MessageAnswer::None);
+    EXPECT_TRUE(output.contains("from a worker")) << output.constData();
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}

@@ -1,0 +1,99 @@
+#include "platform/prompts/SimPrompts.h"
+#include "platform/core/Platform.h"
+#include "platform/prompts/Prompts.h"
+
+#include <gtest/gtest.h>
+
+using namespace arvella::platform;
+
+TEST(SimPrompts, EmptyQueueAnswersTheFirstButton)
+{
+    struct Case
+    {
+        MessageButtons buttons;
+        int expected;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, MessageAnswer::Ok},
+        {MessageButtons::OkCancel, MessageAnswer::Ok},
+        {MessageButtons::RetryCancel, MessageAnswer::Retry},
+        {MessageButtons::YesNo, MessageAnswer::Yes},
+        {MessageButtons::YesNoCancel, MessageAnswer::Yes},
+        // A style the engine never passes still gets an answer a box could give.
+        {MessageButtons(9), MessageAnswer::Ok},
+    };
+    SimPrompts prompts;
+    for (const Case& c : cases) {
+        EXPECT_EQ(prompts.messageBox(QStringLiteral("t"), QStringLiteral("c"), c.buttons, MessageIcon::None),
+                  c.expected)
+            << "buttons " << int(c.buttons);
+    }
+}
+
+TEST(SimPrompts, QueuedAnswersAreTakenInOrderAndEveryBoxIsRecorded)
+{
+    SimPrompts prompts;
+    prompts.queueAnswer(MessageAnswer::No);
+    prompts.queueAnswer(MessageAnswer::None); // a box that failed to show
+    prompts.queueAnswer(MessageAnswer::Cancel);
+    EXPECT_EQ(prompts.queuedAnswerCount(), 3);
+
+    struct Ask
+    {
+        QString text;
+        QString caption;
+        MessageButtons buttons;
+        MessageIcon icon;
+        int expected;
+    };
+    const Ask asks[] = {
+        {QStringLiteral("Save changes?"), QStringLiteral("Arvella"), MessageButtons::YesNoCancel,
+         MessageIcon::Information, MessageAnswer::No},
+        {QStringLiteral("An Arvella Experiment is already running"), QStringLiteral("Arvella Experiment"),
+         MessageButtons::Ok, MessageIcon::Warning, MessageAnswer::None},
+        // Queued answers are given as they are, even one the box has no button for.
+        {QStringLiteral("Retry the upload?"), QString(), MessageButtons::YesNo, MessageIcon::Error,
+         MessageAnswer::Cancel},
+        // The queue is used up: the default answer again.
+        {QString(), QStringLiteral("<b>caption</b>"), MessageButtons::RetryCancel, MessageIcon(7),
+         MessageAnswer::Retry},
+    };
+    for (const Ask& ask : asks)
+        EXPECT_EQ(prompts.messageBox(ask.text, ask.caption, ask.buttons, ask.icon), ask.expected)
+            << ask.text.toStdString();
+    EXPECT_EQ(prompts.queuedAnswerCount(), 0);
+
+    const QList<AskedMessageBox> asked = prompts.askedBoxes();
+    ASSERT_EQ(asked.size(), qsizetype(std::size(asks)));
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(asked[i].text, asks[i].text) << i;
+        EXPECT_EQ(asked[i].caption, asks[i].caption) << i;
+        EXPECT_EQ(asked[i].buttons, asks[i].buttons) << i;
+        EXPECT_EQ(asked[i].icon, asks[i].icon) << i;
+    }
+}
+
+TEST(Prompts, ProcessPromptsFollowTheBackendAndTestsCanReplaceThem)
+{
+    IPrompts& own = prompts();
+    if (selectedBackend() == Backend::Sim) {
+        auto* simulated = dynamic_cast<SimPrompts*>(&own);
+        ASSERT_NE(simulated, nullptr);
+        // Under the simulated platform an engine box never waits for anyone.
+        EXPECT_EQ(prompts().messageBox(QStringLiteral("An Arvella Experiment is already running"),
+                                       QStringLiteral("Arvella Experiment"), MessageButtons::Ok,
+                                       MessageIcon::Warning),
+                  MessageAnswer::Ok);
+        EXPECT_EQ(simulated->askedBoxes().size(), 1);
+    }
+
+    SimPrompts replacement;
+    replacement.queueAnswer(MessageAnswer::No);
+    setPromptsForTesting(&replacement);
+    EXPECT_EQ(&prompts(), &replacement);
+    EXPECT_EQ(prompts().messageBox(QStringLiteral("q"), QStringLiteral("c"), MessageButtons::YesNo,
+                                   MessageIcon::None),
+              MessageAnswer::No);
+    setPromptsForTesting(nullptr);
+    EXPECT_EQ(&prompts(), &own);
+}
