@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace arvella {
+
+class Function;
+
+// The process-wide registry of script functions: lower-cased qualified name to function, in key
+// order. It owns the functions; a key in use keeps its first function; the script object empties it
+// when it goes away. One thread only; nothing here is locked.
+class FunctionRegistry
+{
+public:
+    static FunctionRegistry& instance();
+
+    // The function under the name (any case), or null.
+    Function* find(const QString& name) const;
+    bool contains(const QString& name) const;
+    // Enters the function under the key (lower-cased here). Null, and the function deleted, when
+    // the key is in use.
+    Function* insert(const QString& key, std::unique_ptr<Function> function);
+    std::unique_ptr<Function> take(const QString& key);
+    // Deletes every function, taking each out of its owner's map first.
+    void clear();
+
+    int size() const { return int(m_entries.size()); }
+    QList<Function*> functions() const;
+
+private:
+    FunctionRegistry() = default;
+
+    std::map<QString, std::unique_ptr<Function>> m_entries;
+};
+
+} // namespace arvella
