@@ -1,10 +1,8 @@
 #include "engine/native/ErrorReports.h"
 
-#include "engine/Script.h"
 #include "platform/core/ConsoleWriter.h"
 #include "platform/prompts/Prompts.h"
 
-#include <QFileDevice>
 
 #include <array>
 #include <atomic>
@@ -25,7 +23,6 @@ const QString SerialConnectionSource = QStringLiteral("native\\SerialConnection"
 constexpr qint32 ModuleNameFailureLine = 620;
 constexpr qint32 ModuleHandleFailureLine = 621;
 
-QString g_lastErrorDetail;
 int g_consoleDepth = 0;
 std::atomic<ModuleHandle> g_moduleHandle{nullptr};
 
@@ -131,16 +128,6 @@ platform::MessageIcon iconOfStyle(quint32 style)
 
 } // namespace
 
-QString lastErrorDetail()
-{
-    return g_lastErrorDetail;
-}
-
-void setLastErrorDetail(const QString& detail)
-{
-    g_lastErrorDetail = detail;
-}
-
 quint32 reportSystemError(const QString& moduleName, qint32 line, const QString& source)
 {
     Q_UNUSED(moduleName);
@@ -167,39 +154,6 @@ quint32 lastErrorText(QString& text, const QString& moduleName)
     if (!message.isEmpty())
         text = message;
     return quint32(code);
-}
-
-void reportFileError(const QFileDevice& file, qint32 line, const QString& source)
-{
-    const int code = int(file.error());
-    const QString errorText = file.errorString();
-    const QString lineText = QString::number(line);
-    const QString report =
-        code != 0
-            ? QStringLiteral("File error %1 (%2) '%3'\nLine %4, File %5")
-                  .arg(errorText, QString::number(code), file.fileName(), lineText, source)
-            : QStringLiteral("File error '%1'\nLine %2, File %3").arg(file.fileName(), lineText, source);
-    g_lastErrorDetail = QStringLiteral("%1 (Error code: %2)").arg(errorText, QString::number(code));
-
-    const Script* script = Script::current();
-    const bool building = script != nullptr && script->isBuilding();
-    if (building)
-        notifyDebug(report);
-    else
-        notifyExecutionError(report);
-}
-
-qint32 reportEngineError(qint32 line, const QString& source)
-{
-    notifyDebug(QStringLiteral("Arvella Error: Line %1, File %2.\n").arg(QString::number(line), source));
-    return -1;
-}
-
-bool reportEngineError(const QString& detail, qint32 line, const QString& source)
-{
-    notifyExecutionError(
-        QStringLiteral("Arvella Error: %1, Line %2, File %3.\n").arg(detail, QString::number(line), source));
-    return false;
 }
 
 QString errorCodeText(qint32 code)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineReports.h"
 #include "engine/RuntimeMessage.h"
 
 #include <QString>
@@ -30,10 +31,12 @@ inline constexpr qint32 fromSystemError(quint32 code)
 }
 } // namespace hresult
 
-// Detail of the latest file or HTTP failure; messages of other modules quote it. Starts empty and
-// is never cleared. Engine thread only.
-QString lastErrorDetail();
-void setLastErrorDetail(const QString& detail);
+// The portable reports (last error detail, file, engine and internet errors) live with the engine,
+// which cannot reach this folder; they are the same functions here.
+using reports::lastErrorDetail;
+using reports::reportEngineError;
+using reports::reportFileError;
+using reports::setLastErrorDetail;
 
 // Reports the thread's last system error (errno) as an execution error and returns its code, 0
 // when there was none (callers then use hresult::Fail). The module name only narrows where a
@@ -45,16 +48,6 @@ QString serialConnectionErrorText(const QString& moduleName, qint32 line);
 
 // The thread's last system error and its text. With no error, returns 0 and leaves text alone.
 quint32 lastErrorText(QString& text, const QString& moduleName);
-
-// Reports the file's last error and records it in lastErrorDetail. While the current script is
-// being built the report is a Debug message (the builder reports its own script error quoting
-// lastErrorDetail); otherwise an execution error.
-void reportFileError(const QFileDevice& file, qint32 line, const QString& source);
-
-// A Debug report of an internal failure; returns -1.
-qint32 reportEngineError(qint32 line, const QString& source);
-// An execution error report of an internal failure with a detail; returns false.
-bool reportEngineError(const QString& detail, qint32 line, const QString& source);
 
 // The text of a failure result code: empty for codes of 0 and above, the known texts of common
 // codes, "IDispatch error #n" for dispatch codes, else "Unknown error 0x" and eight hex digits.

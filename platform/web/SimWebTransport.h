@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/web/IWebTransport.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+
+#include <deque>
+
+namespace arvella::platform {
+
+// What the simulated web answers for one address.
+struct SimWebResponse
+{
+    qint32 status = 200;            // HTTP status; ignored for ftp
+    QByteArray statusText = "OK";
+    WebHeaders headers;
+    QByteArray body;
+    WebError failure;               // when set, the request fails with it and no reply comes
+    qint64 breakAfterBytes = -1;    // when >= 0, the body breaks off after this many bytes...
+    WebError breakError;            // ...with this failure (PartialFile when unset)
+    qint64 latencyMs = 0;           // virtual time before the reply; beyond the connect timeout it
+                                    // fails with OperationTimedOut
+    QString user;                   // when not empty, the credentials the address demands: http
+    QString password;               // replies 401 without them, ftp refuses the login
+};
+
+// Simulated web for tests and headless runs: a table of address -> reply, served in small chunks
+// on the virtual clock, with failures injected on demand. Addresses are compared in their encoded
+// form without fragment. An address missing from the table answers 404 "Not Found" over http and
+// RemoteFileNotFound over ftp. Every request is recorded (posts with their bodies). Thread-safe.
+class SimWebTransport final : public IWebTransport
+{
+public:
+    void setResponse(const QString& url, const SimWebResponse& response);
+    void removeResponse(const QString& url);
+    void clear();
+
+    // The next open fails with error before any reply, whatever the table says.
+    void failNextOpen(const WebError& error);
+
+    // Every request that reached the simulated network, oldest first.
+    QList<WebRequest> requests() const;
+    void clearRequests();
+
+    // Bytes each read hands out at most, so that callers' read loops are exercised.
+    static constexpr qint64 ChunkBytes = 4096;
+
+protected:
+    std::unique_ptr<IWebTransfer> openOnce(const WebRequest& request, WebError& error) override;
+
+private:
+    static QString key(const QString& url);
+
+    mutable QMutex m_mutex;
+    QHash<QString, SimWebResponse> m_responses;
+    std::deque<WebError> m_openFailures;
+    QList<WebRequest> m_requests;
+};
+
+} // namespace arvella::platform
