@@ -1,5 +1,6 @@
 #include "engine/Script.h"
 
+#include "engine/ComputerBase.h"
 #include "engine/Element.h"
 #include "engine/FunctionRegistry.h"
 #include "engine/KeywordCodes.h"
@@ -103,6 +104,10 @@ bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family)
 Script::Script()
 {
     g_currentScript = this;
+    // The registries were emptied with the previous script; the computer object outlives scripts
+    // and registers its properties again for this one.
+    if (ComputerBase* computer = ComputerBase::current())
+        computer->registerProperties();
 }
 
 Script::~Script()
