@@ -1,10 +1,27 @@
 #include "platform/core/SimClock.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace arvella::platform {
 
+namespace {
+
+// The clock whose Participant the current thread holds, if any.
+thread_local SimClock* t_participantOf = nullptr;
+
+qint64 saturatingAdd(qint64 now, qint64 duration)
+{
+    return duration > std::numeric_limits<qint64>::max() - now ? std::numeric_limits<qint64>::max()
+                                                               : now + duration;
+}
+
+} // namespace
+
 SimClock::SimClock(qint64 origin) : m_now(origin) {}
+
+SimClock::~SimClock() = default;
 
 qint64 SimClock::counts() const
 {
@@ -18,24 +35,209 @@ qint64 SimClock::frequency() const
 
 void SimClock::sleepUntil(qint64 target)
 {
-    // Only ever forward: of two waiters racing, the later target wins.
-    qint64 now = m_now.load(std::memory_order_acquire);
-    while (now < target && !m_now.compare_exchange_weak(now, target, std::memory_order_acq_rel)) {
+    if (isParticipantThread()) {
+        blockUntil(target);
+        return;
     }
+    std::unique_lock lock(m_mutex);
+    driveTo(lock, target);
 }
 
 void SimClock::advance(qint64 duration)
 {
     if (duration <= 0)
         return;
-    qint64 now = m_now.load(std::memory_order_acquire);
-    for (;;) {
-        const qint64 target = duration > std::numeric_limits<qint64>::max() - now
-                                  ? std::numeric_limits<qint64>::max()
-                                  : now + duration;
-        if (m_now.compare_exchange_weak(now, target, std::memory_order_acq_rel))
-            return;
+    std::unique_lock lock(m_mutex);
+    // The target is taken under the lock, so racing advances each add their whole duration.
+    driveTo(lock, saturatingAdd(m_now.load(std::memory_order_relaxed), duration));
+}
+
+SimClock::EventId SimClock::schedule(qint64 at, Action action)
+{
+    std::lock_guard lock(m_mutex);
+    return addEvent(at, Event{std::move(action), nullptr});
+}
+
+bool SimClock::cancel(EventId id)
+{
+    std::lock_guard lock(m_mutex);
+    const auto time = m_eventTimes.find(id);
+    if (time == m_eventTimes.end())
+        return false;
+    const auto event = m_events.find(EventKey{time->second, id});
+    // A participant's wake-up cannot be cancelled: its thread would never wake.
+    if (event == m_events.end() || event->second.waiter != nullptr)
+        return false;
+    m_events.erase(event);
+    m_eventTimes.erase(time);
+    return true;
+}
+
+int SimClock::pendingEventCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_events.size());
+}
+
+std::optional<qint64> SimClock::nextEventTime() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_events.empty())
+        return std::nullopt;
+    return m_events.begin()->first.first;
+}
+
+qint64 SimClock::advanceToNextEvent(qint64 limit)
+{
+    std::unique_lock lock(m_mutex);
+    waitSettled(lock);
+    const qint64 now = m_now.load(std::memory_order_relaxed);
+    if (!m_events.empty()) {
+        const qint64 first = m_events.begin()->first.first;
+        if (first <= now || first <= limit) {
+            const qint64 instant = std::max(first, now);
+            while (!m_events.empty() && m_events.begin()->first.first <= instant)
+                runFirstEvent(lock);
+            return m_now.load(std::memory_order_relaxed);
+        }
     }
+    if (now < limit)
+        setNow(limit);
+    return m_now.load(std::memory_order_relaxed);
+}
+
+void SimClock::settle()
+{
+    std::unique_lock lock(m_mutex);
+    waitSettled(lock);
+}
+
+int SimClock::participantCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_participants;
+}
+
+SimClock::Reservation::Reservation(Reservation&& other) noexcept
+    : m_clock(std::exchange(other.m_clock, nullptr))
+{
+}
+
+SimClock::Reservation::~Reservation()
+{
+    if (m_clock != nullptr)
+        m_clock->removeParticipant();
+}
+
+SimClock::Reservation SimClock::reserveParticipant()
+{
+    addParticipant();
+    return Reservation(*this);
+}
+
+SimClock::Participant::Participant(SimClock& clock) : m_clock(clock), m_previous(t_participantOf)
+{
+    clock.addParticipant();
+    t_participantOf = &clock;
+}
+
+SimClock::Participant::Participant(Reservation reservation)
+    : m_clock(*std::exchange(reservation.m_clock, nullptr)), m_previous(t_participantOf)
+{
+    t_participantOf = &m_clock;
+}
+
+SimClock::Participant::~Participant()
+{
+    t_participantOf = m_previous;
+    m_clock.removeParticipant();
+}
+
+void SimClock::addParticipant()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_participants;
+    ++m_busy;
+}
+
+void SimClock::removeParticipant()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        --m_participants;
+        --m_busy;
+    }
+    m_changed.notify_all();
+}
+
+bool SimClock::isParticipantThread() const
+{
+    return t_participantOf == this;
+}
+
+void SimClock::waitSettled(std::unique_lock<std::mutex>& lock)
+{
+    // A participant driving time itself (advance) is busy, but must not wait for itself.
+    const int ownShare = isParticipantThread() ? 1 : 0;
+    m_changed.wait(lock, [this, ownShare] { return m_busy <= ownShare; });
+}
+
+void SimClock::runFirstEvent(std::unique_lock<std::mutex>& lock)
+{
+    auto node = m_events.extract(m_events.begin());
+    m_eventTimes.erase(node.key().second);
+    if (node.key().first > m_now.load(std::memory_order_relaxed))
+        setNow(node.key().first);
+    Event& event = node.mapped();
+    if (event.waiter != nullptr) {
+        event.waiter->woken = true;
+        ++m_busy;
+        m_changed.notify_all();
+    }
+    if (event.action) {
+        lock.unlock();
+        event.action();
+        lock.lock();
+    }
+    waitSettled(lock);
+}
+
+void SimClock::driveTo(std::unique_lock<std::mutex>& lock, qint64 target)
+{
+    for (;;) {
+        waitSettled(lock);
+        if (m_events.empty() || m_events.begin()->first.first > target)
+            break;
+        runFirstEvent(lock);
+    }
+    // Only ever forward: of two waiters racing, the later target wins.
+    if (m_now.load(std::memory_order_relaxed) < target)
+        setNow(target);
+}
+
+void SimClock::blockUntil(qint64 target)
+{
+    std::unique_lock lock(m_mutex);
+    if (target <= m_now.load(std::memory_order_relaxed))
+        return;
+    Waiter waiter;
+    addEvent(target, Event{{}, &waiter});
+    --m_busy;
+    m_changed.notify_all();
+    m_changed.wait(lock, [&waiter] { return waiter.woken; });
+}
+
+SimClock::EventId SimClock::addEvent(qint64 at, Event event)
+{
+    const EventId id = m_nextId++;
+    m_events.emplace(EventKey{at, id}, std::move(event));
+    m_eventTimes.emplace(id, at);
+    return id;
+}
+
+void SimClock::setNow(qint64 now)
+{
+    m_now.store(now, std::memory_order_release);
 }
 
 } // namespace arvella::platform

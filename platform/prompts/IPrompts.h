@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace arvella::platform {
 
 // The buttons of a message box; the numbers are the engine's style values.
@@ -34,8 +36,22 @@ inline constexpr int Yes = 4;
 inline constexpr int No = 5;
 } // namespace MessageAnswer
 
+// A window that tells the person at the machine to wait (the run shows one while it stores its
+// results): a title, one line of text, a busy indicator, no buttons and no time estimate. Nothing
+// shows until start(); destroying the object closes the window.
+class IProgressWindow
+{
+public:
+    virtual ~IProgressWindow() = default;
+
+    // Shows the window; false when it could not be shown. Starting again does nothing more.
+    virtual bool start() = 0;
+};
+
 // Questions the engine asks the person at the machine. Every one goes through here so that tests
-// and scripted runs can answer without a modal window ever blocking them.
+// and scripted runs can answer without a modal window ever blocking them. While a run window
+// exists it owns every box and window shown here (see setPromptOwner), so none of them can open
+// hidden behind the full-screen run.
 class IPrompts
 {
 public:
@@ -46,6 +62,11 @@ public:
     // the enumerations show an OK box and no icon.
     virtual int messageBox(const QString& text, const QString& caption, MessageButtons buttons,
                            MessageIcon icon) = 0;
+
+    // Makes (without showing it) a progress window with title and line, both plain text; null
+    // when none can be made. The window and every box belong to promptOwner() when there is one.
+    virtual std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title,
+                                                                  const QString& line) = 0;
 };
 
 } // namespace arvella::platform

@@ -4,6 +4,10 @@
 #include "platform/prompts/QtPrompts.h"
 #include "platform/prompts/SimPrompts.h"
 
+#include <QMutex>
+#include <QPointer>
+#include <QWidget>
+
 #include <atomic>
 
 namespace arvella::platform {
@@ -11,6 +15,9 @@ namespace arvella::platform {
 namespace {
 
 std::atomic<IPrompts*> promptsOverride{nullptr};
+
+QMutex ownerMutex;
+QPointer<QWidget> owner;
 
 IPrompts& processPrompts()
 {
@@ -32,6 +39,18 @@ IPrompts& prompts()
 void setPromptsForTesting(IPrompts* prompts)
 {
     promptsOverride.store(prompts, std::memory_order_release);
+}
+
+void setPromptOwner(QWidget* newOwner)
+{
+    QMutexLocker lock(&ownerMutex);
+    owner = newOwner;
+}
+
+QWidget* promptOwner()
+{
+    QMutexLocker lock(&ownerMutex);
+    return owner.data();
 }
 
 } // namespace arvella::platform

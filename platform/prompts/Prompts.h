@@ -2,6 +2,8 @@
 
 #include "platform/prompts/IPrompts.h"
 
+class QWidget;
+
 namespace arvella::platform {
 
 // The process's prompts: SimPrompts when selectedBackend() is Sim, else QtPrompts. The choice is
@@ -11,5 +13,11 @@ IPrompts& prompts();
 // Puts prompts in place of the process's prompts until called again; nullptr restores the
 // process's own. The caller keeps ownership and must keep prompts alive while it is installed.
 void setPromptsForTesting(IPrompts* prompts);
+
+// The window that owns every box and progress window of the prompts: the run window while it
+// exists, so they stay in front of it. Null (the default) shows them without an owner. The owner
+// is only observed; a destroyed owner reads as null. GUI thread.
+void setPromptOwner(QWidget* owner);
+QWidget* promptOwner();
 
 } // namespace arvella::platform

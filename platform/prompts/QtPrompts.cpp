@@ -1,6 +1,8 @@
 #include "platform/prompts/QtPrompts.h"
 
 #include "platform/core/ConsoleWriter.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/prompts/QtProgressWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -68,6 +70,15 @@ void reportUnshownBox(const QString& reason, const QString& text, const QString&
         QStringLiteral("Arvella: message box not shown (%1): %2: %3").arg(reason, caption, text));
 }
 
+// The owner for a window made on the calling thread: a widget of another thread cannot be a parent.
+QWidget* usableOwner()
+{
+    QWidget* owner = promptOwner();
+    if (owner != nullptr && owner->thread() != QThread::currentThread())
+        return nullptr;
+    return owner;
+}
+
 } // namespace
 
 int QtPrompts::messageBox(const QString& text, const QString& caption, MessageButtons buttons,
@@ -84,7 +95,9 @@ int QtPrompts::messageBox(const QString& text, const QString& caption, MessageBu
         return MessageAnswer::None;
     }
 
-    QMessageBox box;
+    // Owned by the run window while there is one, so the box opens in front of it, not behind it.
+    QWidget* owner = usableOwner();
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     // Texts come from scripts and system messages: never let them be read as rich text.
     box.setTextFormat(Qt::PlainText);
@@ -97,9 +110,20 @@ int QtPrompts::messageBox(const QString& text, const QString& caption, MessageBu
         all |= button;
     box.setStandardButtons(all);
     box.setDefaultButton(order.first());
+    // Last: setting up the buttons and icon resets the box's window flags.
+    if (owner != nullptr && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     // A box closed without a button (its escape button is taken then, if it has one) answers None.
     return answerOf(box.standardButton(box.clickedButton()));
+}
+
+std::unique_ptr<IProgressWindow> QtPrompts::createProgressWindow(const QString& title, const QString& line)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread())
+        return nullptr;
+    return std::make_unique<QtProgressWindow>(title, line, usableOwner());
 }
 
 } // namespace arvella::platform

@@ -4,14 +4,16 @@
 
 namespace arvella::platform {
 
-// Real prompts: Qt Widgets dialogs. A box is application-modal, has no owner window and runs its
-// own event loop until answered. It needs a QApplication and the thread that owns it; called
-// without either, it reports the box on stderr instead and answers MessageAnswer::None.
+// Real prompts: Qt Widgets dialogs. A box is application-modal, belongs to promptOwner() when
+// there is one (and then stays on top as its owner does) and runs its own event loop until
+// answered. It needs a QApplication and the thread that owns it; called without either, it reports
+// the box on stderr instead and answers MessageAnswer::None, and no progress window is made.
 class QtPrompts final : public IPrompts
 {
 public:
     int messageBox(const QString& text, const QString& caption, MessageButtons buttons,
                    MessageIcon icon) override;
+    std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
 };
 
 } // namespace arvella::platform

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "platform/window/RunLock.h"
+#include "platform/window/RunMessage.h"
+
+#include <QImage>
+#include <QList>
+#include <QWidget>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace arvella::platform {
+class HotKeyFilter;
+class WindowInputTranslator;
+} // namespace arvella::platform
+
+namespace arvella {
+
+class IUpdatable;
+class Script;
+
+// ---- Stop flags: every loop of the run thread tests them between its steps; the run manager
+// clears all three when it prepares a run. Set on the GUI thread, read anywhere.
+// The script's quit command, the abort function (without argument or with true), a trial's /quit
+// condition, or the close box of a run in a window.
+extern std::atomic<bool> quitCommandRequested;
+// Ctrl+Q, or the abort function with false.
+extern std::atomic<bool> quitRequested;
+// Ctrl+B.
+extern std::atomic<bool> skipBlockRequested;
+// True when any of the three is set.
+bool anyStopRequested();
+void clearStopFlags();
+
+// The window a script runs in: borderless and covering the screen, or, when the script sets a
+// window size, captioned with a close box and centred on the screen; always on top. It is the
+// parent of every survey and instruction control and of every box the engine shows while it
+// exists, the target of the renderer's drawing, and the owner of the run's input: its mouse and
+// key input, the run's hot keys and the other threads' messages all arrive on the run queue,
+// which the engine reads one message at a time with pumpMessage() and waitMsPumping() instead of
+// returning to an event loop. One run at a time per user: create() takes the run lock
+// "Arvella-Runwindow-Lock".
+//
+// The constructor makes the window the process's current run window (the destructor clears it)
+// and installs the message pump of the script build. GUI thread only; needs a QApplication.
+class RunWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Handlers the device input installs for its lifetime (null: none).
+    // Gets every message first; true consumes it. It may take the message's payload.
+    using ThreadMessageHandler = std::function<bool(platform::RunMessage& message)>;
+    // Handles a hot-key message (id, lParam); true when handled.
+    using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
+    // The host's debug window: shown over the run window, returns when it closes.
+    using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
+
+    RunWindow();
+    ~RunWindow() override;
+    RunWindow(const RunWindow&) = delete;
+    RunWindow& operator=(const RunWindow&) = delete;
+
+    // The current run window (observing), or null outside a run.
+    static RunWindow* current();
+    // Set by the first run window and never cleared: input loops poll the run queue (ticking
+    // animations) instead of blocking.
+    static bool pollMode();
+
+    static void setThreadMessageHandler(ThreadMessageHandler handler);
+    static void setHotKeyHandler(HotKeyHandler handler);
+    static void setDebugWindowCallback(DebugWindowCallback callback);
+
+    // Takes the run lock and shows the window, laid out by the display. False, with the message
+    // box "An Arvella Experiment is already running" when another run holds the lock, or with the
+    // system error reported when the lock or the window cannot be made. The lock stays held until
+    // the window is destroyed.
+    bool create();
+
+    // Stores both flags and shows or hides the mouse cursor over the window with a show count,
+    // as the system's cursor counting does. While mouse input is disabled, the window's mouse
+    // messages are dropped and no control of the window gets mouse events. Returns the previous
+    // cursor visibility.
+    bool setMouseMode(bool mouseInputEnabled, bool cursorVisible);
+    bool mouseInputEnabled() const { return m_mouseInputEnabled; }
+    bool cursorVisible() const { return m_cursorVisible; }
+    // The cursor show count: the cursor is shown while it is 0 or more.
+    int cursorShowCount() const { return m_cursorShowCount; }
+
+    // Asks every registered animation to update, in order, and presents once (without the
+    // vertical-blank wait, forced) when one of them changed the screen.
+    void tickAnimations();
+    // The animation list: not owned; objects add and remove themselves, also during a tick.
+    void addAnimation(IUpdatable* animation);
+    void removeAnimation(IUpdatable* animation);
+    int animationCount() const { return int(m_animations.size()); }
+
+    // The run's message filter: the device input's handler first, then dialog handling (window
+    // input except 1124 to 1128 is taken while in dialog mode), then mouse messages are dropped
+    // while mouse input is disabled. True when the message was consumed.
+    bool preTranslateMessage(platform::RunMessage& message);
+
+    // Set by survey pages while their controls take keyboard navigation.
+    bool dialogMode() const { return m_dialogMode; }
+    void setDialogMode(bool dialogMode) { m_dialogMode = dialogMode; }
+
+    // The thread that made the window; other threads post to the run queue, which wakes it.
+    Qt::HANDLE threadId() const { return m_threadId; }
+    bool ownsRunLock() const { return m_runLock.isHeld(); }
+    // Made with a caption and a close box (the display has a window size).
+    bool isWindowed() const { return m_windowed; }
+    // The run's hot keys; create() installs them with Ctrl+Q, Ctrl+B, Ctrl+C and Ctrl+D.
+    platform::HotKeyFilter& hotKeys() { return *m_hotKeys; }
+
+    // The picture the renderer keeps of the screen: painted as the window's content and used by
+    // screen captures. Without one, the window shows its background colour.
+    void setFrameSource(std::function<QImage()> source);
+    // The colour behind the window's controls (the script's screen colour).
+    void setBackgroundColor(const QColor& color);
+    // The client area as it is shown: the frame picture with the window's controls on it, in
+    // 32-bit RGB. Null when the window has no size.
+    QImage captureClientArea() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The system's cursor show count: one step up or down; returns the new count.
+    int showCursor(bool show);
+    void applyCursor();
+    void onClose();
+    void onActivate();
+
+    Qt::HANDLE m_threadId;
+    bool m_mouseInputEnabled = false;
+    bool m_cursorVisible = true;
+    int m_cursorShowCount = 0;
+    bool m_dialogMode = false;
+    bool m_windowed = false;
+    bool m_created = false;
+    QList<IUpdatable*> m_animations;
+    platform::RunLock m_runLock;
+    std::unique_ptr<platform::HotKeyFilter> m_hotKeys;
+    std::unique_ptr<platform::WindowInputTranslator> m_input;
+    std::function<QImage()> m_frameSource;
+};
+
+// ---- The run thread's message pump. Every wait of the run thread polls through these, on the
+// performance counter of platform::clock(); nothing blocks in a system wait while a run lasts.
+// On the simulated clock an idle wait jumps to the next scheduled event (or its deadline), so
+// each input is handled at its own virtual time.
+
+// One step: ticks the animations (while a run window exists), lets Qt deliver its pending events
+// without blocking, then takes at most one message from the run queue: the run window's filter
+// sees it first, a hot key goes to the hot-key handler unless a stop flag is set, anything else
+// is discarded with its payload. False when the queue was empty.
+bool pumpMessage();
+// Pumps until ms milliseconds have passed on the counter, at least one step (so waitMsPumping(0)
+// handles at most one message).
+void waitMsPumping(qint64 ms);
+// Waits ms milliseconds on the counter without pumping: a tight loop on the real counter, a jump
+// to the target on the simulated one.
+void busyWaitMs(qint64 ms);
+// Installs pumpMessage as the script build's pump (Script::setMessagePump); the run window does
+// it when made, the host may do it at start-up.
+void installMessagePump();
+
+// Brings the current run window to the top and to the foreground, at its rectangle.
+void showRunWindow();
+// Clears the display to the script's screen colour and presents it at the vertical blank.
+void clearRunWindow();
+// Shows the host's debug window over the run, unless one is already showing.
+void showDebugWindow();
+// Writes the current run window's client area to path as a 32-bit bottom-up bitmap, creating the
+// folder when missing; reports a failure as a system error and logs the outcome.
+bool captureWindowToBitmap(const QString& path);
+
+} // namespace arvella

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/window/RunMessage.h"
+
+#include <QMutex>
+#include <QtGlobal>
+
+#include <atomic>
+#include <deque>
+#include <optional>
+
+class QThread;
+
+namespace arvella::platform {
+
+// The run thread's message queue: the engine messages that other threads post to the run
+// (voice-key buffers, speech results, survey buttons, simulated responses, gaze samples, hot
+// keys) and the run window's input, translated, in one first-in first-out order.
+//
+// Any thread posts; only the run thread takes. A post wakes the run thread's Qt event dispatcher,
+// so a run thread sitting in a Qt event loop (a modal box) notices it. The queue owns every
+// payload until a message is taken: a message that is removed, drained or refused frees its
+// payload, so a run that ends with messages unread leaks nothing.
+//
+// Like the system queue it replaces, the queue holds a bounded number of messages: a post to a
+// full queue is refused (and its payload freed) rather than letting a runaway producer exhaust
+// memory while the run thread is busy.
+class RunQueue
+{
+public:
+    static constexpr int Capacity = 10000;
+
+    RunQueue() = default;
+    ~RunQueue();
+    RunQueue(const RunQueue&) = delete;
+    RunQueue& operator=(const RunQueue&) = delete;
+
+    // Appends message; false when the queue is full (the message and its payload are freed).
+    // The message is stamped with the performance counter unless hasStamp is set: window input
+    // keeps the stamp of its event. A mouse move directly behind another queued mouse move of
+    // window input replaces it, as the system queue coalesces them.
+    bool post(RunMessage message, bool hasStamp = false);
+    bool post(quint32 id, quint64 wParam = 0, qint64 lParam = 0,
+              std::unique_ptr<MessagePayload> payload = nullptr);
+
+    // Removes and returns the oldest message whose id lies in [first, last]; both 0 means any.
+    std::optional<RunMessage> take(quint32 first = 0, quint32 last = 0);
+    // Whether a message with an id in [first, last] waits (both 0: any).
+    bool contains(quint32 first = 0, quint32 last = 0) const;
+    // Removes every message with an id in [first, last] (both 0: all) and frees their payloads;
+    // returns how many.
+    int remove(quint32 first, quint32 last);
+    // Removes every message; returns how many. The run window drains the queue when the run ends.
+    int drain();
+    int size() const;
+    bool isEmpty() const;
+    // Posts refused because the queue was full, since the queue was made.
+    quint64 refusedCount() const;
+
+    // The thread that takes messages; its event dispatcher is woken by every post. Null: none.
+    void setRunThread(QThread* thread);
+    QThread* runThread() const;
+
+private:
+    static bool matches(const RunMessage& message, quint32 first, quint32 last);
+    void wakeRunThread() const;
+
+    mutable QMutex m_mutex;
+    std::deque<RunMessage> m_messages;
+    quint64 m_refused = 0;
+    std::atomic<QThread*> m_runThread{nullptr};
+};
+
+// The process's run queue.
+RunQueue& runQueue();
+
+} // namespace arvella::platform

@@ -1,0 +1,235 @@
+#include "platform/window/RunQueue.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/RealTimeWatchdog.h"
+#include "platform/core/SimClock.h"
+#include "tests/platform/window/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace arvella::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A payload that counts how many of its kind are alive, so a test sees every one freed.
+struct Tracked
+{
+    static inline std::atomic<int> alive{0};
+    int value;
+    explicit Tracked(int v) : value(v) { ++alive; }
+    Tracked(const Tracked& other) : value(other.value) { ++alive; }
+    Tracked(Tracked&& other) noexcept : value(other.value) { ++alive; }
+    ~Tracked() { --alive; }
+};
+
+std::unique_ptr<MessagePayload> tracked(int value)
+{
+    return makePayload(Tracked(value));
+}
+
+RunMessage mouseMove(int x, int y)
+{
+    RunMessage message;
+    message.id = RunMessageId::MouseMove;
+    message.windowInput = true;
+    message.lParam = packPoint(x, y);
+    return message;
+}
+
+struct InstalledClock
+{
+    explicit InstalledClock(IClock* clock) { setClockForTesting(clock); }
+    ~InstalledClock() { setClockForTesting(nullptr); }
+};
+
+} // namespace
+
+TEST(RunQueue, TakesInArrivalOrderWithinTheAskedRange)
+{
+    struct Step
+    {
+        quint32 first;
+        quint32 last;
+        quint32 expectedId; // 0: nothing taken
+        quint64 expectedWParam;
+    };
+    RunQueue queue;
+    const quint32 posted[][2] = {{RunMessageId::GazeSample, 1},   {RunMessageId::HotKey, 2},
+                                 {RunMessageId::SurveyButton, 3}, {RunMessageId::LeftButtonDown, 4},
+                                 {RunMessageId::GazeSample, 5},   {RunMessageId::VoiceKeyBuffer, 6}};
+    for (const auto& [id, wParam] : posted)
+        ASSERT_TRUE(queue.post(id, wParam));
+    const Step steps[] = {
+        {RunMessageId::HotKey, RunMessageId::HotKey, RunMessageId::HotKey, 2},
+        {RunMessageId::HotKey, RunMessageId::HotKey, 0, 0},
+        {RunMessageId::MouseFirst, RunMessageId::MouseLast, RunMessageId::LeftButtonDown, 4},
+        {RunMessageId::LikertButton, RunMessageId::SurveyButton, RunMessageId::SurveyButton, 3},
+        {0, 0, RunMessageId::GazeSample, 1}, // any: the oldest
+        {0, 0, RunMessageId::GazeSample, 5},
+        {0, 0, RunMessageId::VoiceKeyBuffer, 6},
+        {0, 0, 0, 0},
+    };
+    for (const Step& step : steps) {
+        std::optional<RunMessage> message = queue.take(step.first, step.last);
+        if (step.expectedId == 0) {
+            EXPECT_FALSE(message.has_value()) << step.first << ".." << step.last;
+            continue;
+        }
+        ASSERT_TRUE(message.has_value()) << step.first << ".." << step.last;
+        EXPECT_EQ(message->id, step.expectedId);
+        EXPECT_EQ(message->wParam, step.expectedWParam);
+    }
+}
+
+TEST(RunQueue, StampsMessagesWithTheCounterUnlessTheyCarryTheirOwn)
+{
+    SimClock clock(1000);
+    InstalledClock installed(&clock);
+    RunQueue queue;
+    queue.post(RunMessageId::GazeSample);
+    clock.advance(500);
+    RunMessage input = mouseMove(1, 1);
+    input.stamp = 42; // the event's own time
+    queue.post(std::move(input), true);
+    queue.post(RunMessageId::SimulatedResponse);
+    EXPECT_EQ(queue.take()->stamp, 1000);
+    EXPECT_EQ(queue.take()->stamp, 42);
+    EXPECT_EQ(queue.take()->stamp, 1500);
+}
+
+TEST(RunQueue, EveryPayloadIsFreedWhetherTakenRemovedReplacedRefusedOrDrained)
+{
+    Tracked::alive = 0;
+    {
+        RunQueue queue;
+        for (int i = 0; i < 10; ++i)
+            queue.post(RunMessageId::GazeSample, 0, 0, tracked(i));
+        queue.post(RunMessageId::SpeechResult, 0, 0, tracked(100));
+        EXPECT_EQ(Tracked::alive, 11);
+
+        // Taken: the receiver owns it now and frees it with the message.
+        {
+            std::optional<RunMessage> message =
+                queue.take(RunMessageId::GazeSample, RunMessageId::GazeSample);
+            ASSERT_TRUE(message.has_value());
+            ASSERT_NE(message->payloadAs<Tracked>(), nullptr);
+            EXPECT_EQ(message->payloadAs<Tracked>()->value, 0);
+            EXPECT_EQ(message->payloadAs<int>(), nullptr) << "a payload of another type is not handed out";
+        }
+        EXPECT_EQ(Tracked::alive, 10);
+
+        EXPECT_EQ(queue.remove(RunMessageId::SpeechResult, RunMessageId::SpeechResult), 1);
+        EXPECT_EQ(Tracked::alive, 9);
+
+        // A mouse move right behind a mouse move replaces it; anything between keeps both.
+        RunMessage first = mouseMove(1, 1);
+        first.payload = tracked(200);
+        queue.post(std::move(first));
+        RunMessage second = mouseMove(2, 2);
+        second.payload = tracked(201);
+        queue.post(std::move(second));
+        EXPECT_EQ(Tracked::alive, 10);
+        EXPECT_EQ(queue.size(), 10);
+
+        // A full queue refuses and frees.
+        while (queue.size() < RunQueue::Capacity)
+            queue.post(RunMessageId::SurveyButton);
+        EXPECT_FALSE(queue.post(RunMessageId::GazeSample, 0, 0, tracked(300)));
+        EXPECT_EQ(queue.refusedCount(), 1u);
+        EXPECT_EQ(Tracked::alive, 10);
+
+        EXPECT_EQ(queue.drain(), RunQueue::Capacity);
+        EXPECT_EQ(Tracked::alive, 0);
+
+        // What is left when the queue itself goes is freed too.
+        queue.post(RunMessageId::GazeSample, 0, 0, tracked(400));
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(RunQueue, PostersOnManyThreadsLoseNothingAndKeepTheirOrder)
+{
+    RealTimeWatchdog watchdog(60s, QStringLiteral("posting threads"));
+    Tracked::alive = 0;
+    RunQueue queue;
+    constexpr int Threads = 4;
+    constexpr int PerThread = 2000;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < Threads; ++t) {
+        posters.emplace_back([&queue, t] {
+            for (int i = 0; i < PerThread; ++i) {
+                // Never more than the capacity waits: the reader keeps up or the poster retries.
+                while (!queue.post(RunMessageId::GazeSample, quint64(t), i, tracked(i)))
+                    std::this_thread::yield();
+            }
+        });
+    }
+    std::vector<int> next(Threads, 0);
+    int received = 0;
+    while (received < Threads * PerThread) {
+        std::optional<RunMessage> message = queue.take();
+        if (!message) {
+            std::this_thread::yield();
+            continue;
+        }
+        const int thread = int(message->wParam);
+        ASSERT_EQ(message->lParam, next[thread]) << "thread " << thread;
+        ASSERT_EQ(message->payloadAs<Tracked>()->value, next[thread]);
+        ++next[thread];
+        ++received;
+    }
+    for (std::thread& poster : posters)
+        poster.join();
+    EXPECT_EQ(Tracked::alive, 0);
+}
+
+TEST(RunQueue, APostWakesTheRunThreadOutOfItsEventLoop)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("a run thread waiting for a post"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    EXPECT_EQ(queue.runThread(), QThread::currentThread());
+    QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
+    ASSERT_NE(dispatcher, nullptr);
+    // Nothing else is pending: without the post's wake-up this would wait for ever.
+    while (dispatcher->processEvents(QEventLoop::AllEvents)) {
+    }
+    std::thread poster([&queue] { queue.post(RunMessageId::InstructButton, 7); });
+    while (queue.isEmpty())
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    poster.join();
+    EXPECT_EQ(queue.take()->wParam, 7u);
+    queue.setRunThread(nullptr);
+}
+
+TEST(RunMessage, PointsPackAsSigned16BitHalves)
+{
+    struct Case
+    {
+        int x;
+        int y;
+        qint64 packed;
+    };
+    const Case cases[] = {
+        {0, 0, 0},
+        {10, 20, (20 << 16) | 10},
+        {639, 479, (479 << 16) | 639},
+        {-1, 5, (5 << 16) | 0xFFFF},
+        {3, -2, qint64(0xFFFE0003u)},
+        {-32768, 32767, qint64((32767u << 16) | 0x8000u)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(packPoint(c.x, c.y), c.packed) << c.x << "," << c.y;
+        EXPECT_EQ(pointX(c.packed), c.x);
+        EXPECT_EQ(pointY(c.packed), c.y);
+    }
+}
