@@ -27,5 +27,5 @@ function(arvella_folder_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE ARVELLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${target}."
-    PROPERTIES ENVIRONMENT "ARVELLA_PLATFORM=sim;QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    PROPERTIES ENVIRONMENT "ARVELLA_PLATFORM=sim\\;QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
 endfunction()
