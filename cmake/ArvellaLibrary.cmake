@@ -16,7 +16,8 @@ function(arvella_folder_library target)
   endif()
 endfunction()
 
-# One test program per test folder, registered with CTest case by case.
+# One test program per test folder, registered with CTest case by case. Tests run on the simulated
+# platform; scripts/test also selects the offscreen Qt platform for the whole run.
 function(arvella_folder_tests target)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -27,5 +28,5 @@ function(arvella_folder_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE ARVELLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${target}."
-    PROPERTIES ENVIRONMENT "ARVELLA_PLATFORM=sim\\;QT_QPA_PLATFORM=offscreen\\;LC_ALL=C.UTF-8")
+    PROPERTIES ENVIRONMENT "ARVELLA_PLATFORM=sim")
 endfunction()
