@@ -124,6 +124,13 @@ public:
     AuditTrail* auditTrail() const { return m_auditTrail; }
     void setAuditTrail(AuditTrail* trail) { m_auditTrail = trail; }
 
+    // The run's participant: the group id and subject id texts as the host gave them. Group
+    // assignment reads them as numbers.
+    const QString& groupId() const { return m_groupId; }
+    const QString& subjectId() const { return m_subjectId; }
+    void setGroupId(const QString& groupId) { m_groupId = groupId; }
+    void setSubjectId(const QString& subjectId) { m_subjectId = subjectId; }
+
     // One step of the run thread's message pump, which keeps the program responsive while a large
     // script is built. The run window installs its pump (process-wide); without one nothing
     // happens and the result is false.
@@ -142,6 +149,8 @@ private:
     AuditTrail* m_auditTrail = nullptr;
     int m_errorCount = 0;
     bool m_building = false;
+    QString m_groupId;
+    QString m_subjectId;
     std::array<int, 3> m_nameCounters{1, 1, 1};
 };
 

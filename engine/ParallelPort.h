@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace arvella {
+
+// The parallel (LPT) ports of a run: the port driver and the table of I/O addresses by LPT port
+// number. The run manager creates the object with empty tables; the devices subsystem implements
+// it. The attribute parsers only enter addresses and ask for them while a script is built, so
+// that a lookup through the device manager happens before the run starts.
+class ParallelPort
+{
+public:
+    virtual ~ParallelPort() = default;
+
+    // Number of known ports.
+    virtual int portCount() const = 0;
+    // Loads the port driver once; false on failure.
+    virtual bool open() = 0;
+    // Closes the driver and clears the tables.
+    virtual void close() = 0;
+    // The 16-bit I/O address of an LPT port number, remembered once found; with lookUp set an
+    // unknown address is looked up through the device manager first.
+    virtual quint16 portAddress(int portNumber, bool lookUp) = 0;
+    // The address used for an LPT port number from now on.
+    virtual void setPortAddress(int portNumber, quint16 address) = 0;
+};
+
+} // namespace arvella
