@@ -198,6 +198,9 @@ public:
     // Returns the position behind the closing quote; "Missing double quotes." and -1 when either
     // quote is missing.
     int readQuotedText(const QString& text, int start, QString& out);
+    // The text from the first double quote at or after start to the next one, taken literally: no
+    // "~" escapes and no skipping of embedded expressions. Otherwise as readQuotedText.
+    int readLiteralQuotedText(const QString& text, int start, QString& out);
     // A whole value that is one quoted string, taken literally up to the next double quote (a "~"
     // does not protect it); then checkAttributeEnd.
     int parseQuotedString(const QString& text, QString& out);
@@ -215,6 +218,15 @@ public:
     // valid setting." (the number as written) and -1; value is then left unchanged.
     int readIntegerSetting(const QString& text, int start, int& value);
     int readNumberSetting(const QString& text, int start, double& value);
+    // "'%1' is not a valid setting." with a refused number as written: from start, blanks skipped,
+    // to end.
+    void reportInvalidNumber(const QString& text, int start, int end);
+    // Position of the first delimiter outside double quotes at or after start, or "Missing '%1'"
+    // (the delimiter) and -1. A start of -1 finds nothing, so a failed earlier reader chains.
+    int findDelimiter(const QString& text, int start, QChar delimiter);
+    // The "(" outside double quotes at or after start and the first ")" behind it, each by
+    // findDelimiter. False after reporting the missing one; open and close are then not to be used.
+    bool findParentheses(const QString& text, int start, int& open, int& close);
 
     // Element tags
     // Position of the "<" of this element's close tag "</type" (any case) at or after start, or -1
@@ -390,8 +402,7 @@ public:
     // second) that the layout measures along the right axis; an existing setting is reused with
     // its text replaced, a missing one is made for this element. The separating comma and the
     // closing parenthesis are found outside nested parentheses and double quotes, so each part may
-    // be any expression: (max(1,2), 3) reads max(1,2) and 3. A width set before an error keeps its
-    // text.
+    // be any expression: (max(1,2), 3) reads max(1,2) and 3. A refused value sets neither part.
 
     // "(" width "," height ")", or "(" width height ")" without a comma; new settings take
     // defaultUnit (an ARExtent unit). Returns the end check from the ")", or -1 after "Missing

@@ -70,16 +70,10 @@ int Element::parseColor(const QString& text, int start, ColorSetting& color)
         return end;
     }
 
-    const int open = findUnquoted(text, start, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, start, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     int position = readWord(text, open + 1, word);
     if (lookupColorName(word, packed)) {

@@ -138,11 +138,9 @@ int Element::parseStop(const QString& text, std::vector<std::unique_ptr<Expressi
 
 int Element::parseLegacyBranch(const QString& text, std::vector<std::unique_ptr<ExpressionSetting>>& branches)
 {
-    const int close = findUnquoted(text, 0, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
+    const int close = findDelimiter(text, 0, u')');
+    if (close < 0)
         return -1;
-    }
 
     QString condition;
     int position = parseCondition(text, condition);
@@ -174,11 +172,9 @@ int Element::parseLegacyBranch(const QString& text, std::vector<std::unique_ptr<
 
 int Element::parseLegacyStop(const QString& text, std::vector<std::unique_ptr<ExpressionSetting>>& stops)
 {
-    const int close = findUnquoted(text, 0, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
+    const int close = findDelimiter(text, 0, u')');
+    if (close < 0)
         return -1;
-    }
     QString condition;
     const int position = parseCondition(text, condition);
     if (position < 0 || condition.isEmpty())
@@ -190,16 +186,10 @@ int Element::parseLegacyStop(const QString& text, std::vector<std::unique_ptr<Ex
 int Element::parsePerformanceTarget(AttributeCode code, const QString& text,
                                     std::vector<std::unique_ptr<ExpressionSetting>>& branches)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     QString operand;
     int position = readWord(text, open + 1, operand);
@@ -239,16 +229,10 @@ int Element::parsePerformanceTarget(AttributeCode code, const QString& text,
 
 int Element::parseInstructionPages(const QString& text, QList<Element*>& pages)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     int position = skipSeparators(text, open + 1);
     while (position < close) {

@@ -25,16 +25,10 @@ struct FontHead
 bool parseFontHead(Element& element, const QString& text, std::unique_ptr<ARFont>& font,
                    FontHead& head)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!element.findParentheses(text, 0, open, close))
         return false;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return false;
-    }
     // The quotes are found by a plain search; the parentheses were found outside quotes, so a face
     // such as "Foo (Bold)" is read whole.
     const int openQuote = text.indexOf(u'"', open + 1);

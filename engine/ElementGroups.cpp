@@ -56,16 +56,10 @@ int readNamesAndValues(Element& element, const QString& text, int start, int clo
 
 int Element::parseGroupNames(const QString& text, std::unique_ptr<VariableList>& defaultValues)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     auto values = std::make_unique<VariableList>();
     if (readNamesAndValues(*this, text, open + 1, close, *values) < 0)
@@ -80,11 +74,9 @@ int Element::parseGroupNames(const QString& text, std::unique_ptr<VariableList>&
 
 int VariableManager::parseGroup(const QString& text)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    const int open = findDelimiter(text, 0, u'(');
+    if (open < 0)
         return -1;
-    }
     const int of = int(text.indexOf(QLatin1String("of"), open + 1, Qt::CaseInsensitive));
     if (of < 0) {
         reportError(MissingOfKeyword);
@@ -123,11 +115,9 @@ int VariableManager::parseGroup(const QString& text)
     m_groupCount = total;
 
     // The parenthesised names and values; a "]" is accepted in place of a missing ")".
-    const int listOpen = findUnquoted(text, totalEnd, u'(');
-    if (listOpen < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    const int listOpen = findDelimiter(text, totalEnd, u'(');
+    if (listOpen < 0)
         return -1;
-    }
     int closer = findUnquoted(text, listOpen + 1, u')');
     if (closer < 0) {
         closer = findUnquoted(text, listOpen + 1, u']');

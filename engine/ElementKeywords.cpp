@@ -80,16 +80,10 @@ int Element::parseEncrypt(const QString& text, int& mode, QString& password)
         return size;
     }
 
-    const int open = findUnquoted(text, wordEnd, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, wordEnd, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
     // The literal text between the next two double quotes, which must close inside the
     // parentheses.
     const int firstQuote = int(text.indexOf(QuoteCharacter, open + 1));
@@ -110,16 +104,11 @@ int Element::parseMonkeySetting(const QString& text, LatencyDistribution& distri
     int kind = -1;
     const int wordEnd = parseKeyword(text, 0, DistributionKeywords, kind);
     distribution.kind = kind;
-    const int open = wordEnd < 0 ? -1 : findUnquoted(text, wordEnd, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    // A refused kind (-1) is reported as a missing "(" as well.
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, wordEnd, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     int position = open + 1;
     switch (kind) {

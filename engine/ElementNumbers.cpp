@@ -85,8 +85,7 @@ int Element::parseIntegerInRange(const QString& text, int start, int minimum, in
         value = read;
         if (outOfRange) {
             // Digits beyond 32 bits would pass an unbounded range as the saturated limit.
-            const int from = skipBlanks(text, start);
-            formatSettingError(QString(parserMessage::InvalidSetting), text.mid(from, end - from));
+            reportInvalidNumber(text, start, end);
             return -1;
         }
     }
@@ -116,15 +115,13 @@ int Element::parseBitMask(const QString& text, quint8& mask)
 {
     // The quoted text is taken literally, as parseQuotedString does; the end check follows the
     // conversion so that the messages come in the order of the value.
-    const int open = int(text.indexOf(QuoteCharacter));
-    const int close = open < 0 ? -1 : int(text.indexOf(QuoteCharacter, open + 1));
-    if (close < 0) {
-        reportError(QString(parserMessage::MissingQuotes));
+    QString digits;
+    const int end = readLiteralQuotedText(text, 0, digits);
+    if (end < 0)
         return -1;
-    }
-    const int bits = parseIntegerInBase(text.mid(open + 1, close - open - 1), 2, 255);
+    const int bits = parseIntegerInBase(digits, 2, 255);
     mask = quint8(bits & 0xFF);
-    return checkAttributeEnd(text, close + 1, 0);
+    return checkAttributeEnd(text, end, 0);
 }
 
 int Element::parseNumberAt(const QString& text, int start, double& value)
@@ -138,8 +135,7 @@ int Element::parseNumberAt(const QString& text, int start, double& value)
     bool outOfRange = false;
     const int end = readNumber(text, start, value, &outOfRange);
     if (outOfRange) {
-        const int from = skipBlanks(text, start);
-        formatSettingError(QString(parserMessage::InvalidSetting), text.mid(from, end - from));
+        reportInvalidNumber(text, start, end);
         return -1;
     }
     return end;
@@ -156,16 +152,10 @@ int Element::parseIntegerSetting(const QString& text, int& value)
 
 int Element::parseCondition(const QString& text, QString& expression)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     QString operand;
     int position = readWord(text, open + 1, operand);

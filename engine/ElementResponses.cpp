@@ -57,16 +57,10 @@ bool isDecimalDigits(const QString& text)
 
 int Element::parseResponseValues(const QString& text, ResponseValues& values, int inputDevice)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     int position = skipSeparators(text, open + 1);
     while (position < close) {
@@ -114,16 +108,9 @@ namespace {
 int readRuleResponse(Element& element, const QString& text, ResponseValues& values, int inputDevice,
                      int& close)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    if (!element.findParentheses(text, 0, open, close))
         return -1;
-    }
-    close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     const int first = skipBlanks(text, open + 1);
     QString response;
@@ -218,16 +205,10 @@ int Element::parseResponse(const QString& text, Response*& response)
     if (mode != ResponseModeTimeout && mode != ResponseModeWindow)
         return checkAttributeEnd(text, wordEnd, 0);
 
-    const int open = findUnquoted(text, wordEnd, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, wordEnd, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     if (mode == ResponseModeTimeout) {
         int timeout = 0;
@@ -308,11 +289,9 @@ int Element::parseConditionList(const QString& text, std::unique_ptr<ResponseWin
         }
         int offset = -1;
         at = readInteger(text, skipSeparators(text, at), offset);
-        const int pairClose = findUnquoted(text, at, u')');
-        if (pairClose < 0) {
-            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
+        const int pairClose = findDelimiter(text, at, u')');
+        if (pairClose < 0)
             return -1;
-        }
         position = skipSeparators(text, pairClose + 1);
 
         auto condition = std::make_unique<ResponseWindowCondition>();
@@ -328,16 +307,10 @@ int Element::parseConditionList(const QString& text, std::unique_ptr<ResponseWin
 
 int Element::parseQuitCommand(const QString& text, std::unique_ptr<QuitCommand>& command)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
     if (!command)
         command = std::make_unique<QuitCommand>();
 

@@ -21,16 +21,21 @@ int Element::readQuotedText(const QString& text, int start, QString& out)
     return close + 1;
 }
 
-int Element::parseQuotedString(const QString& text, QString& out)
+int Element::readLiteralQuotedText(const QString& text, int start, QString& out)
 {
-    const int open = int(text.indexOf(QuoteCharacter));
+    const int open = int(text.indexOf(QuoteCharacter, start));
     const int close = open < 0 ? -1 : int(text.indexOf(QuoteCharacter, open + 1));
     if (close < 0) {
         reportError(QString(parserMessage::MissingQuotes));
         return -1;
     }
     out = text.mid(open + 1, close - open - 1);
-    return checkAttributeEnd(text, close + 1, 0);
+    return close + 1;
+}
+
+int Element::parseQuotedString(const QString& text, QString& out)
+{
+    return checkAttributeEnd(text, readLiteralQuotedText(text, 0, out), 0);
 }
 
 int Element::parseTrialCode(const QString& text, QString& trialCode)
@@ -82,8 +87,7 @@ int Element::readIntegerSetting(const QString& text, int start, int& value)
     bool outOfRange = false;
     const int end = readInteger(text, start, read, &outOfRange);
     if (outOfRange) {
-        const int from = skipBlanks(text, start);
-        formatSettingError(QString(parserMessage::InvalidSetting), text.mid(from, end - from));
+        reportInvalidNumber(text, start, end);
         return -1;
     }
     value = read;
@@ -96,12 +100,34 @@ int Element::readNumberSetting(const QString& text, int start, double& value)
     bool outOfRange = false;
     const int end = readNumber(text, start, read, &outOfRange);
     if (outOfRange) {
-        const int from = skipBlanks(text, start);
-        formatSettingError(QString(parserMessage::InvalidSetting), text.mid(from, end - from));
+        reportInvalidNumber(text, start, end);
         return -1;
     }
     value = read;
     return end;
+}
+
+void Element::reportInvalidNumber(const QString& text, int start, int end)
+{
+    const int from = skipBlanks(text, start);
+    formatSettingError(QString(parserMessage::InvalidSetting), text.mid(from, end - from));
+}
+
+int Element::findDelimiter(const QString& text, int start, QChar delimiter)
+{
+    const int at = findUnquoted(text, start, delimiter);
+    if (at < 0)
+        formatSettingError(QString(parserMessage::MissingDelimiter), QString(delimiter));
+    return at;
+}
+
+bool Element::findParentheses(const QString& text, int start, int& open, int& close)
+{
+    open = findDelimiter(text, start, u'(');
+    if (open < 0)
+        return false;
+    close = findDelimiter(text, open + 1, u')');
+    return close >= 0;
 }
 
 } // namespace arvella

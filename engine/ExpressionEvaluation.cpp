@@ -129,6 +129,14 @@ ExpressionError evaluateOperand(ExpressionSetting* setting, ExpressionNode* node
     return evaluateNode(setting, operand, out);
 }
 
+// The one operand of a unary operator.
+ExpressionError evaluateUnary(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& operand)
+{
+    if (node->operands.size() != 1)
+        return exprerr::WrongArgumentCount;
+    return evaluateOperand(setting, node, 0, operand);
+}
+
 // Both operands of a binary operator, left first.
 ExpressionError evaluateBinary(ExpressionSetting* setting, ExpressionNode* node,
                                ExpressionValue& left, ExpressionValue& right)
@@ -166,6 +174,29 @@ ExpressionError evaluateArithmetic(ExpressionSetting* setting, ExpressionNode* n
     if (error != exprerr::NoError)
         return error;
     out = (left.*arithmetic)(right);
+    return exprerr::NoError;
+}
+
+// "or" (decisive true) and "and" (decisive false): a left operand whose truth is the decisive one
+// settles the result, and the right one is then never evaluated (its side effects must not run).
+ExpressionError evaluateShortCircuit(ExpressionSetting* setting, ExpressionNode* node,
+                                     ExpressionValue& out, bool decisive)
+{
+    if (node->operands.size() != 2)
+        return exprerr::WrongArgumentCount;
+    ExpressionValue left;
+    ExpressionError error = evaluateOperand(setting, node, 0, left);
+    if (error != exprerr::NoError)
+        return error;
+    if (left.isTrue() == decisive) {
+        out.setBool(decisive);
+        return exprerr::NoError;
+    }
+    ExpressionValue right;
+    error = evaluateOperand(setting, node, 1, right);
+    if (error != exprerr::NoError)
+        return error;
+    out.setBool(right.isTrue());
     return exprerr::NoError;
 }
 
@@ -260,42 +291,12 @@ ExpressionError evaluateSequence(ExpressionSetting* setting, ExpressionNode* nod
 
 ExpressionError evaluateOr(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& out)
 {
-    if (node->operands.size() != 2)
-        return exprerr::WrongArgumentCount;
-    ExpressionValue left;
-    ExpressionError error = evaluateOperand(setting, node, 0, left);
-    if (error != exprerr::NoError)
-        return error;
-    if (left.isTrue()) {
-        out.setBool(true);
-        return exprerr::NoError;
-    }
-    ExpressionValue right;
-    error = evaluateOperand(setting, node, 1, right);
-    if (error != exprerr::NoError)
-        return error;
-    out.setBool(right.isTrue());
-    return exprerr::NoError;
+    return evaluateShortCircuit(setting, node, out, true);
 }
 
 ExpressionError evaluateAnd(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& out)
 {
-    if (node->operands.size() != 2)
-        return exprerr::WrongArgumentCount;
-    ExpressionValue left;
-    ExpressionError error = evaluateOperand(setting, node, 0, left);
-    if (error != exprerr::NoError)
-        return error;
-    if (!left.isTrue()) {
-        out.setBool(false);
-        return exprerr::NoError;
-    }
-    ExpressionValue right;
-    error = evaluateOperand(setting, node, 1, right);
-    if (error != exprerr::NoError)
-        return error;
-    out.setBool(right.isTrue());
-    return exprerr::NoError;
+    return evaluateShortCircuit(setting, node, out, false);
 }
 
 ExpressionError evaluateEqual(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& out)
@@ -365,10 +366,8 @@ ExpressionError evaluateDivide(ExpressionSetting* setting, ExpressionNode* node,
 
 ExpressionError evaluateNegate(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& out)
 {
-    if (node->operands.size() != 1)
-        return exprerr::WrongArgumentCount;
     ExpressionValue operand;
-    const ExpressionError error = evaluateOperand(setting, node, 0, operand);
+    const ExpressionError error = evaluateUnary(setting, node, operand);
     if (error != exprerr::NoError)
         return error;
     out = operand.multiply(qint64(-1));
@@ -377,10 +376,8 @@ ExpressionError evaluateNegate(ExpressionSetting* setting, ExpressionNode* node,
 
 ExpressionError evaluateNot(ExpressionSetting* setting, ExpressionNode* node, ExpressionValue& out)
 {
-    if (node->operands.size() != 1)
-        return exprerr::WrongArgumentCount;
     ExpressionValue operand;
-    const ExpressionError error = evaluateOperand(setting, node, 0, operand);
+    const ExpressionError error = evaluateUnary(setting, node, operand);
     if (error != exprerr::NoError)
         return error;
     out.setBool(operand.isNumber() && operand.toDouble() == 0.0);

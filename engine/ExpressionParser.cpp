@@ -61,6 +61,41 @@ bool isAsciiDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
+// The leftmost operator of each kind is the one a range splits at: later ones leave the slot be.
+void noteFirst(int& slot, int position)
+{
+    if (slot < 0)
+        slot = position;
+}
+
+// Follows string literals through a left-to-right walk: "~" escapes the character after it and an
+// unescaped quote opens or closes a literal. Every splitting step walks the text this way, and
+// only what lies outside literals is code for it to look at.
+struct LiteralTracker
+{
+    bool inQuotes = false;
+    bool escape = false;
+
+    // Takes the next character; true when it is code (not a quote, a tilde or literal text).
+    bool isCode(char16_t c)
+    {
+        if (c == u'~') {
+            escape = !escape;
+            return false;
+        }
+        if (c == u'"') {
+            if (!escape)
+                inQuotes = !inQuotes;
+            escape = false;
+            return false;
+        }
+        escape = false;
+        return !inQuotes;
+    }
+
+    bool isCode(QChar c) { return isCode(c.unicode()); }
+};
+
 ExpressionParser*& installedParser()
 {
     static ExpressionParser* parser = nullptr;
@@ -237,8 +272,7 @@ ExpressionError ExpressionCompile::statements(ExpressionNode* node, int start, i
     node->kind = ExpressionNode::Operator;
     node->evaluation = evaluateSequence;
 
-    bool inQuotes = false;
-    bool escape = false;
+    LiteralTracker literals;
     bool inIf = false;
     int depth = 0;
     int statementStart = start;
@@ -252,18 +286,7 @@ ExpressionError ExpressionCompile::statements(ExpressionNode* node, int start, i
 
     for (int i = start; i < end; ++i) {
         const QChar c = m_text.at(i);
-        if (c == Tilde) {
-            escape = !escape;
-            continue;
-        }
-        if (c == Quote) {
-            if (!escape)
-                inQuotes = !inQuotes;
-            escape = false;
-            continue;
-        }
-        escape = false;
-        if (inQuotes)
+        if (!literals.isCode(c))
             continue;
         if (c == u'{') {
             ++depth;
@@ -289,14 +312,14 @@ ExpressionError ExpressionCompile::statements(ExpressionNode* node, int start, i
             statementStart = i + 1;
         }
     }
-    if (inQuotes)
+    if (literals.inQuotes)
         return report(start, end, exprerr::UnmatchedQuote);
     if (depth != 0)
         return report(start, end, exprerr::UnmatchedBracket);
     const ExpressionError error = addStatement(end);
     if (error != exprerr::NoError)
         return error;
-    if (escape)
+    if (literals.escape)
         return report(start, end, exprerr::InvalidEscape);
     return exprerr::NoError;
 }
@@ -323,8 +346,7 @@ bool ExpressionCompile::isExponentSign(int position, int start, int end) const
 
 ExpressionError ExpressionCompile::scan(int start, int end, Split& s)
 {
-    bool inQuotes = false;
-    bool escape = false;
+    LiteralTracker literals;
     int parens = 0;
     int braces = 0;
     // Positions of the last tokens that make a following sign unary.
@@ -336,18 +358,7 @@ ExpressionError ExpressionCompile::scan(int start, int end, Split& s)
 
     for (int i = start; i < end; ++i) {
         const char16_t c = text[i];
-        if (c == u'~') {
-            escape = !escape;
-            continue;
-        }
-        if (c == u'"') {
-            if (!escape)
-                inQuotes = !inQuotes;
-            escape = false;
-            continue;
-        }
-        escape = false;
-        if (inQuotes)
+        if (!literals.isCode(c))
             continue;
 
         const bool recording = s.hash < 0;
@@ -398,56 +409,49 @@ ExpressionError ExpressionCompile::scan(int start, int end, Split& s)
         switch (c) {
         case u'=':
             if (next == u'=') {
-                if (s.equal < 0)
-                    s.equal = i;
+                noteFirst(s.equal, i);
                 ++i;
             } else if (s.addSubtract >= 0 && s.addSubtract == i - 1) {
                 s.compound = i - 1;
                 s.addSubtract = -1;
-            } else if (s.assign < 0) {
-                s.assign = i;
+            } else {
+                noteFirst(s.assign, i);
             }
             break;
         case u'<':
             if (next == u'=') {
-                if (s.lessOrEqual < 0)
-                    s.lessOrEqual = i;
+                noteFirst(s.lessOrEqual, i);
                 ++i;
-            } else if (s.less < 0) {
-                s.less = i;
+            } else {
+                noteFirst(s.less, i);
             }
             break;
         case u'>':
             if (next == u'=') {
-                if (s.greaterOrEqual < 0)
-                    s.greaterOrEqual = i;
+                noteFirst(s.greaterOrEqual, i);
                 ++i;
-            } else if (s.greater < 0) {
-                s.greater = i;
+            } else {
+                noteFirst(s.greater, i);
             }
             break;
         case u'!':
             if (next == u'=') {
-                if (s.notEqual < 0)
-                    s.notEqual = i;
+                noteFirst(s.notEqual, i);
                 ++i;
             } else {
-                if (s.logicalNot < 0)
-                    s.logicalNot = i;
+                noteFirst(s.logicalNot, i);
                 lastNot = i;
             }
             break;
         case u'|':
             if (next == u'|') {
-                if (s.logicalOr < 0)
-                    s.logicalOr = i;
+                noteFirst(s.logicalOr, i);
                 ++i;
             }
             break;
         case u'&':
             if (next == u'&') {
-                if (s.logicalAnd < 0)
-                    s.logicalAnd = i;
+                noteFirst(s.logicalAnd, i);
                 ++i;
             }
             break;
@@ -462,8 +466,7 @@ ExpressionError ExpressionCompile::scan(int start, int end, Split& s)
                                                   || before == lastMultiplyDivide
                                                   || before == lastUnary || before == lastNot));
             if (unary) {
-                if (s.unary < 0)
-                    s.unary = i;
+                noteFirst(s.unary, i);
                 lastUnary = i;
             } else {
                 s.addSubtract = i;
@@ -477,11 +480,11 @@ ExpressionError ExpressionCompile::scan(int start, int end, Split& s)
 
     if (braces != 0)
         return report(start, end, exprerr::UnmatchedBracket);
-    if (inQuotes)
+    if (literals.inQuotes)
         return report(start, end, exprerr::UnmatchedQuote);
     if (parens != 0)
         return report(start, end, exprerr::UnmatchedParenthesis);
-    if (escape)
+    if (literals.escape)
         return report(start, end, exprerr::InvalidEscape);
     return exprerr::NoError;
 }
@@ -664,24 +667,12 @@ ExpressionError ExpressionCompile::functionCall(ExpressionNode* node, int start,
     if (open >= close)
         return exprerr::NoError;
     // One argument per "," outside quotes and nested parentheses.
-    bool inQuotes = false;
-    bool escape = false;
+    LiteralTracker literals;
     int depth = 0;
     int argumentStart = open;
     for (int i = open; i <= close; ++i) {
         const QChar c = i < close ? m_text.at(i) : QChar(u',');
-        if (c == Tilde) {
-            escape = !escape;
-            continue;
-        }
-        if (c == Quote) {
-            if (!escape)
-                inQuotes = !inQuotes;
-            escape = false;
-            continue;
-        }
-        escape = false;
-        if (inQuotes)
+        if (!literals.isCode(c))
             continue;
         if (c == u'(') {
             ++depth;
@@ -727,23 +718,11 @@ bool ExpressionCompile::isElseTagAt(int position, int end) const
 
 int ExpressionCompile::matchingClose(int open, int end, QChar opening, QChar closing) const
 {
-    bool inQuotes = false;
-    bool escape = false;
+    LiteralTracker literals;
     int depth = 0;
     for (int i = open; i < end; ++i) {
         const QChar c = m_text.at(i);
-        if (c == Tilde) {
-            escape = !escape;
-            continue;
-        }
-        if (c == Quote) {
-            if (!escape)
-                inQuotes = !inQuotes;
-            escape = false;
-            continue;
-        }
-        escape = false;
-        if (inQuotes)
+        if (!literals.isCode(c))
             continue;
         if (c == opening) {
             ++depth;
@@ -780,25 +759,13 @@ ExpressionError ExpressionCompile::clauseEnd(int bodyStart, int start, int end, 
         return exprerr::NoError;
     }
 
-    bool inQuotes = false;
-    bool escape = false;
+    LiteralTracker literals;
     int parens = 0;
     int braces = 0;
     int pendingIfs = 0;
     for (int i = bodyStart; i < end; ++i) {
         const QChar c = m_text.at(i);
-        if (c == Tilde) {
-            escape = !escape;
-            continue;
-        }
-        if (c == Quote) {
-            if (!escape)
-                inQuotes = !inQuotes;
-            escape = false;
-            continue;
-        }
-        escape = false;
-        if (inQuotes)
+        if (!literals.isCode(c))
             continue;
         if (c == u'(') {
             ++parens;

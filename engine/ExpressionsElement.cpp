@@ -8,15 +8,7 @@
 
 namespace arvella {
 
-namespace {
-
-// A declared name that the element's own properties (name, typename) already hold would make the
-// declaration unreachable and its reads answer the element's name instead.
-const QLatin1String ReservedNameError{"The name '%1' is reserved for a property of the element."};
-
-} // namespace
-
-Expressions::Expressions() : Element(QString(), QString(), element::expressions) {}
+Expressions::Expressions() : NamedAttributesElement(QString(), QString(), element::expressions) {}
 
 Expressions::~Expressions() = default;
 
@@ -50,46 +42,20 @@ bool Expressions::setProperty(Property& property, const ExpressionValue& value)
     return it->second->setValue(value);
 }
 
-bool Expressions::applyAttributes()
+void Expressions::defineNamed(const AttributeCommand& command, Property* property)
 {
-    for (const AttributeCommand& command : attributeCommandList()) {
-        if (command.name.isEmpty())
-            continue;
-        setCurrentAttribute(command.name);
-        const Property* own = ownProperty(command.name);
-        if (own && own->code() < FirstNamedPropertyCode) {
-            reportError(QString(ReservedNameError).arg(command.name));
-            continue;
-        }
-        // A name defined twice keeps its first definition.
-        Property* property = addNamedProperty(command.name, FirstNamedPropertyCode);
-        if (!property)
-            continue;
-        const QString key = property->qualifiedName().toLower();
-        if (m_expressions.count(key))
-            continue;
-        m_expressions.emplace(key, std::make_unique<ExpressionSetting>(this, command.value));
-    }
-    attributeCommandList().clear();
-    setCurrentAttribute(QString());
-    Script::pumpMessage();
-    return true;
+    // A name defined twice keeps its first definition.
+    if (!property)
+        return;
+    const QString key = property->qualifiedName().toLower();
+    if (m_expressions.count(key))
+        return;
+    m_expressions.emplace(key, std::make_unique<ExpressionSetting>(this, command.value));
 }
-
-bool Expressions::setAttribute(AttributeCommand&)
-{
-    return false;
-}
-
-void Expressions::validate() {}
 
 ExpressionSetting* Expressions::expression(const QString& name) const
 {
-    QString key = name.toLower();
-    auto it = m_expressions.find(key);
-    if (it == m_expressions.end())
-        it = m_expressions.find(qualifiedPropertyName(*this, key, -1).qualified.toLower());
-    return it == m_expressions.end() ? nullptr : it->second.get();
+    return findNamed(m_expressions, name);
 }
 
 } // namespace arvella

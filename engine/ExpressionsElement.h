@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Element.h"
+#include "engine/NamedAttributesElement.h"
 
 #include <QString>
 
@@ -15,7 +15,7 @@ class ExpressionSetting;
 // expressions.name, whose value is the expression evaluated afresh at every read, until a script
 // assignment turns it into a constant. One exists per script (a built-in element); every
 // <expressions> declaration adds to it. Its attribute names are the author's own.
-class Expressions : public Element
+class Expressions : public NamedAttributesElement
 {
 public:
     Expressions();
@@ -25,18 +25,14 @@ public:
     bool getProperty(Property& property, ExpressionValue& value) override;
     bool setProperty(Property& property, const ExpressionValue& value) override;
 
-    // ---- Element
-    // Turns every command into a named expression, in script order: a name defined twice keeps
-    // its first definition silently; "name" and "typename" are the element's own properties and
-    // are refused with an error. The commands are used up.
-    bool applyAttributes() override;
-    // No attribute of the fixed schema applies.
-    bool setAttribute(AttributeCommand& command) override;
-    void validate() override;
-
     // The setting behind expressions.name (any case; the bare name or the qualified one), or null.
     ExpressionSetting* expression(const QString& name) const;
     int expressionCount() const { return int(m_expressions.size()); }
+
+protected:
+    // Turns the command into a named expression: a name defined twice keeps its first definition
+    // silently.
+    void defineNamed(const AttributeCommand& command, Property* property) override;
 
 private:
     // Lower-cased qualified property name (expressions.name) to setting.

@@ -19,6 +19,20 @@ int clampStart(const QString& text, int start)
     return qMin(start, int(text.size()));
 }
 
+// The first position from start on where the character fails keep, or the end; a negative start
+// gives the end.
+template <typename Keep>
+int advanceWhile(const QString& text, int start, Keep keep)
+{
+    const int end = int(text.size());
+    int i = clampStart(text, start);
+    if (i < 0)
+        return end;
+    while (i < end && keep(text.at(i)))
+        ++i;
+    return i;
+}
+
 bool isDecimalDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -134,35 +148,17 @@ bool isAttributeNameDelimiter(QChar c)
 
 int skipBlanks(const QString& text, int start)
 {
-    const int end = int(text.size());
-    int i = clampStart(text, start);
-    if (i < 0)
-        return end;
-    while (i < end && isBlank(text.at(i)))
-        ++i;
-    return i;
+    return advanceWhile(text, start, isBlank);
 }
 
 int skipSeparators(const QString& text, int start)
 {
-    const int end = int(text.size());
-    int i = clampStart(text, start);
-    if (i < 0)
-        return end;
-    while (i < end && isSeparator(text.at(i)))
-        ++i;
-    return i;
+    return advanceWhile(text, start, isSeparator);
 }
 
 int findWordEnd(const QString& text, int start)
 {
-    const int end = int(text.size());
-    int i = clampStart(text, start);
-    if (i < 0)
-        return end;
-    while (i < end && !isWordDelimiter(text.at(i)))
-        ++i;
-    return i;
+    return advanceWhile(text, start, [](QChar c) { return !isWordDelimiter(c); });
 }
 
 int readWord(const QString& text, int start, QString& word)
@@ -277,6 +273,20 @@ int findUnquotedOutsideEmbedded(const QString& text, int start, QChar c)
     return -1;
 }
 
+namespace {
+
+// The blanks before a number and its minus sign, if any: where its digits begin.
+int skipToDigits(const QString& text, int start, bool& negative)
+{
+    int i = skipBlanks(text, start);
+    negative = i < int(text.size()) && text.at(i) == u'-';
+    if (negative)
+        ++i;
+    return i;
+}
+
+} // namespace
+
 int readInteger(const QString& text, int start, int& value, bool* outOfRange)
 {
     if (outOfRange)
@@ -286,12 +296,8 @@ int readInteger(const QString& text, int start, int& value, bool* outOfRange)
         value = -1;
         return end;
     }
-    int i = skipBlanks(text, start);
     bool negative = false;
-    if (i < end && text.at(i) == u'-') {
-        negative = true;
-        ++i;
-    }
+    int i = skipToDigits(text, start, negative);
     const int digitsStart = i;
     qint64 magnitude = 0;
     while (i < end && isDecimalDigit(text.at(i))) {
@@ -325,12 +331,8 @@ int readNumber(const QString& text, int start, double& value, bool* outOfRange)
         value = -1.0;
         return end;
     }
-    int i = skipBlanks(text, start);
     bool negative = false;
-    if (i < end && text.at(i) == u'-') {
-        negative = true;
-        ++i;
-    }
+    int i = skipToDigits(text, start, negative);
     const int runStart = i;
     // The digits with only the first point kept, converted in one step: exact for any length,
     // where digit-by-digit arithmetic would overflow or lose the fraction.
@@ -385,12 +387,8 @@ int readHexNumber(const QString& text, int start, int& value, bool* outOfRange)
         value = -1;
         return end;
     }
-    int i = skipBlanks(text, start);
     bool negative = false;
-    if (i < end && text.at(i) == u'-') {
-        negative = true;
-        ++i;
-    }
+    int i = skipToDigits(text, start, negative);
     const int wordEnd = findWordEnd(text, i);
     if (wordEnd == i) {
         value = -1;

@@ -9,9 +9,6 @@ namespace arvella {
 
 namespace {
 
-// A declared name that the element's own properties (name, typename) already hold would make the
-// declaration unreachable and its reads answer the element's name instead.
-const QLatin1String ReservedNameError{"The name '%1' is reserved for a property of the element."};
 const QLatin1String DefinedTwiceWarning{"The value '%1' is defined more than once."};
 
 } // namespace
@@ -53,7 +50,7 @@ bool Value::set(const ExpressionValue& value)
 
 // ---- Values ------------------------------------------------------------------------------------
 
-Values::Values() : Element(QString(), QString(), element::values) {}
+Values::Values() : NamedAttributesElement(QString(), QString(), element::values) {}
 
 Values::~Values() = default;
 
@@ -81,48 +78,22 @@ bool Values::setProperty(Property& property, const ExpressionValue& value)
     return it->second->set(value);
 }
 
-bool Values::applyAttributes()
+void Values::defineNamed(const AttributeCommand& command, Property* property)
 {
-    for (const AttributeCommand& command : attributeCommandList()) {
-        if (command.name.isEmpty())
-            continue;
-        setCurrentAttribute(command.name);
-        const Property* own = ownProperty(command.name);
-        if (own && own->code() < FirstNamedPropertyCode) {
-            reportError(QString(ReservedNameError).arg(command.name));
-            continue;
-        }
-        Property* property = addNamedProperty(command.name, FirstNamedPropertyCode);
-        const QString key = property ? property->qualifiedName().toLower()
-                                     : qualifiedPropertyName(*this, command.name, -1).qualified.toLower();
-        if (!property || m_values.count(key)) {
-            reportWarning(QString(DefinedTwiceWarning).arg(command.name.toLower()));
-            continue;
-        }
-        // Entered before it is evaluated: a definition that reads itself finds an empty value.
-        Value* value = m_values.emplace(key, std::make_unique<Value>(this)).first->second.get();
-        value->setText(command.value);
+    const QString key = property ? property->qualifiedName().toLower()
+                                 : qualifiedPropertyName(*this, command.name, -1).qualified.toLower();
+    if (!property || m_values.count(key)) {
+        reportWarning(QString(DefinedTwiceWarning).arg(command.name.toLower()));
+        return;
     }
-    attributeCommandList().clear();
-    setCurrentAttribute(QString());
-    Script::pumpMessage();
-    return true;
+    // Entered before it is evaluated: a definition that reads itself finds an empty value.
+    Value* value = m_values.emplace(key, std::make_unique<Value>(this)).first->second.get();
+    value->setText(command.value);
 }
-
-bool Values::setAttribute(AttributeCommand&)
-{
-    return false;
-}
-
-void Values::validate() {}
 
 Value* Values::namedValue(const QString& name) const
 {
-    QString key = name.toLower();
-    auto it = m_values.find(key);
-    if (it == m_values.end())
-        it = m_values.find(qualifiedPropertyName(*this, key, -1).qualified.toLower());
-    return it == m_values.end() ? nullptr : it->second.get();
+    return findNamed(m_values, name);
 }
 
 } // namespace arvella

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Element.h"
+#include "engine/NamedAttributesElement.h"
 
 #include <QString>
 
@@ -45,7 +45,7 @@ private:
 // variable whose expression is evaluated once when the script is built (in script order, so a
 // value may use those defined before it) and which afterwards changes only by assignment. One
 // exists per script (a built-in element); every <values> declaration adds to it.
-class Values : public Element
+class Values : public NamedAttributesElement
 {
 public:
     Values();
@@ -55,19 +55,14 @@ public:
     bool getProperty(Property& property, ExpressionValue& value) override;
     bool setProperty(Property& property, const ExpressionValue& value) override;
 
-    // ---- Element
-    // Turns every command into a named value, evaluated now: a name defined twice draws the
-    // warning "The value '%1' is defined more than once." and keeps its first definition; "name"
-    // and "typename" are the element's own properties and are refused with an error. The commands
-    // are used up.
-    bool applyAttributes() override;
-    // No attribute of the fixed schema applies.
-    bool setAttribute(AttributeCommand& command) override;
-    void validate() override;
-
     // The value behind values.name (any case; the bare name or the qualified one), or null.
     Value* namedValue(const QString& name) const;
     int valueCount() const { return int(m_values.size()); }
+
+protected:
+    // Turns the command into a named value, evaluated now: a name defined twice draws the warning
+    // "The value '%1' is defined more than once." and keeps its first definition.
+    void defineNamed(const AttributeCommand& command, Property* property) override;
 
 private:
     // Lower-cased qualified property name (values.name) to value.

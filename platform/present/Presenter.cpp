@@ -1,6 +1,6 @@
 #include "platform/present/Presenter.h"
 
-#include "platform/core/ConsoleWriter.h"
+#include "platform/core/EnvironmentSetting.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/Platform.h"
 #include "platform/present/GlPresenter.h"
@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 #include <QMutex>
-#include <QSet>
 #include <QString>
 
 #include <cmath>
@@ -26,33 +25,20 @@ PresenterFactory& testFactory()
     return factory;
 }
 
-void warnAboutRefreshRate(const QByteArray& value)
-{
-    static QMutex mutex;
-    static QSet<QByteArray> reported;
-    {
-        QMutexLocker lock(&mutex);
-        if (reported.contains(value))
-            return;
-        reported.insert(value);
-    }
-    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
-                              QStringLiteral("Arvella: ARVELLA_SIM_REFRESH_RATE has the value \"%1\", "
-                                             "which is no refresh rate in Hz. Using 60 Hz.")
-                                  .arg(QString::fromLocal8Bit(value)));
-}
-
 } // namespace
 
 double simulatedRefreshRate()
 {
-    const QByteArray value = qgetenv("ARVELLA_SIM_REFRESH_RATE").trimmed();
+    constexpr char variable[] = "ARVELLA_SIM_REFRESH_RATE";
+    const QByteArray value = environmentSetting(variable).trimmed();
     if (value.isEmpty())
         return DefaultSimulatedRefreshRate;
     bool ok = false;
     const double rate = value.toDouble(&ok);
     if (!ok || !std::isfinite(rate) || rate < 0.0) {
-        warnAboutRefreshRate(value);
+        warnAboutEnvironmentSetting(variable, value,
+                                    QStringLiteral("Arvella: %1 has the value \"%2\", which is no "
+                                                   "refresh rate in Hz. Using 60 Hz."));
         return DefaultSimulatedRefreshRate;
     }
     return rate;

@@ -1,6 +1,7 @@
 #include "engine/Compression.h"
 
 #include "engine/RuntimeMessage.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,17 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
-
-std::vector<RuntimeMessage> g_messages;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_messages.push_back(message);
-}
 
 class Compression : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_messages.clear();
+        g_sent.clear();
         setNotifyCallback(&recordMessage);
     }
     void TearDown() override { setNotifyCallback(nullptr); }
@@ -37,11 +33,11 @@ protected:
     static QStringList warnings()
     {
         QStringList texts;
-        for (const RuntimeMessage& m : g_messages) {
+        for (const RuntimeMessage& m : g_sent) {
             EXPECT_EQ(m.kind(), RuntimeMessageKind::ScriptWarning) << m.text().toStdString();
             texts << m.text();
         }
-        g_messages.clear();
+        g_sent.clear();
         return texts;
     }
 };

@@ -3,6 +3,7 @@
 #include "engine/ExpressionSetting.h"
 #include "engine/KeywordCodes.h"
 #include "engine/Script.h"
+#include "tests/engine/ElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,38 +68,8 @@ std::string describe(const ColorSetting& color)
     return channels.join(QLatin1Char(' ')).toStdString();
 }
 
-class ElementColorsTest : public ::testing::Test
+class ElementColorsTest : public arvella::testing::BuiltElementTest<ColorElement>
 {
-protected:
-    void SetUp() override
-    {
-        script = std::make_unique<Script>();
-        script->setBuilding(true);
-    }
-
-    // Declares an element of the type with the body and builds it.
-    ColorElement* build(ElementTypeCode type, const QString& body)
-    {
-        auto owned = std::make_unique<ColorElement>(QStringLiteral("e"), QString(), type);
-        ColorElement* element = owned.get();
-        script->adoptElement(std::move(owned));
-        element->parseDefinition(body + QStringLiteral("</") + elementTypeKeyword(type)
-                                     + QStringLiteral(">"),
-                                 0);
-        element->build();
-        return element;
-    }
-
-    // The element's messages as "kind: text" lines.
-    static std::string reportTexts(const Element* element)
-    {
-        QStringList texts;
-        for (const RuntimeMessage& message : element->collectedMessages())
-            texts << runtimeMessageKindName(message.kind()) + QStringLiteral(": ") + message.text();
-        return texts.join(QLatin1Char('\n')).toStdString();
-    }
-
-    std::unique_ptr<Script> script;
 };
 
 TEST_F(ElementColorsTest, ColourValues)

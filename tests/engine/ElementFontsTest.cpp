@@ -3,6 +3,7 @@
 #include "engine/ExpressionSetting.h"
 #include "engine/KeywordCodes.h"
 #include "engine/Script.h"
+#include "tests/engine/ElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,36 +78,9 @@ struct FontCase
     int result; // of the last attribute; TextLength for the length of its value
 };
 
-class ElementFontsTest : public ::testing::Test
+class ElementFontsTest : public arvella::testing::BuiltElementTest<FontElement>
 {
 protected:
-    void SetUp() override
-    {
-        script = std::make_unique<Script>();
-        script->setBuilding(true);
-    }
-
-    FontElement* build(ElementTypeCode type, const QString& body)
-    {
-        auto owned = std::make_unique<FontElement>(QStringLiteral("e"), QString(), type);
-        FontElement* element = owned.get();
-        script->adoptElement(std::move(owned));
-        element->parseDefinition(body + QStringLiteral("</") + elementTypeKeyword(type)
-                                     + QStringLiteral(">"),
-                                 0);
-        element->build();
-        return element;
-    }
-
-    // The element's messages as "kind: text" lines.
-    static std::string reportTexts(const Element* element)
-    {
-        QStringList texts;
-        for (const RuntimeMessage& message : element->collectedMessages())
-            texts << runtimeMessageKindName(message.kind()) + QStringLiteral(": ") + message.text();
-        return texts.join(QLatin1Char('\n')).toStdString();
-    }
-
     void runCases(const std::vector<FontCase>& cases)
     {
         for (const FontCase& c : cases) {
@@ -124,7 +98,6 @@ protected:
         }
     }
 
-    std::unique_ptr<Script> script;
 };
 
 TEST_F(ElementFontsTest, FontStyleValues)

@@ -5,6 +5,7 @@
 #include "engine/KeywordCodes.h"
 #include "engine/KeywordTables.h"
 #include "engine/Script.h"
+#include "tests/engine/ElementTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,81 +22,10 @@ using namespace arvella;
 
 namespace {
 
-// An element class that reads every scalar attribute of its type into a value record per
-// attribute, as the element classes do into their fields.
-class KeywordElement : public Element
+using KeywordElement = arvella::testing::ScalarAttributeElement;
+
+class ElementKeywordsTest : public arvella::testing::ScalarAttributeTest
 {
-public:
-    using Element::Element;
-
-    bool setAttribute(AttributeCommand& command) override
-    {
-        if (!findScalarAttributeRule(elementType(), command.code))
-            return Element::setAttribute(command);
-        const int result = parseScalarAttribute(command.code, command.value, values[command.code]);
-        results[command.code] = result;
-        return result >= 0;
-    }
-
-    std::map<AttributeCode, ScalarAttributeValue> values;
-    std::map<AttributeCode, int> results;
-};
-
-class ElementKeywordsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        script = std::make_unique<Script>();
-        script->setBuilding(true);
-    }
-    void TearDown() override { script.reset(); }
-
-    KeywordElement* create(ElementTypeCode type)
-    {
-        const QString name = elementSchema(type).requiresName ? QStringLiteral("e") : QString();
-        auto element = std::make_unique<KeywordElement>(name, QString(), type);
-        KeywordElement* raw = element.get();
-        script->adoptElement(std::move(element));
-        return raw;
-    }
-
-    // Gives the element "/name =value" as a script body would; an attribute that the schema does
-    // not let the splitter cut is handed over as the command it would have been.
-    void apply(KeywordElement* element, const QString& name, const QString& value)
-    {
-        const ElementTypeCode type = element->elementType();
-        const AttributeCode code = attributeCode(type, name);
-        if (code >= 0) {
-            element->parseAttributes(QStringLiteral(" /%1 =%2").arg(name, value));
-            ASSERT_TRUE(element->applyAttribute(code)) << name.toStdString();
-            return;
-        }
-        AttributeCommand command;
-        command.code = lookupKeyword(name, AttributeKeywords, AttributeCount);
-        command.name = name;
-        command.value = value;
-        element->setCurrentAttribute(name);
-        element->setAttribute(command);
-        element->setCurrentAttribute(QString());
-    }
-
-    // "E:" for errors and "W:" for warnings, in order.
-    static QStringList messages(const Element* element)
-    {
-        QStringList list;
-        for (const RuntimeMessage& message : element->collectedMessages()) {
-            const char* prefix = message.kind() == RuntimeMessageKind::ScriptError     ? "E:"
-                                 : message.kind() == RuntimeMessageKind::ScriptWarning ? "W:"
-                                                                                       : "?:";
-            list << QLatin1String(prefix) + message.text();
-        }
-        return list;
-    }
-
-    static QString invalid(const QString& text) { return QStringLiteral("E:'%1' is not a valid setting.").arg(text); }
-
-    std::unique_ptr<Script> script;
 };
 
 TEST_F(ElementKeywordsTest, SwitchAndKeywordAttributesStoreTheirCode)

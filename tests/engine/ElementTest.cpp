@@ -5,6 +5,7 @@
 #include "engine/RunClock.h"
 #include "engine/Script.h"
 #include "engine/TextScanning.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,10 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
-
-std::vector<RuntimeMessage> g_sent;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_sent.push_back(message);
-}
 
 // An element class that handles every attribute of its type and records the order of application.
 class RecordingElement : public Element

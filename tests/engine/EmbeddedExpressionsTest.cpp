@@ -4,6 +4,7 @@
 #include "engine/NumberFormat.h"
 #include "engine/Script.h"
 #include "engine/ValuesElement.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,10 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
-
-std::vector<RuntimeMessage> g_sent;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_sent.push_back(message);
-}
 
 class EmbeddedExpressionsTest : public ::testing::Test
 {

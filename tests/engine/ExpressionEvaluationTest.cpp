@@ -10,6 +10,8 @@
 #include "engine/RuntimeMessage.h"
 #include "engine/Script.h"
 
+#include "ExpressionTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -23,12 +25,8 @@ using namespace arvella;
 
 namespace {
 
-std::vector<RuntimeMessage> g_messages;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_messages.push_back(message);
-}
+using exprtest::g_messages;
+using exprtest::recordMessage;
 
 // An element whose named properties hold values or expressions; an expression property evaluates
 // its setting at every read, as the expressions element does.
@@ -92,12 +90,7 @@ ExpressionError recordingCallback(ExpressionSetting*, ExpressionNode* node,
     return arguments.isEmpty() ? 0 : ExpressionError(arguments.first().toInteger());
 }
 
-struct Outcome
-{
-    bool ok = false;
-    ExpressionError code = 0;
-    ExpressionValue value;
-};
+using exprtest::Outcome;
 
 class ExpressionEvaluationTest : public ::testing::Test
 {
@@ -133,20 +126,10 @@ protected:
 
     Outcome run(const QString& text, Element* owner = nullptr)
     {
-        ExpressionSetting setting(owner, text);
-        Outcome outcome;
-        outcome.ok = setting.evaluate(outcome.value);
-        outcome.code = setting.lastError();
-        return outcome;
+        return exprtest::runExpression(text, owner);
     }
 
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const RuntimeMessage& message : g_messages)
-            texts << message.text();
-        return texts;
-    }
+    QStringList messageTexts() const { return exprtest::messageTexts(g_messages); }
 
     std::unique_ptr<Script> script;
     TestElement* t1 = nullptr;

@@ -7,6 +7,8 @@
 #include "engine/RuntimeMessage.h"
 #include "engine/Script.h"
 
+#include "ExpressionTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -18,12 +20,8 @@ using namespace arvella;
 
 namespace {
 
-std::vector<RuntimeMessage> g_messages;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_messages.push_back(message);
-}
+using exprtest::g_messages;
+using exprtest::recordMessage;
 
 // A trial whose named properties hold plain values.
 class ValueElement : public Element
@@ -57,12 +55,7 @@ private:
     QMap<QString, ExpressionValue> m_values;
 };
 
-struct Outcome
-{
-    bool ok = false;
-    ExpressionError code = 0;
-    ExpressionValue value;
-};
+using exprtest::Outcome;
 
 class ExpressionParserTest : public ::testing::Test
 {
@@ -89,20 +82,10 @@ protected:
 
     Outcome run(const QString& text, Element* owner = nullptr)
     {
-        ExpressionSetting setting(owner, text);
-        Outcome outcome;
-        outcome.ok = setting.evaluate(outcome.value);
-        outcome.code = setting.lastError();
-        return outcome;
+        return exprtest::runExpression(text, owner);
     }
 
-    QStringList messageTexts() const
-    {
-        QStringList texts;
-        for (const RuntimeMessage& message : g_messages)
-            texts << message.text();
-        return texts;
-    }
+    QStringList messageTexts() const { return exprtest::messageTexts(g_messages); }
 
     std::unique_ptr<Script> script;
     ValueElement* t1 = nullptr;

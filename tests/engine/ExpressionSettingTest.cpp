@@ -7,6 +7,7 @@
 #include "engine/Keywords.h"
 #include "engine/Script.h"
 #include "engine/ValuesElement.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,14 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
 
-std::vector<RuntimeMessage> g_sent;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_sent.push_back(message);
-}
-
-class ExpressionSettingTest : public ::testing::Test
+class ExpressionSettingTest : public arvella::testing::MessageCaptureTest
 {
 protected:
-    void SetUp() override
-    {
-        g_sent.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
-    }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
-
     // An element of the script, declared as if by the script text.
     Element* declare(const QString& name, ElementTypeCode type)
     {
@@ -61,7 +45,6 @@ protected:
         return values;
     }
 
-    std::unique_ptr<Script> script;
 };
 
 // What a setting made from a value gives back after compiling its own text.

@@ -3,6 +3,7 @@
 #include "engine/EngineReports.h"
 #include "engine/RuntimeMessage.h"
 #include "engine/Script.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,22 +19,17 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
-
-std::vector<RuntimeMessage> g_messages;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_messages.push_back(message);
-}
 
 class PathTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        g_messages.clear();
+        g_sent.clear();
         setNotifyCallback(&recordMessage);
         Path::setMappings(PathMappings());
         ASSERT_TRUE(m_dir.isValid());
@@ -64,7 +60,7 @@ protected:
     static QStringList texts(RuntimeMessageKind kind)
     {
         QStringList result;
-        for (const RuntimeMessage& m : g_messages) {
+        for (const RuntimeMessage& m : g_sent) {
             if (m.kind() == kind)
                 result << m.text();
         }
@@ -221,7 +217,7 @@ TEST_F(PathTest, FolderOfEachKind)
             EXPECT_EQ(out, QString::fromUtf8(c.expected)) << c.path;
         }
     }
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 
     // A relative local path has no folder to give; the failure is an engine report.
     QString out;
@@ -273,12 +269,12 @@ TEST_F(PathTest, ReadsAndWritesLocalFiles)
     EXPECT_EQ(bytes, "0123");
     EXPECT_TRUE(Path::fetch(bytes, path, QString(), QString(), 20));
     EXPECT_EQ(bytes, "0123456789");
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 
     // Writing: empty names and empty bytes fail without a word; folders are found ignoring case.
     EXPECT_FALSE(Path::writeLocalFile(QString(), "x"));
     EXPECT_FALSE(Path::writeLocalFile(m_dir.filePath(QStringLiteral("empty.txt")), QByteArray()));
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
     EXPECT_TRUE(Path::writeLocalFile(m_dir.filePath(QStringLiteral("EXP/new.txt")), "new"));
     EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("exp/new.txt"))));
     EXPECT_TRUE(Path::writeLocalFile(path, "short"));
@@ -298,7 +294,7 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
         {m_dir.path(), nullptr}, // a folder is no file
     };
     for (const Case& c : cases) {
-        g_messages.clear();
+        g_sent.clear();
         reports::setLastErrorDetail(QStringLiteral("an older failure"));
         QByteArray bytes = "stale";
         EXPECT_FALSE(Path::readLocalFile(bytes, c.path)) << c.path.toStdString();
@@ -320,7 +316,7 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
     // While a script is built the file error is only a Debug line: the builder reports its own.
     Script script;
     script.setBuilding(true);
-    g_messages.clear();
+    g_sent.clear();
     QByteArray bytes;
     EXPECT_FALSE(Path::readLocalFile(bytes, m_dir.filePath(QStringLiteral("missing.txt"))));
     EXPECT_TRUE(texts(RuntimeMessageKind::ExecutionError).isEmpty());
@@ -370,7 +366,7 @@ TEST_F(PathTest, NamesWrittenOnWindowsFindTheirFiles)
         {root + QStringLiteral("/exp/pics/missing.png"), false, {}},
     };
     for (const Case& c : cases) {
-        g_messages.clear();
+        g_sent.clear();
         EXPECT_EQ(Path::exists(c.path), c.found) << c.path.toStdString();
         EXPECT_EQ(Path::readLocalFile(bytes, c.path), c.found) << c.path.toStdString();
         EXPECT_EQ(bytes, c.bytes) << c.path.toStdString();
@@ -415,7 +411,7 @@ TEST_F(PathTest, ReadFileCopiesIntoThePrivateFolder)
     const QString empty = file(QStringLiteral("exp/empty.txt"), QByteArray());
     ASSERT_TRUE(Path::readFile(empty, copy));
     EXPECT_EQ(QFileInfo(copy).size(), 0);
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 }
 
 TEST_F(PathTest, ReadFileNeverWritesThroughALink)
@@ -458,7 +454,7 @@ TEST_F(PathTest, AFailedReadFileSendsOneMessageAndWritesNothing)
     EXPECT_EQ(copy, QStringLiteral("unchanged"));
     EXPECT_FALSE(QFile::exists(target));
 
-    g_messages.clear();
+    g_sent.clear();
     EXPECT_FALSE(Path::readFile(QStringLiteral("mailto:someone@example.org"), copy));
     EXPECT_EQ(texts(RuntimeMessageKind::ExecutionError),
               QStringList{QStringLiteral("Unable to open file 'mailto:someone@example.org'. ")});

@@ -6,6 +6,7 @@
 #include "platform/web/SimCredentialsPrompt.h"
 #include "platform/web/WebTransport.h"
 #include "tests/platform/web/WebBackends.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,16 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 using namespace arvella::testing;
 
 namespace {
 
-std::vector<RuntimeMessage> g_messages;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_messages.push_back(message);
-}
-
 QStringList texts(RuntimeMessageKind kind)
 {
     QStringList result;
-    for (const RuntimeMessage& m : g_messages) {
+    for (const RuntimeMessage& m : g_sent) {
         if (m.kind() == kind)
             result << m.text();
     }
@@ -56,7 +52,7 @@ protected:
         Path::forgetCredentials();
         Path::setSimulatedRunQuery(nullptr);
         setWebIdentity(WebIdentity());
-        g_messages.clear();
+        g_sent.clear();
         setNotifyCallback(&recordMessage);
     }
     void TearDown() override
@@ -116,7 +112,7 @@ TEST_F(PathWebTest, DownloadsInflateGzipAndCutAfterInflating)
         EXPECT_TRUE(Path::httpDownload(bytes, http(c.path), c.maximum)) << c.path.toStdString();
         EXPECT_TRUE(bytes == c.expected) << c.path.toStdString() << ": " << bytes.size() << " bytes";
     }
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 }
 
 TEST_F(PathWebTest, FailedDownloadsSayWhy)
@@ -147,17 +143,17 @@ TEST_F(PathWebTest, FailedDownloadsSayWhy)
         {QStringLiteral("/empty"), RuntimeMessageKind::Debug, QStringLiteral("Arvella Error: Line 205, File PathWeb. ")},
     };
     for (const Case& c : cases) {
-        g_messages.clear();
+        g_sent.clear();
         QByteArray bytes = "stale";
         EXPECT_FALSE(Path::httpDownload(bytes, http(c.path))) << c.path.toStdString();
         EXPECT_TRUE(bytes.isEmpty()) << c.path.toStdString();
-        ASSERT_EQ(g_messages.size(), 1u) << c.path.toStdString();
-        EXPECT_EQ(g_messages.front().kind(), c.kind) << c.path.toStdString();
-        EXPECT_TRUE(g_messages.front().text().startsWith(c.text)) << g_messages.front().text().toStdString();
+        ASSERT_EQ(g_sent.size(), 1u) << c.path.toStdString();
+        EXPECT_EQ(g_sent.front().kind(), c.kind) << c.path.toStdString();
+        EXPECT_TRUE(g_sent.front().text().startsWith(c.text)) << g_sent.front().text().toStdString();
     }
 
     // No server at all: the transfer library's code and text.
-    g_messages.clear();
+    g_sent.clear();
     QByteArray bytes;
     EXPECT_FALSE(Path::httpDownload(bytes, QStringLiteral("http://127.0.0.1:1/a.txt")));
     ASSERT_EQ(texts(RuntimeMessageKind::ExecutionError).size(), 1);
@@ -170,7 +166,7 @@ TEST_F(PathWebTest, StatusFailuresWhileBuildingOnlyKeepTheDetail)
     script.setBuilding(true);
     QByteArray bytes;
     EXPECT_FALSE(Path::httpDownload(bytes, http(QStringLiteral("/files/nothing.txt"))));
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
     EXPECT_EQ(reports::lastErrorDetail(), QStringLiteral("No Such File"));
 
     // The next read starts with a clean detail, so a later failure never quotes this one.
@@ -205,7 +201,7 @@ TEST_F(PathWebTest, UrlExistsAsksForCredentialsOutsideSimulatedRuns)
     QByteArray bytes;
     EXPECT_TRUE(Path::httpDownload(bytes, guarded));
     EXPECT_EQ(bytes, fixtureText());
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 
     // Cancelled, or in a simulated run (never asked), the address stays closed.
     Path::forgetCredentials();
@@ -221,9 +217,9 @@ TEST_F(PathWebTest, UrlExistsAsksForCredentialsOutsideSimulatedRuns)
     EXPECT_FALSE(Path::urlExists(guarded, true));
     EXPECT_TRUE(m_prompt.asked().isEmpty());
 
-    g_messages.clear();
+    g_sent.clear();
     EXPECT_FALSE(Path::urlExists(http(QStringLiteral("/files/nothing.txt")), true));
-    EXPECT_TRUE(g_messages.empty()) << "quiet";
+    EXPECT_TRUE(g_sent.empty()) << "quiet";
     EXPECT_EQ(reports::lastErrorDetail(), QStringLiteral("No Such File"));
 }
 
@@ -241,7 +237,7 @@ TEST_F(PathWebTest, FtpReadsAndTests)
     EXPECT_EQ(length, fixtureText().size());
     EXPECT_TRUE(Path::exists(file));
     EXPECT_TRUE(Path::exists(m_backend.ftp(QStringLiteral("empty.txt"))));
-    EXPECT_TRUE(g_messages.empty());
+    EXPECT_TRUE(g_sent.empty());
 
     struct Case
     {
@@ -254,7 +250,7 @@ TEST_F(PathWebTest, FtpReadsAndTests)
         {m_backend.ftp(QStringLiteral("a.txt")), QStringLiteral("user"), QStringLiteral("Internet error 67: ")},
     };
     for (const Case& c : failures) {
-        g_messages.clear();
+        g_sent.clear();
         EXPECT_FALSE(Path::exists(c.url, c.user, QStringLiteral("wrong"))) << c.url.toStdString();
         EXPECT_FALSE(Path::fetch(bytes, c.url, c.user, QStringLiteral("wrong"))) << c.url.toStdString();
         EXPECT_TRUE(bytes.isEmpty());
@@ -276,7 +272,7 @@ TEST_F(PathWebTest, ReadFileDownloadsUnderASafeName)
     ASSERT_TRUE(Path::readFile(m_backend.ftp(QStringLiteral("binary.dat")), copy));
     EXPECT_EQ(QFileInfo(copy).size(), fixtureBinary().size());
 
-    g_messages.clear();
+    g_sent.clear();
     EXPECT_FALSE(Path::readFile(http(QStringLiteral("/files/nothing.txt")), copy));
     EXPECT_EQ(texts(RuntimeMessageKind::ExecutionError).last(),
               QStringLiteral("Unable to open file '%1'. No Such File").arg(http(QStringLiteral("/files/nothing.txt"))));

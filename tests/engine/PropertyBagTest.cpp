@@ -7,6 +7,7 @@
 #include "engine/PropertyBag.h"
 #include "engine/PropertyRegistry.h"
 #include "engine/Script.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,10 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
-
-std::vector<RuntimeMessage> g_sent;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_sent.push_back(message);
-}
 
 // A script object that is not an element, like the computer object: answers the codes it is
 // given, refuses the others.
@@ -63,28 +59,15 @@ private:
     QString m_type;
 };
 
-class PropertyBagTest : public ::testing::Test
+class PropertyBagTest : public arvella::testing::MessageCaptureTest
 {
 protected:
-    void SetUp() override
-    {
-        g_sent.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
-    }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
-
     // A declared element the script owns.
     Element* declare(const QString& name, ElementTypeCode type)
     {
         return script->adoptElement(std::make_unique<Element>(name, QString(), type));
     }
 
-    std::unique_ptr<Script> script;
 };
 
 TEST_F(PropertyBagTest, QualifiedNamesFollowTheNamingRules)

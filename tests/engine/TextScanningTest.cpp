@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 
@@ -24,6 +25,26 @@ struct PositionCase
     int start;
     int expected;
 };
+
+// A reader that fills out from text at start and returns the position it stopped at.
+struct ReadCase
+{
+    QString text;
+    int start;
+    QString out;
+    int end;
+};
+
+// out starts as initial, so a reader that must leave it alone is caught when it writes.
+template <std::size_t N, typename Reader>
+void expectReads(const ReadCase (&cases)[N], const QString& initial, Reader read)
+{
+    for (const ReadCase& c : cases) {
+        QString out = initial;
+        EXPECT_EQ(read(c.text, c.start, out), c.end) << qPrintable(c.text);
+        EXPECT_EQ(out, c.out) << qPrintable(c.text);
+    }
+}
 
 TEST(TextScanning, CharacterClassesUseLatin1CodesOnly)
 {
@@ -92,14 +113,7 @@ TEST(TextScanning, SkipOperationsAndWordEnd)
 
 TEST(TextScanning, ReadWordAndReadUntil)
 {
-    struct WordCase
-    {
-        QString text;
-        int start;
-        QString word;
-        int end;
-    };
-    const WordCase words[] = {
+    const ReadCase words[] = {
         {"  trial t1>", 0, "trial", 7},
         {"/trial>", 0, "", 0},
         {">", 0, "", 0},
@@ -107,31 +121,18 @@ TEST(TextScanning, ReadWordAndReadUntil)
         {"abc", -1, "unchanged", 3},
         {" x" + Eof + "y", 0, "x", 2},
     };
-    for (const WordCase& c : words) {
-        QString word = "unchanged";
-        EXPECT_EQ(readWord(c.text, c.start, word), c.end) << qPrintable(c.text);
-        EXPECT_EQ(word, c.word) << qPrintable(c.text);
-    }
+    expectReads(words, "unchanged", readWord);
 
-    struct UntilCase
-    {
-        QString text;
-        int start;
-        QString out;
-        int result;
-    };
-    const UntilCase untils[] = {
+    const ReadCase untils[] = {
         {"  my name  >rest", 0, "my name", 11},
         {">", 0, "", 0},
         {"no closer", 0, "unchanged", -1},
         {"a>b", -1, "unchanged", 3},
         {"a>b>", 2, "b", 3},
     };
-    for (const UntilCase& c : untils) {
-        QString out = "unchanged";
-        EXPECT_EQ(readUntil(c.text, c.start, out, u'>'), c.result) << qPrintable(c.text);
-        EXPECT_EQ(out, c.out) << qPrintable(c.text);
-    }
+    expectReads(untils, "unchanged", [](const QString& text, int start, QString& out) {
+        return readUntil(text, start, out, u'>');
+    });
 }
 
 TEST(TextScanning, ReadToNextAttributeLooksOnlyBeforeTheLimit)
@@ -160,14 +161,7 @@ TEST(TextScanning, ReadToNextAttributeLooksOnlyBeforeTheLimit)
 
 TEST(TextScanning, ReadQuotedAtTakesTheTextLiterally)
 {
-    struct Case
-    {
-        QString text;
-        int start;
-        QString out;
-        int end;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {R"~( "a b" x)~", 0, "a b", 6},
         {R"~("a~"b")~", 0, "a~", 4},
         {R"~("")~", 0, "", 2},
@@ -176,11 +170,7 @@ TEST(TextScanning, ReadQuotedAtTakesTheTextLiterally)
         {R"~("a")~", -1, "unchanged", 3},
         {R"~("a" "b")~", 3, "b", 7},
     };
-    for (const Case& c : cases) {
-        QString out = "unchanged";
-        EXPECT_EQ(readQuotedAt(c.text, c.start, out), c.end) << qPrintable(c.text);
-        EXPECT_EQ(out, c.out) << qPrintable(c.text);
-    }
+    expectReads(cases, "unchanged", readQuotedAt);
 }
 
 TEST(TextScanning, FindUnquotedHonoursQuotesAndEscapes)
@@ -450,14 +440,7 @@ TEST(TextScanning, UnescapeText)
 
 TEST(TextScanning, ReadAttributeNameAt)
 {
-    struct Case
-    {
-        QString text;
-        int start;
-        QString name;
-        int end;
-    };
-    const Case cases[] = {
+    const ReadCase cases[] = {
         {"/ Items = x", 1, "items", 7},
         {"/timeout", 1, "timeout", 8},
         {"/=", 1, "", 1},
@@ -465,11 +448,7 @@ TEST(TextScanning, ReadAttributeNameAt)
         {"/ab\vc", 1, "ab", 3},
         {"/", 1, "", 1},
     };
-    for (const Case& c : cases) {
-        QString name = "stale";
-        EXPECT_EQ(readAttributeNameAt(c.text, c.start, name), c.end) << qPrintable(c.text);
-        EXPECT_EQ(name, c.name) << qPrintable(c.text);
-    }
+    expectReads(cases, "stale", readAttributeNameAt);
 }
 
 // The parsers' shared readers and checks, with the messages they leave on their element.

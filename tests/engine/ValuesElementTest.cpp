@@ -4,6 +4,7 @@
 #include "engine/Property.h"
 #include "engine/PropertyRegistry.h"
 #include "engine/Script.h"
+#include "tests/engine/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,19 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::g_sent;
+using arvella::testing::recordMessage;
 
 namespace {
 
-std::vector<RuntimeMessage> g_sent;
-
-void recordMessage(const RuntimeMessage& message)
-{
-    g_sent.push_back(message);
-}
-
 // The script's two built-in elements, declared and built as the script's build does: expressions
 // first, then values, each from the bodies of all its declarations.
-class ValuesElementTest : public ::testing::Test
+class ValuesElementTest : public arvella::testing::MessageCaptureTest
 {
 protected:
     void SetUp() override
     {
-        g_sent.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        MessageCaptureTest::SetUp();
         auto e = std::make_unique<Expressions>();
         expressions = e.get();
         script->adoptElement(std::move(e));
@@ -38,12 +32,6 @@ protected:
         values = v.get();
         script->adoptElement(std::move(v));
     }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
-
     void build(const QStringList& expressionBodies, const QStringList& valueBodies)
     {
         script->setBuilding(true);
@@ -74,7 +62,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<Script> script;
     Expressions* expressions = nullptr;
     Values* values = nullptr;
 };
