@@ -10,6 +10,8 @@
 #include "engine/ResponseValues.h"
 #include "engine/Script.h"
 
+#include "tests/engine/DisplayTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -24,10 +26,10 @@ namespace {
 
 // A display whose refresh rate the test gives; it draws nothing. It records what the defaults
 // hand it.
-class RateDisplay final : public GraphicsBase
+class RateDisplay final : public arvella::testing::StubDisplay
 {
 public:
-    explicit RateDisplay(quint32 refreshRate) : GraphicsBase(QStringLiteral("Test"))
+    explicit RateDisplay(quint32 refreshRate) : StubDisplay(vblankmode::WaitForVerticalBlank)
     {
         m_screenRect = QRect(0, 0, 800, 600);
         m_refreshRate = refreshRate;
@@ -39,74 +41,10 @@ public:
     ExpressionSetting* canvasYSetting() const { return m_canvasYSetting; }
     double canvasAspectWidth() const { return m_canvasAspectWidth; }
     double windowAspectHeight() const { return m_windowAspectHeight; }
-
-    bool initialize() override { return true; }
-    bool open() override { return true; }
-    bool loadImage(const QString&) override { return false; }
-    bool imageSize(const QString&, qint32&, qint32&) override { return false; }
-    bool loadAnimation(const QString&) override { return false; }
-    bool measureText(const QString&, ARFont*, qint32, qint32&, qint32&) override { return false; }
-    bool writeScreenFile(const QString&) override { return false; }
-    bool fillRect(GraphicsSurface*, const QRect&, ColorSetting&) override { return false; }
-    bool fillScreenRect(const QRect&, ColorSetting&) override { return false; }
-    bool setTransparentColor(const QString&, ColorSetting&) override { return false; }
-    bool drawSurface(const QRect&, GraphicsSurface*, const QRect&, qint32, GraphicsSurface*) override
-    {
-        return false;
-    }
-    bool drawText(const QString&, ColorSetting&, ColorSetting&, bool, qint32, ARFont*, const QRect&,
-                  const QRect*, bool, GraphicsSurface*) override
-    {
-        return false;
-    }
-    bool eraseRect(const QRect&) override { return false; }
-    qint32 verticalBlankMode() override { return vblankmode::WaitForVerticalBlank; }
-    void releasePrimary() override {}
-    bool createOffScreenSurface(qint32, qint32, ColorSetting&, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool createImageSurface(const QString&, qint32, qint32, qint32, ColorSetting&, GraphicsSurface*&,
-                            quint64*) override
-    {
-        return false;
-    }
-    bool drawImage(const QString&, GraphicsSurface*, const QRect&, qint32, ColorSetting&) override
-    {
-        return false;
-    }
-    bool createShapeSurface(qint32, qint32, qint32, ColorSetting&, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool createTextSurface(qint32, qint32, const QString&, ColorSetting&, ColorSetting&, bool, qint32,
-                           ARFont*, const QRect*, bool, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool drawLabels(const QRect&, const QRect&, ARFont*, const QList<QRect>&, const QStringList&) override
-    {
-        return false;
-    }
-    bool releaseSurface(GraphicsSurface*) override { return false; }
-    bool waitForVerticalBlank() override { return false; }
-    bool waitForVerticalBlankEnd() override { return false; }
-    bool pollVerticalBlankEnd() override { return false; }
-    bool present(bool, bool) override { return false; }
 };
 
 // A computer whose layout direction the test gives.
-class DirectionComputer final : public ComputerBase
-{
-public:
-    explicit DirectionComputer(bool rightToLeft) : m_rightToLeft(rightToLeft) {}
-    QString osVersionName() override { return QStringLiteral("Test"); }
-    bool isRightToLeft() override { return m_rightToLeft; }
-    void updateMemoryStatus() override {}
-
-private:
-    bool m_rightToLeft;
-};
+using DirectionComputer = arvella::testing::TestComputer;
 
 // Remembers the addresses entered and the ports looked up.
 class RecordingParallelPort final : public ParallelPort
@@ -419,8 +357,9 @@ TEST_F(DefaultsElementTest, PropertiesReadAndWriteTheSettings)
         Property* property = defaults->findProperty(QString::fromUtf8(name));
         EXPECT_NE(property, nullptr) << name;
         ExpressionValue value;
-        if (property)
+        if (property) {
             EXPECT_TRUE(defaults->getProperty(*property, value)) << name;
+        }
         return value.toString().toStdString();
     };
     const auto write = [this](const char* name, const ExpressionValue& value) {

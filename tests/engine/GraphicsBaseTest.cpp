@@ -4,6 +4,8 @@
 #include "engine/Property.h"
 #include "engine/PropertyRegistry.h"
 
+#include "tests/engine/DisplayTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,10 +27,10 @@ struct ScreenFacts
 };
 
 // A display whose screen facts the test gives; it draws nothing.
-class TestDisplay final : public GraphicsBase
+class TestDisplay final : public arvella::testing::StubDisplay
 {
 public:
-    explicit TestDisplay(const ScreenFacts& facts) : GraphicsBase(QStringLiteral("Test"))
+    explicit TestDisplay(const ScreenFacts& facts)
     {
         m_screenRect = facts.screen;
         m_dpiX = facts.dpi;
@@ -39,73 +41,9 @@ public:
         m_colorDepth = facts.colorDepth;
     }
 
-    bool initialize() override { return true; }
-    bool open() override { return true; }
-    bool loadImage(const QString&) override { return false; }
-    bool imageSize(const QString&, qint32&, qint32&) override { return false; }
-    bool loadAnimation(const QString&) override { return false; }
-    bool measureText(const QString&, ARFont*, qint32, qint32&, qint32&) override { return false; }
-    bool writeScreenFile(const QString&) override { return false; }
-    bool fillRect(GraphicsSurface*, const QRect&, ColorSetting&) override { return false; }
-    bool fillScreenRect(const QRect&, ColorSetting&) override { return false; }
-    bool setTransparentColor(const QString&, ColorSetting&) override { return false; }
-    bool drawSurface(const QRect&, GraphicsSurface*, const QRect&, qint32, GraphicsSurface*) override
-    {
-        return false;
-    }
-    bool drawText(const QString&, ColorSetting&, ColorSetting&, bool, qint32, ARFont*, const QRect&,
-                  const QRect*, bool, GraphicsSurface*) override
-    {
-        return false;
-    }
-    bool eraseRect(const QRect&) override { return false; }
-    qint32 verticalBlankMode() override { return vblankmode::NotSupported; }
-    void releasePrimary() override {}
-    bool createOffScreenSurface(qint32, qint32, ColorSetting&, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool createImageSurface(const QString&, qint32, qint32, qint32, ColorSetting&, GraphicsSurface*&,
-                            quint64*) override
-    {
-        return false;
-    }
-    bool drawImage(const QString&, GraphicsSurface*, const QRect&, qint32, ColorSetting&) override
-    {
-        return false;
-    }
-    bool createShapeSurface(qint32, qint32, qint32, ColorSetting&, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool createTextSurface(qint32, qint32, const QString&, ColorSetting&, ColorSetting&, bool, qint32,
-                           ARFont*, const QRect*, bool, GraphicsSurface*&, quint64*) override
-    {
-        return false;
-    }
-    bool drawLabels(const QRect&, const QRect&, ARFont*, const QList<QRect>&, const QStringList&) override
-    {
-        return false;
-    }
-    bool releaseSurface(GraphicsSurface*) override { return false; }
-    bool waitForVerticalBlank() override { return false; }
-    bool waitForVerticalBlankEnd() override { return false; }
-    bool pollVerticalBlankEnd() override { return false; }
-    bool present(bool, bool) override { return false; }
 };
 
-// A computer whose layout direction the test gives.
-class TestComputer final : public ComputerBase
-{
-public:
-    explicit TestComputer(bool rightToLeft) : m_rightToLeft(rightToLeft) {}
-    QString osVersionName() override { return QStringLiteral("Test"); }
-    bool isRightToLeft() override { return m_rightToLeft; }
-    void updateMemoryStatus() override {}
-
-private:
-    bool m_rightToLeft;
-};
+using arvella::testing::TestComputer;
 
 // A constant length setting along an axis.
 std::unique_ptr<ExpressionSetting> length(double number, qint32 unit, bool vertical)
