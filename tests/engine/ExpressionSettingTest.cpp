@@ -558,8 +558,9 @@ TEST_F(ExpressionSettingTest, ColourGettersSettersAndCopies)
 TEST(ColorNames, TableIsSortedAndEveryNameIsFound)
 {
     for (int i = 0; i < ColorNameCount; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(qstrcmp(ColorNameKeywords[i - 1], ColorNameKeywords[i]), 0) << i;
+        }
         const QString name = QString::fromLatin1(ColorNameKeywords[i]);
         for (const QString& spelling : {name, name.toUpper()}) {
             quint32 packed = 0;

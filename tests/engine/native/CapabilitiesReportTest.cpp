@@ -176,8 +176,9 @@ TEST(CapabilitiesReport, ReportsTheSimulatedDisplay)
                       .arg(QString::number(resolution, 'f', 19)).toStdString());
         EXPECT_EQ(got.at(4).toStdString(), "Text: Display mode: 1920 x 1080 ");
         EXPECT_EQ(got.at(5).toStdString(), c.refreshLine);
-        if (c.videosyncLine)
+        if (c.videosyncLine) {
             EXPECT_EQ(got.at(6).toStdString(), c.videosyncLine);
+        }
         EXPECT_EQ(got.contains(QStringLiteral(
                       "ScriptWarning: Physical screen size is unknown: lengths in cm, in and mm give 0 pixels. ")),
                   c.sizeWarning);
