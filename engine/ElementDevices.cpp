@@ -93,11 +93,9 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
             formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
             return -1;
         }
-        const int close = findUnquoted(text, open + 1, u')');
-        if (close < 0) {
-            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
+        const int close = findDelimiter(text, open + 1, u')');
+        if (close < 0)
             return -1;
-        }
         QString name;
         const int nameEnd = readQuotedAt(text, open + 1, name);
         // The name counts only when both quotes stand inside the parentheses.
@@ -172,16 +170,10 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
 
 int Element::parseLptAddresses(const QString& text, ParallelPort* parallelPort)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
     const int end = int(text.size());
     int at = skipSeparators(text, open + 1);
     while (at < close) {
@@ -217,16 +209,10 @@ int Element::parseLptAddresses(const QString& text, ParallelPort* parallelPort)
 
 int Element::parseBaudRates(const QString& text, std::vector<qint32>& rates)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
     int at = skipSeparators(text, open + 1);
     while (at < close) {
         QString word;

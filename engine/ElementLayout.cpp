@@ -183,16 +183,10 @@ int Element::parseAspectRatio(const QString& text, double& width, double& height
 
 int Element::parseBlockFeedback(const QString& text, BlockFeedback& flags)
 {
-    const int open = findUnquoted(text, 0, u'(');
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
     int at = skipSeparators(text, open + 1);
     while (at < close) {
         QString word;
