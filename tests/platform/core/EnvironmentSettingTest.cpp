@@ -1,6 +1,6 @@
 #include "platform/core/EnvironmentSetting.h"
 
-#include "tests/platform/core/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

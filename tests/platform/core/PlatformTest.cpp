@@ -1,5 +1,5 @@
 #include "platform/core/Platform.h"
-#include "tests/platform/core/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "platform/present/GlPresenter.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SimPresenter.h"
-#include "tests/platform/window/ChildProcess.h"
-#include "tests/platform/window/XvfbServer.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/prompts/QtPrompts.h"
-#include "tests/platform/core/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

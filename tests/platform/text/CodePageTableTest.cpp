@@ -3,7 +3,7 @@
 #include "platform/text/IcuConverter.h"
 #include "platform/text/LocaleCodePage.h"
 
-#include "tests/platform/core/StderrCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

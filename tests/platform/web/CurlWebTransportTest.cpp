@@ -1,6 +1,6 @@
 #include "platform/web/CurlWebTransport.h"
-#include "tests/platform/web/WebBackends.h"
-#include "tests/servers/TestServer.h"
+#include "tests/support/TestServer.h"
+#include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/web/GzipInflater.h"
-#include "tests/platform/web/GzipTestData.h"
+#include "tests/support/GzipTestData.h"
 
 #include <gtest/gtest.h>
 

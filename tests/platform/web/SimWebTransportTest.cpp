@@ -1,7 +1,7 @@
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/SimClock.h"
 #include "platform/web/SimWebTransport.h"
-#include "tests/platform/web/WebBackends.h"
+#include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/web/GzipInflater.h"
 #include "platform/web/WebError.h"
-#include "tests/platform/web/WebBackends.h"
+#include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/window/HotKeyFilter.h"
 #include "platform/window/RunQueue.h"
 #include "platform/window/VirtualKeys.h"
-#include "tests/platform/window/TestApplication.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/window/RunLock.h"
-#include "tests/platform/window/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

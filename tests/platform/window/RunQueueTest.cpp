@@ -1,8 +1,8 @@
-#include "platform/window/RunQueue.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
-#include "tests/platform/window/TestApplication.h"
+#include "platform/window/RunQueue.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/window/WindowInputTranslator.h"
 #include "platform/window/RunQueue.h"
 #include "platform/window/WindowFacts.h"
-#include "tests/platform/window/TestApplication.h"
+#include "platform/window/WindowInputTranslator.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,252 @@
+// Input-device, parallel-port address and serial baud-rate attributes.
+
+#include "engine/model/Element.h"
+
+#include "engine/devices/InputDevice.h"
+#include "engine/devices/ParallelPort.h"
+#include "engine/files/Path.h"
+#include "engine/language/TextScanning.h"
+#include "engine/script/DefaultsElement.h"
+#include "engine/script/Script.h"
+#include "engine/script/VariablesElement.h"
+
+namespace arvella {
+
+namespace {
+
+const QLatin1String VoiceRecordNotSupported{"'voicerecord' is not supported by Arvella Web."};
+const QLatin1String InvalidHexNumber{"Invalid setting. %1 must be a hexadecimal number."};
+
+// The host kind of the desktop program; the web hosts record no voice.
+constexpr qint32 DesktopHost = 0;
+
+// Length of "tcpiplistener" and the one character that separates the listener's name.
+constexpr int ListenerPrefixLength = 14;
+
+// The whole text as a decimal integer (digits only); false for anything else, also an empty text
+// or a number beyond 32 bits.
+bool toDecimal(const QString& text, int& number)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    bool ok = false;
+    number = text.toInt(&ok, 10);
+    return ok;
+}
+
+// An element name as written may be a variable of the participant's group.
+QString substituted(const QString& name)
+{
+    const Script* script = Script::current();
+    const auto* variables =
+        script ? dynamic_cast<const VariableManager*>(
+                     script->findElementByQualifiedName(QStringLiteral("variables")))
+               : nullptr;
+    return variables ? variables->substituteName(name) : name;
+}
+
+// A port word "comN" or "lptN" (any case): kind InputDeviceCom or InputDeviceLpt and the number;
+// false for anything else.
+bool readPortWord(const QString& word, qint32& kind, int& number)
+{
+    const QString lower = word.toLower();
+    if (lower.startsWith(u"com"))
+        kind = InputDeviceCom;
+    else if (lower.startsWith(u"lpt"))
+        kind = InputDeviceLpt;
+    else
+        return false;
+    return toDecimal(lower.mid(3), number);
+}
+
+} // namespace
+
+int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
+                              ParallelPort* parallelPort)
+{
+    QString word;
+    const int wordEnd = readWord(text, 0, word);
+    const QString lower = word.toLower();
+    const bool com = lower.startsWith(u"com");
+    const bool xid = lower.startsWith(u"xid");
+
+    if (com || xid) {
+        setting.kind = com ? InputDeviceCom : InputDeviceXid;
+        int number = 0;
+        const bool numbered = toDecimal(lower.mid(3), number);
+        setting.portNumber = numbered ? number : 0;
+        if (numbered && number != 0) {
+            setting.name = QStringLiteral("COM%1").arg(number);
+            return checkAttributeEnd(text, wordEnd, 0);
+        }
+        const int open = findUnquoted(text, wordEnd, u'(');
+        if (open < 0) {
+            // An xid box may be found by itself; a com port has to be named.
+            if (xid && !numbered) {
+                setting.name.clear();
+                return checkAttributeEnd(text, wordEnd, 0);
+            }
+            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+            return -1;
+        }
+        const int close = findDelimiter(text, open + 1, u')');
+        if (close < 0)
+            return -1;
+        QString name;
+        const int nameEnd = readQuotedAt(text, open + 1, name);
+        // The name counts only when both quotes stand inside the parentheses.
+        const bool named = nameEnd <= close;
+        if (!numbered && !named) {
+            formatSettingError(QString(parserMessage::InvalidSetting), word);
+            return -1;
+        }
+        setting.name = named ? name : QString();
+        return checkAttributeEnd(text, named ? nameEnd : close, close);
+    }
+
+    if (lower.startsWith(u"lptdata") || lower.startsWith(u"lpt")) {
+        const bool data = lower.startsWith(u"lptdata");
+        int number = 0;
+        if (!toDecimal(lower.mid(data ? 7 : 3), number)) {
+            formatSettingError(QString(parserMessage::InvalidSetting), word);
+            return -1;
+        }
+        setting.kind = data ? InputDeviceLptData : InputDeviceLpt;
+        setting.portNumber = number;
+        setting.name.clear();
+        // Finding the port's address may need the device manager: do it now, not at run time.
+        if (data && parallelPort)
+            parallelPort->portAddress(number, true);
+        return checkAttributeEnd(text, wordEnd, 0);
+    }
+
+    if (lower.startsWith(u"tcpiplistener")) {
+        const QString rest = word.mid(ListenerPrefixLength);
+        const QString name = substituted(rest);
+        const Script* script = Script::current();
+        Element* listener =
+            script ? script->findElement(ElementFamily::TcpIpListeners, name.toLower()) : nullptr;
+        if (!listener) {
+            reportTwoArgumentError(QString(parserMessage::CouldNotLocate),
+                                   QStringLiteral("tcpiplistener"), name);
+            return -1;
+        }
+        setting.kind = InputDeviceTcpIpListener;
+        setting.listener = listener;
+        return checkAttributeEnd(text, wordEnd, 0);
+    }
+
+    int code = -1;
+    const int end = parseKeyword(text, 0, InputDeviceKeywords, code);
+    if (end < 0)
+        return -1;
+    setting.kind = code;
+    switch (code) {
+    case InputDeviceJoystick:
+        setting.needsJoystick = true;
+        break;
+    case InputDeviceSpeech:
+    case InputDeviceVoice:
+        setting.needsSpeech = true;
+        break;
+    case InputDeviceVoiceKey:
+        setting.needsVoiceKey = true;
+        break;
+    case InputDeviceVoiceRecord:
+        if (webIdentity().applicationMode != DesktopHost)
+            reportError(VoiceRecordNotSupported);
+        else
+            setting.needsVoiceKey = true;
+        break;
+    default:
+        break;
+    }
+    return checkAttributeEnd(text, end, 0);
+}
+
+int Element::parseLptAddresses(const QString& text, ParallelPort* parallelPort)
+{
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
+        return -1;
+    const int end = int(text.size());
+    int at = skipSeparators(text, open + 1);
+    while (at < close) {
+        QString word;
+        const int wordEnd = readWord(text, at, word);
+        if (wordEnd >= end) {
+            formatSettingError(QString(parserMessage::InvalidSetting), word);
+            return -1;
+        }
+        qint32 kind = -1;
+        int number = 0;
+        if (!readPortWord(word, kind, number) || kind != InputDeviceLpt) {
+            formatSettingError(QString(parserMessage::InvalidSetting), text.trimmed());
+            return -1;
+        }
+        const int equals = int(text.indexOf(u'=', wordEnd));
+        if (equals < 0) {
+            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("="));
+            return -1;
+        }
+        int address = 0;
+        const int addressEnd = readHexNumber(text, equals + 1, address);
+        if (addressEnd >= end) {
+            formatSettingError(QString(InvalidHexNumber), QStringLiteral("Address"));
+            return -1;
+        }
+        if (parallelPort)
+            parallelPort->setPortAddress(number, quint16(address));
+        at = skipSeparators(text, addressEnd);
+    }
+    return checkAttributeEnd(text, close, close);
+}
+
+int Element::parseBaudRates(const QString& text, std::vector<qint32>& rates)
+{
+    int open = -1;
+    int close = -1;
+    if (!findParentheses(text, 0, open, close))
+        return -1;
+    int at = skipSeparators(text, open + 1);
+    while (at < close) {
+        QString word;
+        const int wordEnd = readWord(text, at, word);
+        qint32 kind = -1;
+        int number = 0;
+        if (!readPortWord(word, kind, number) || kind != InputDeviceCom) {
+            formatSettingError(QString(parserMessage::InvalidSetting), text.trimmed());
+            return -1;
+        }
+        // The table has an entry for COM1 to COMn only; nothing is written outside it.
+        if (number < 1 || number > int(rates.size())) {
+            formatSettingError(QString(parserMessage::InvalidSetting), word);
+            return -1;
+        }
+        const int equals = int(text.indexOf(u'=', wordEnd));
+        if (equals < 0) {
+            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("="));
+            return -1;
+        }
+        int rate = -1;
+        const int rateEnd = readIntegerSetting(text, equals + 1, rate);
+        if (rateEnd < 0)
+            return -1;
+        // No number, or one that runs to the end of the value (no ")" behind it).
+        if (rate < 0 || rateEnd >= int(text.size()) || rateEnd > close) {
+            formatSettingError(QString(parserMessage::InvalidSetting),
+                               text.mid(at, qMin(rateEnd, close) - at).trimmed());
+            return -1;
+        }
+        rates[size_t(number - 1)] = rate;
+        at = skipSeparators(text, rateEnd);
+    }
+    return checkAttributeEnd(text, close, close);
+}
+
+} // namespace arvella

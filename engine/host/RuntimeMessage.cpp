@@ -1,0 +1,182 @@
+#include "engine/host/RuntimeMessage.h"
+
+#include <atomic>
+
+namespace arvella {
+
+namespace {
+
+const char* const KindNames[RuntimeMessageKindCount] = {
+    "Text", "ScriptBold", "ScriptError", "ScriptWarning", "Message", "ExecutionError", "Debug", "Data",
+};
+
+// Messages may be sent from any thread, so the two hooks are read atomically; dispatch itself takes
+// no lock.
+std::atomic<NotifyCallback> g_notifyCallback{nullptr};
+std::atomic<MessageLog*> g_messageLog{nullptr};
+
+} // namespace
+
+QString runtimeMessageKindName(RuntimeMessageKind kind)
+{
+    const int index = static_cast<int>(kind);
+    if (index < 0 || index >= RuntimeMessageKindCount)
+        return QString();
+    return QString::fromLatin1(KindNames[index]);
+}
+
+RuntimeMessageData::RuntimeMessageData(RuntimeMessageKind kind, const QString& text,
+                                       ElementTypeCode elementType, const QString& elementName,
+                                       const QString& attribute)
+    : kind(kind), text(flattenLines(text)), elementType(elementType), elementName(elementName),
+      attribute(attribute)
+{
+}
+
+QString RuntimeMessageData::flattenLines(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
+}
+
+RuntimeMessage::RuntimeMessage() : d(new RuntimeMessageData) {}
+
+RuntimeMessage::RuntimeMessage(RuntimeMessageKind kind, const QString& text, ElementTypeCode elementType,
+                               const QString& elementName, const QString& attribute)
+    : d(new RuntimeMessageData(kind, text, elementType, elementName, attribute))
+{
+}
+
+QString RuntimeMessage::elementTypeName() const
+{
+    const QString keyword = elementTypeKeyword(d->elementType);
+    return keyword.isEmpty() ? QStringLiteral("unknown") : keyword;
+}
+
+QString RuntimeMessage::element() const
+{
+    if (d->elementName.isEmpty())
+        return elementTypeName();
+    return QStringLiteral("%1.%2").arg(elementTypeName(), d->elementName);
+}
+
+// Each setter goes through the non-const pointer, which copies a shared record first.
+void RuntimeMessage::setKind(RuntimeMessageKind kind)
+{
+    d->kind = kind;
+}
+
+void RuntimeMessage::setText(const QString& text)
+{
+    d->text = RuntimeMessageData::flattenLines(text);
+}
+
+void RuntimeMessage::setElementType(ElementTypeCode elementType)
+{
+    d->elementType = elementType;
+}
+
+void RuntimeMessage::setElementName(const QString& elementName)
+{
+    d->elementName = elementName;
+}
+
+void RuntimeMessage::setAttribute(const QString& attribute)
+{
+    d->attribute = attribute;
+}
+
+void setNotifyCallback(NotifyCallback callback)
+{
+    g_notifyCallback.store(callback);
+}
+
+NotifyCallback notifyCallback()
+{
+    return g_notifyCallback.load();
+}
+
+MessageLog::~MessageLog() = default;
+
+void setMessageLog(MessageLog* log)
+{
+    g_messageLog.store(log);
+}
+
+MessageLog* messageLog()
+{
+    return g_messageLog.load();
+}
+
+void dispatchMessage(const RuntimeMessage& message)
+{
+    // The log records execution errors before the host sees them, so a host that ends the process
+    // on an error still leaves the entry behind.
+    if (message.kind() == RuntimeMessageKind::ExecutionError) {
+        if (MessageLog* log = messageLog())
+            log->logMessage(message);
+    }
+    if (NotifyCallback callback = notifyCallback())
+        callback(message);
+}
+
+void notify(RuntimeMessageKind kind, const QString& text, ElementTypeCode elementType,
+            const QString& elementName, const QString& attribute)
+{
+    dispatchMessage(RuntimeMessage(kind, text, elementType, elementName, attribute));
+}
+
+void notifyMessage(const QString& text)
+{
+    notify(RuntimeMessageKind::Message, text, -1, QString(), QString());
+}
+
+void notifyDebug(const QString& text)
+{
+    notify(RuntimeMessageKind::Debug, text, -1, QString(), QString());
+}
+
+void notifyScriptWarning(const QString& text)
+{
+    notify(RuntimeMessageKind::ScriptWarning, text, -1, QString(), QString());
+}
+
+void notifyExecutionError(const QString& text)
+{
+    notify(RuntimeMessageKind::ExecutionError, text, -1, QString(), QString());
+}
+
+// The multi-argument arg() fills every placeholder in one pass; chained arg() calls would rescan
+// the first argument and replace a "%2" written inside it.
+void notifyExecutionError(const QString& format, const QString& text)
+{
+    notifyExecutionError(format.arg(text));
+}
+
+void notifyExecutionError(const QString& format, const QString& text, int number)
+{
+    notifyExecutionError(format.arg(text, QString::number(number)));
+}
+
+void notifyExecutionError(const QString& format, const QString& text1, const QString& text2)
+{
+    notifyExecutionError(format.arg(text1, text2));
+}
+
+void notifyExecutionError(const QString& format, int number)
+{
+    notifyExecutionError(format.arg(QString::number(number)));
+}
+
+void notifyExecutionError(const QString& format, unsigned int number, const QString& text)
+{
+    notifyExecutionError(format.arg(QString::number(number), text));
+}
+
+void registerRuntimeMessageType()
+{
+    qRegisterMetaType<RuntimeMessage>("RuntimeMessage");
+}
+
+} // namespace arvella

@@ -1,0 +1,60 @@
+#include "engine/model/FunctionRegistry.h"
+
+#include "engine/model/Function.h"
+#include "engine/model/PropertyBag.h"
+
+namespace arvella {
+
+FunctionRegistry& FunctionRegistry::instance()
+{
+    static FunctionRegistry registry;
+    return registry;
+}
+
+Function* FunctionRegistry::find(const QString& name) const
+{
+    const auto it = m_entries.find(name.toLower());
+    return it == m_entries.end() ? nullptr : it->second.get();
+}
+
+bool FunctionRegistry::contains(const QString& name) const
+{
+    return m_entries.count(name.toLower()) != 0;
+}
+
+Function* FunctionRegistry::insert(const QString& key, std::unique_ptr<Function> function)
+{
+    if (!function)
+        return nullptr;
+    const auto [it, inserted] = m_entries.try_emplace(key.toLower(), std::move(function));
+    return inserted ? it->second.get() : nullptr;
+}
+
+std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
+{
+    const auto it = m_entries.find(key.toLower());
+    if (it == m_entries.end())
+        return nullptr;
+    std::unique_ptr<Function> function = std::move(it->second);
+    m_entries.erase(it);
+    return function;
+}
+
+void FunctionRegistry::clear()
+{
+    std::map<QString, std::unique_ptr<Function>> entries;
+    entries.swap(m_entries);
+    for (auto& [key, function] : entries)
+        function->owner()->forgetFunction(function.get());
+}
+
+QList<Function*> FunctionRegistry::functions() const
+{
+    QList<Function*> list;
+    list.reserve(qsizetype(m_entries.size()));
+    for (const auto& [key, function] : m_entries)
+        list.append(function.get());
+    return list;
+}
+
+} // namespace arvella

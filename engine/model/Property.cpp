@@ -1,0 +1,96 @@
+#include "engine/model/Property.h"
+
+#include "engine/model/Element.h"
+#include "engine/model/PropertyBag.h"
+
+namespace arvella {
+
+namespace {
+
+ExpressionValue currentPropertyValue(Property* property)
+{
+    return property->value();
+}
+
+// Values read property references through this; see ExpressionValue.h.
+[[maybe_unused]] const bool g_resolverInstalled =
+    (setPropertyValueResolver(&currentPropertyValue), true);
+
+} // namespace
+
+Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index)
+    : m_code(code), m_index(index), m_owner(owner), m_readOnly(readOnly)
+{
+    const QualifiedName names = qualifiedPropertyName(*owner, propertyKeyword(code), index);
+    m_qualifiedName = names.qualified;
+    m_name = names.simple;
+}
+
+Property::Property(PropertyBag* owner, const QString& name, PropertyCode code)
+    : m_code(code), m_index(-1), m_owner(owner), m_readOnly(false)
+{
+    const QualifiedName names = qualifiedPropertyName(*owner, name, -1);
+    m_qualifiedName = names.qualified;
+    m_name = names.simple;
+}
+
+Property::~Property() = default;
+
+qint64 Property::toInteger()
+{
+    return value().toInteger();
+}
+
+QString Property::toString()
+{
+    return value().toString();
+}
+
+double Property::toDouble()
+{
+    return value().toDouble();
+}
+
+const ExpressionValue& Property::value()
+{
+    // Messages about the read are attributed to the property.
+    if (m_owner->isElement())
+        static_cast<Element*>(m_owner)->setCurrentAttribute(m_name);
+    if (!m_owner->getProperty(*this, m_value)) {
+        m_owner->reportIssue(
+            QStringLiteral("Failed to get the value of property '%1' on element '%2'.")
+                .arg(m_name, m_owner->qualifiedName()));
+    }
+    return m_value;
+}
+
+bool Property::setValue(const ExpressionValue& value)
+{
+    if (m_readOnly) {
+        m_owner->reportError(
+            QStringLiteral("Unable to set the value of readonly property '%1' on element '%2'.")
+                .arg(m_name, m_owner->qualifiedName()));
+    } else if (!m_owner->setProperty(*this, value)) {
+        m_owner->reportError(
+            QStringLiteral("Failed to set the value of property '%1' on element '%2'.")
+                .arg(m_name, m_owner->qualifiedName()));
+    }
+    return true;
+}
+
+QString Property::qualifiedName() const
+{
+    return m_qualifiedName;
+}
+
+QString Property::name() const
+{
+    return m_name;
+}
+
+void Property::setIndex(int index)
+{
+    m_index = index;
+}
+
+} // namespace arvella

@@ -1,0 +1,265 @@
+#include "engine/model/PropertyBag.h"
+
+#include "engine/expressions/ExpressionError.h"
+#include "engine/host/RuntimeMessage.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Function.h"
+#include "engine/model/FunctionRegistry.h"
+#include "engine/model/Property.h"
+#include "engine/model/PropertyRegistry.h"
+#include "engine/script/Script.h"
+
+namespace arvella {
+
+namespace {
+
+// The registry key of a default property's alias: the qualified name without the last occurrence
+// of the keyword and the full stop before it (counter.c1.item.3 -> counter.c1.3). Empty when the
+// keyword does not stand behind a full stop.
+QString defaultPropertyAlias(const QString& qualifiedName, const QString& keyword)
+{
+    if (keyword.isEmpty())
+        return QString();
+    const qsizetype at = qualifiedName.lastIndexOf(keyword);
+    if (at < 1 || qualifiedName.at(at - 1) != u'.')
+        return QString();
+    QString alias = qualifiedName;
+    alias.remove(at - 1, keyword.size() + 1);
+    return alias;
+}
+
+// Removes every map entry that refers to target.
+template <typename T>
+void eraseValue(QMap<QString, T*>& map, T* target)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (it.value() == target)
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+PropertyBag::PropertyBag() = default;
+
+PropertyBag::~PropertyBag()
+{
+    // Registrations of a bag that is gone would leave the registries pointing at it.
+    PropertyRegistry& properties = PropertyRegistry::instance();
+    for (const QString& key : std::as_const(m_propertyKeys)) {
+        Property* property = properties.find(key);
+        if (property && property->owner() == this)
+            properties.take(key);
+    }
+    FunctionRegistry& functions = FunctionRegistry::instance();
+    for (const QString& key : std::as_const(m_functionKeys)) {
+        Function* function = functions.find(key);
+        if (function && function->owner() == this)
+            functions.take(key);
+    }
+}
+
+qint32 PropertyBag::callFunction(FunctionCode, const ExpressionValueList&, ExpressionValue&)
+{
+    return exprerr::NotSupported;
+}
+
+bool PropertyBag::isImplicit() const
+{
+    return false;
+}
+
+bool PropertyBag::isElement() const
+{
+    return false;
+}
+
+void PropertyBag::reportError(const QString& text)
+{
+    notify(RuntimeMessageKind::ExecutionError, text, -1, QString(), QString());
+}
+
+void PropertyBag::reportWarning(const QString& text)
+{
+    notify(RuntimeMessageKind::ScriptWarning, text, -1, QString(), QString());
+}
+
+void PropertyBag::reportIssue(const QString& text)
+{
+    const Script* script = Script::current();
+    if (script && script->isBuilding())
+        reportError(text);
+    else
+        reportWarning(text);
+}
+
+Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
+                                   PropertyCode defaultCode)
+{
+    const QString keyword = propertyKeyword(code);
+    const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
+    const QString key = names.qualified.toLower();
+    PropertyRegistry& registry = PropertyRegistry::instance();
+    if (registry.contains(key))
+        return nullptr;
+
+    Property* property =
+        registry.insert(key, std::make_unique<Property>(this, code, readOnly, index));
+    m_propertyKeys.append(key);
+    const QString simpleKey = property->name().toLower();
+    if (!m_properties.contains(simpleKey))
+        m_properties.insert(simpleKey, property);
+
+    if (code == defaultCode) {
+        const QString alias = defaultPropertyAlias(names.qualified, keyword);
+        const QString aliasKey = alias.toLower();
+        if (!alias.isEmpty() && !registry.contains(aliasKey)) {
+            auto second = std::make_unique<Property>(this, code, readOnly, index);
+            second->m_qualifiedName = alias;
+            registry.insert(aliasKey, std::move(second));
+            m_propertyKeys.append(aliasKey);
+        }
+    }
+    return property;
+}
+
+Property* PropertyBag::addNamedProperty(const QString& name, PropertyCode code)
+{
+    const QualifiedName names = qualifiedPropertyName(*this, name, -1);
+    const QString key = names.qualified.toLower();
+    PropertyRegistry& registry = PropertyRegistry::instance();
+    if (registry.contains(key))
+        return nullptr;
+
+    Property* property = registry.insert(key, std::make_unique<Property>(this, name, code));
+    m_propertyKeys.append(key);
+    const QString simpleKey = property->name().toLower();
+    if (!m_properties.contains(simpleKey))
+        m_properties.insert(simpleKey, property);
+    return property;
+}
+
+bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defaultCode)
+{
+    const QString keyword = propertyKeyword(code);
+    const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
+    PropertyRegistry& registry = PropertyRegistry::instance();
+
+    // Only this bag's own registrations: a key that another bag holds stays with it.
+    auto removeOwn = [&](const QString& key) {
+        Property* property = registry.find(key);
+        if (!property || property->owner() != this)
+            return false;
+        std::unique_ptr<Property> taken = registry.take(key);
+        forgetProperty(taken.get());
+        return true;
+    };
+
+    if (!removeOwn(names.qualified.toLower()))
+        return false;
+    if (code == defaultCode) {
+        const QString alias = defaultPropertyAlias(names.qualified, keyword);
+        if (!alias.isEmpty() && removeOwn(alias.toLower()))
+            return true;
+    }
+    return false;
+}
+
+Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
+{
+    if (!function)
+        return nullptr;
+    const QString key = function->qualifiedName().toLower();
+    FunctionRegistry& registry = FunctionRegistry::instance();
+    if (registry.contains(key))
+        return nullptr; // the unique_ptr deletes it
+
+    const QString simpleKey = function->name().toLower();
+    Function* registered = registry.insert(key, std::move(function));
+    m_functionKeys.append(key);
+    if (!m_functions.contains(simpleKey))
+        m_functions.insert(simpleKey, registered);
+    return registered;
+}
+
+Property* PropertyBag::ownProperty(const QString& name) const
+{
+    return m_properties.value(name.toLower(), nullptr);
+}
+
+Function* PropertyBag::ownFunction(const QString& name) const
+{
+    return m_functions.value(name.toLower(), nullptr);
+}
+
+void PropertyBag::dumpProperties(Property& property, QString& text)
+{
+    PropertyBag* owner = property.owner();
+    const QString value = property.toString();
+    text += QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+                .arg(owner->typeName(), owner->baseName(), property.name(), value,
+                     QString::number(property.index()), QString::number(property.code()));
+}
+
+QString PropertyBag::propertyDumpHeader()
+{
+    return QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\n")
+        .arg(QStringLiteral("parenttype"), QStringLiteral("parentname"), QStringLiteral("name"),
+             QStringLiteral("value"), QStringLiteral("index"), QStringLiteral("id"));
+}
+
+void PropertyBag::forgetProperty(Property* property)
+{
+    eraseValue(m_properties, property);
+    const QString key = property->qualifiedName().toLower();
+    m_propertyKeys.removeAll(key);
+}
+
+void PropertyBag::forgetFunction(Function* function)
+{
+    eraseValue(m_functions, function);
+    m_functionKeys.removeAll(function->qualifiedName().toLower());
+}
+
+QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,
+                                    int index)
+{
+    const QString type = bag.typeName();
+    const QString name = bag.name();
+    QString stem;
+    if (bag.isNamed() && name != type) {
+        stem = propertyName.isEmpty() ? QStringLiteral("%1.%2").arg(type, name)
+                                      : QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+    } else if (bag.elementType() == element::expt) {
+        stem = QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+    } else {
+        stem = QStringLiteral("%1.%2").arg(type, propertyName);
+    }
+
+    const QString simpleStem = propertyName.isEmpty() ? name : propertyName;
+    if (index < 1)
+        return {stem, simpleStem};
+    const QString number = QString::number(index);
+    return {QStringLiteral("%1.%2").arg(stem, number),
+            QStringLiteral("%1.%2").arg(simpleStem, number)};
+}
+
+QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,
+                                    bool global)
+{
+    const QString simple = functionName.isEmpty() ? bag.name() : functionName;
+    if (global)
+        return {functionName, simple};
+    const QString type = bag.typeName();
+    const QString name = bag.name();
+    if (bag.isNamed() && name != type) {
+        if (functionName.isEmpty())
+            return {QStringLiteral("%1.%2").arg(type, name), simple};
+        return {QStringLiteral("%1.%2.%3").arg(type, name, functionName), simple};
+    }
+    return {QStringLiteral("%1.%2").arg(type, functionName), simple};
+}
+
+} // namespace arvella

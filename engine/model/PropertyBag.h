@@ -1,0 +1,131 @@
+#pragma once
+
+#include "engine/expressions/ExpressionValue.h"
+#include "engine/language/KeywordLookup.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+namespace arvella {
+
+class Function;
+class Property;
+
+// The evaluated arguments of a function call, in call order.
+using ExpressionValueList = QList<ExpressionValue>;
+
+// Root of every object a script can address by name: every element and the built-in objects
+// (script, display, computer, mouse, joystick, run manager). A bag publishes its script properties
+// and functions as Property and Function objects, each registered twice: process-wide under its
+// lower-cased qualified name (PropertyRegistry, FunctionRegistry, which own it) and here under its
+// lower-cased simple name. Reads, writes and calls are forwarded back to the bag, which switches
+// over the codes it knows.
+//
+// The bag's maps never own anything. A bag that goes away takes its registrations out of the
+// registries (deleting them), and emptying a registry takes the entries out of their owners' maps,
+// so neither side ever holds a dangling pointer: a bag that outlives a script (the computer object)
+// can register its properties again for the next one.
+class PropertyBag
+{
+public:
+    PropertyBag();
+    virtual ~PropertyBag();
+    PropertyBag(const PropertyBag&) = delete;
+    PropertyBag& operator=(const PropertyBag&) = delete;
+
+    // Fills value for the property's code; false when the code is not handled.
+    virtual bool getProperty(Property& property, ExpressionValue& value) = 0;
+    // Stores value for the property's code; false when not handled or not settable.
+    virtual bool setProperty(Property& property, const ExpressionValue& value) = 0;
+    // An expression error code, 0 on success. The base answers 3 ("Item not found.") for every
+    // code.
+    virtual qint32 callFunction(FunctionCode code, const ExpressionValueList& arguments,
+                                ExpressionValue& result);
+
+    virtual QString name() const = 0;
+    virtual QString qualifiedName() const = 0;
+    // The stem for names of objects created inside this one.
+    virtual QString baseName() const = 0;
+    // The element-type keyword.
+    virtual QString typeName() const = 0;
+    // -1 for objects that are not elements.
+    virtual ElementTypeCode elementType() const = 0;
+    virtual bool isImplicit() const;
+    virtual bool isElement() const;
+    // Whether the object was given a name of its own.
+    virtual bool isNamed() const = 0;
+    // Registers the properties and functions that the class adds; each constructor level calls it
+    // for its own class.
+    virtual void registerProperties() = 0;
+
+    // The base sends an ExecutionError runtime message without element.
+    virtual void reportError(const QString& text);
+    // The base sends a ScriptWarning runtime message without element.
+    virtual void reportWarning(const QString& text);
+    // An error while the current script is being built, else (and without a script) a warning: a
+    // problem found while building fails the build, the same problem at run time does not.
+    void reportIssue(const QString& text);
+
+    // Registers the property of the code's keyword (index below 1: no index). Nothing when the
+    // qualified name is registered already. When code is the class's default property, the
+    // property is also reachable without its keyword (counter.c1.item.3 as counter.c1.3) through
+    // a second, registry-only property.
+    Property* addProperty(PropertyCode code, bool readOnly, int index, PropertyCode defaultCode);
+    // A property with an author-chosen name (codes from FirstNamedPropertyCode up); not read-only.
+    Property* addNamedProperty(const QString& name, PropertyCode code);
+    // Unregisters and deletes the property of code and index. True only when the default
+    // property's alias went too; false after an ordinary removal and when nothing was registered.
+    bool removeProperty(PropertyCode code, int index, PropertyCode defaultCode);
+    // Registers the function (deleted when its qualified name is in use, which yields null).
+    Function* addFunction(std::unique_ptr<Function> function);
+
+    // The bag's own property or function under the simple name (any case), or null.
+    Property* ownProperty(const QString& name) const;
+    Function* ownFunction(const QString& name) const;
+    // Keyed by lower-cased simple name.
+    const QMap<QString, Property*>& ownProperties() const { return m_properties; }
+    const QMap<QString, Function*>& ownFunctions() const { return m_functions; }
+
+    // Appends the property's line of the property dump, "%1\t%2\t%3\t%4\t%5\t%6\n": the owner's
+    // type name and base name, the property's simple name, its value read now as text, its index
+    // and its code.
+    static void dumpProperties(Property& property, QString& text);
+    // The dump's header line, the same format with the column names.
+    static QString propertyDumpHeader();
+
+private:
+    friend class PropertyRegistry;
+    friend class FunctionRegistry;
+
+    // Called by the registries when they drop an entry this bag owns.
+    void forgetProperty(Property* property);
+    void forgetFunction(Function* function);
+
+    QMap<QString, Property*> m_properties;
+    QMap<QString, Function*> m_functions;
+    // Registry keys of everything this bag registered (aliases included), for the destructor.
+    QList<QString> m_propertyKeys;
+    QList<QString> m_functionKeys;
+};
+
+// The qualified and simple name of a bag's property. Named bags whose name differs from their type
+// name (case-sensitively) get "type.name.property", expt elements always do, every other bag
+// "type.property"; an index of 1 or more is appended as ".index" to both names. An empty property
+// name stands for the bag itself.
+struct QualifiedName
+{
+    QString qualified;
+    QString simple;
+};
+QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,
+                                    int index);
+// The same for functions, without the expt rule; with the global flag the qualified name is the
+// bare function name.
+QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,
+                                    bool global);
+
+} // namespace arvella

@@ -1,0 +1,559 @@
+#include "engine/native/window/RunWindow.h"
+
+#include "engine/host/Logger.h"
+#include "engine/host/RuntimeMessage.h"
+#include "engine/native/display/IUpdatable.h"
+#include "engine/native/display/RunWindowDisplay.h"
+#include "engine/native/host/ErrorReports.h"
+#include "engine/script/Script.h"
+#include "platform/core/MonotonicClock.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/SimClock.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/window/BmpWriter.h"
+#include "platform/window/HotKeyFilter.h"
+#include "platform/window/RunQueue.h"
+#include "platform/window/WindowFacts.h"
+#include "platform/window/WindowInputTranslator.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include <cerrno>
+#include <limits>
+
+namespace arvella {
+
+using platform::RunMessage;
+namespace RunMessageId = platform::RunMessageId;
+
+std::atomic<bool> quitCommandRequested{false};
+std::atomic<bool> quitRequested{false};
+std::atomic<bool> skipBlockRequested{false};
+
+bool anyStopRequested()
+{
+    return quitCommandRequested.load() || quitRequested.load() || skipBlockRequested.load();
+}
+
+void clearStopFlags()
+{
+    quitCommandRequested = false;
+    quitRequested = false;
+    skipBlockRequested = false;
+}
+
+namespace {
+
+const QString Source = QStringLiteral("native\\RunWindow");
+
+// Lines of the reports, kept from the engine's documented failure points.
+constexpr qint32 RunLockFailureLine = 99;
+constexpr qint32 WindowFailureLine = 150;
+constexpr qint32 CaptureNoWindowLine = 836;
+constexpr qint32 CaptureBitmapLine = 845;
+constexpr qint32 CaptureFolderLine = 884;
+constexpr qint32 CaptureFileLine = 888;
+constexpr qint32 CaptureFileHeaderLine = 891;
+constexpr qint32 CaptureInfoHeaderLine = 894;
+constexpr qint32 CapturePixelsLine = 897;
+
+// Message box style: an OK button and the warning icon.
+constexpr quint32 AlreadyRunningStyle = 0x1200;
+
+std::atomic<RunWindow*> g_current{nullptr};
+std::atomic<bool> g_pollMode{false};
+
+RunWindow::ThreadMessageHandler& threadMessageHandler()
+{
+    static RunWindow::ThreadMessageHandler handler;
+    return handler;
+}
+
+RunWindow::HotKeyHandler& hotKeyHandler()
+{
+    static RunWindow::HotKeyHandler handler;
+    return handler;
+}
+
+RunWindow::DebugWindowCallback& debugWindowCallback()
+{
+    static RunWindow::DebugWindowCallback callback;
+    return callback;
+}
+
+// Qt's half of a pump step: input and window events reach their widgets (and the run window's
+// input reaches the run queue) without waiting for any.
+void processQtEvents()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Takes one message from the run queue and handles it; false when the queue was empty.
+bool takeOneMessage(RunWindow* window)
+{
+    std::optional<RunMessage> message = platform::runQueue().take();
+    if (!message)
+        return false;
+    if (window != nullptr && window->preTranslateMessage(*message))
+        return true;
+    // While the run is stopping, hot keys are not acted on again.
+    if (!anyStopRequested() && message->id == RunMessageId::HotKey) {
+        const RunWindow::HotKeyHandler& handler = hotKeyHandler();
+        if (handler && handler(message->wParam, message->lParam))
+            return true;
+    }
+    // Nothing else takes a message: thread messages have no window to go to, and window input
+    // has already reached its widget through Qt. The payload is freed with the message.
+    return true;
+}
+
+// start + ms on the counter, as ms * frequency / 1000 in integers, held at the end of the range.
+qint64 deadlineAfter(qint64 start, qint64 ms, qint64 frequency)
+{
+    if (ms <= 0 || frequency <= 0)
+        return start;
+    const __int128 counts = __int128(ms) * frequency / 1000;
+    const __int128 deadline = __int128(start) + counts;
+    return deadline > std::numeric_limits<qint64>::max() ? std::numeric_limits<qint64>::max()
+                                                         : qint64(deadline);
+}
+
+void logCapture(const QString& path, bool written, qint32 code)
+{
+    Logger* logger = Logger::instance();
+    if (logger == nullptr)
+        return;
+    if (written)
+        logger->log(QStringLiteral("Wrote ScreenFile='%1'.").arg(path));
+    else
+        logger->log(QStringLiteral("Failed to write ScreenFile='%1'! hr=0x%2.")
+                        .arg(path, QStringLiteral("%1").arg(quint32(code), 8, 16, QLatin1Char('0'))));
+}
+
+// Reports errorNumber as the system error of line and returns the failure code for the log.
+qint32 reportCaptureFailure(int errorNumber, qint32 line)
+{
+    errno = errorNumber;
+    const quint32 code = reportSystemError(QString(), line, Source);
+    return code != 0 ? hresult::fromSystemError(code) : hresult::Fail;
+}
+
+qint32 captureLineOf(platform::BmpWriter::Stage stage)
+{
+    using Stage = platform::BmpWriter::Stage;
+    switch (stage) {
+    case Stage::CreateFolder:
+        return CaptureFolderLine;
+    case Stage::CreateFile:
+        return CaptureFileLine;
+    case Stage::WriteFileHeader:
+        return CaptureFileHeaderLine;
+    case Stage::WriteInfoHeader:
+        return CaptureInfoHeaderLine;
+    case Stage::WritePixels:
+        return CapturePixelsLine;
+    case Stage::None:
+    case Stage::EmptyImage:
+        break;
+    }
+    return CaptureBitmapLine;
+}
+
+} // namespace
+
+// ---- RunWindow
+
+RunWindow::RunWindow()
+    : QWidget(nullptr, Qt::Window), m_threadId(QThread::currentThreadId()),
+      m_hotKeys(std::make_unique<platform::HotKeyFilter>(platform::runQueue())),
+      m_input(std::make_unique<platform::WindowInputTranslator>(*this, platform::runQueue()))
+{
+    g_current = this;
+    g_pollMode = true;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_input->setMouseBlocked(!m_mouseInputEnabled);
+    // A new run starts with an empty queue: whatever arrived since the last run ended belongs to
+    // no one.
+    platform::runQueue().drain();
+    platform::runQueue().setRunThread(QThread::currentThread());
+    installMessagePump();
+}
+
+RunWindow::~RunWindow()
+{
+    RunWindow* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+    if (platform::promptOwner() == this)
+        platform::setPromptOwner(nullptr);
+    // No more input or hot keys from here on, then nothing posted for this run stays behind.
+    m_hotKeys->uninstall();
+    m_input->uninstall();
+    m_animations.clear();
+    platform::runQueue().drain();
+    m_runLock.release();
+}
+
+RunWindow* RunWindow::current()
+{
+    return g_current.load();
+}
+
+bool RunWindow::pollMode()
+{
+    return g_pollMode.load();
+}
+
+void RunWindow::setThreadMessageHandler(ThreadMessageHandler handler)
+{
+    threadMessageHandler() = std::move(handler);
+}
+
+void RunWindow::setHotKeyHandler(HotKeyHandler handler)
+{
+    hotKeyHandler() = std::move(handler);
+}
+
+void RunWindow::setDebugWindowCallback(DebugWindowCallback callback)
+{
+    debugWindowCallback() = std::move(callback);
+}
+
+bool RunWindow::create()
+{
+    // 1-2. One run at a time.
+    if (!m_runLock.acquire()) {
+        if (m_runLock.state() == platform::RunLock::State::HeldElsewhere) {
+            messageBox(QStringLiteral("An Arvella Experiment is already running"),
+                       QStringLiteral("Arvella Experiment"), AlreadyRunningStyle);
+            return false;
+        }
+        // The lock file itself failed: say why rather than claim another run.
+        errno = m_runLock.error();
+        reportSystemError(QString(), RunLockFailureLine, Source);
+        return false;
+    }
+
+    // 3-4. The arrow cursor and the program's icon.
+    setCursor(Qt::ArrowCursor);
+    setWindowIcon(QGuiApplication::windowIcon());
+
+    // 5. The layout comes from the display; without one the window covers the primary screen.
+    QRect rect;
+    QRect screen;
+    RunWindowDisplay* display = runWindowDisplay();
+    if (display != nullptr) {
+        display->updateLayout();
+        rect = display->windowRect();
+        screen = display->screenRect();
+        m_windowed = display->hasWindowSize();
+    } else if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        rect = primary->geometry();
+        screen = rect;
+    }
+
+    // 6-7. Captioned with a close box and centred, or borderless over the screen. The geometry
+    // is always set explicitly: without a window manager full-screen requests are ignored.
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
+    if (m_windowed) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint;
+        rect.moveTopLeft(platform::centredPosition(rect.size(), screen));
+    } else {
+        flags |= Qt::FramelessWindowHint;
+    }
+    setWindowFlags(flags);
+    setWindowTitle(QStringLiteral("Arvella Runtime Window"));
+    setGeometry(rect);
+
+    // 8. Shown on top and enabled.
+    show();
+    raise();
+    setEnabled(true);
+    if (windowHandle() == nullptr || !isVisible()) {
+        errno = 0;
+        reportSystemError(QString(), WindowFailureLine, Source);
+        return false;
+    }
+    if (windowHandle()->geometry() != rect)
+        windowHandle()->setGeometry(rect);
+
+    m_created = true;
+    // Boxes and prompts of the run open over the run window, never behind it.
+    platform::setPromptOwner(this);
+    m_input->install();
+    m_hotKeys->registerBuiltInHotKeys();
+    m_hotKeys->install();
+    return true;
+}
+
+bool RunWindow::setMouseMode(bool mouseInputEnabled, bool cursorVisible)
+{
+    const bool previous = m_cursorVisible;
+    m_mouseInputEnabled = mouseInputEnabled;
+    m_cursorVisible = cursorVisible;
+    m_input->setMouseBlocked(!mouseInputEnabled);
+    if (cursorVisible) {
+        while (showCursor(true) < 0) {
+        }
+    } else {
+        while (showCursor(false) >= 0) {
+        }
+    }
+    return previous;
+}
+
+void RunWindow::tickAnimations()
+{
+    bool changed = false;
+    // The length is read again after each call: an animation may add or remove itself.
+    for (qsizetype i = 0; i < m_animations.size(); ++i) {
+        if (m_animations[i]->update())
+            changed = true;
+    }
+    if (!changed)
+        return;
+    if (RunWindowDisplay* display = runWindowDisplay()) {
+        if (!display->present(false, true))
+            display->primaryRecreated();
+    }
+}
+
+void RunWindow::addAnimation(IUpdatable* animation)
+{
+    if (animation != nullptr && !m_animations.contains(animation))
+        m_animations.append(animation);
+}
+
+void RunWindow::removeAnimation(IUpdatable* animation)
+{
+    m_animations.removeAll(animation);
+}
+
+bool RunWindow::preTranslateMessage(RunMessage& message)
+{
+    // 1. The device input sees every message first.
+    if (const ThreadMessageHandler& handler = threadMessageHandler(); handler && handler(message))
+        return true;
+    // 2. Dialog handling takes the window's input; speech and survey messages always go on.
+    const bool exempt =
+        message.id >= RunMessageId::DialogExemptFirst && message.id <= RunMessageId::DialogExemptLast;
+    if (m_dialogMode && message.windowInput && !exempt) {
+        // Keeps the cursor in its state while it moves over the controls.
+        if (message.id == RunMessageId::MouseMove)
+            setMouseMode(m_mouseInputEnabled, m_cursorVisible);
+        return true;
+    }
+    // 3. Mouse messages are dropped while mouse input is disabled.
+    if (!m_mouseInputEnabled && message.isMouseInput())
+        return true;
+    return false;
+}
+
+void RunWindow::setFrameSource(std::function<QImage()> source)
+{
+    m_frameSource = std::move(source);
+    update();
+}
+
+void RunWindow::setBackgroundColor(const QColor& color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, color);
+    setPalette(colours);
+    update();
+}
+
+QImage RunWindow::captureClientArea() const
+{
+    if (width() <= 0 || height() <= 0)
+        return QImage();
+    if (!m_frameSource) {
+        QImage grabbed = const_cast<RunWindow*>(this)->grab().toImage();
+        if (grabbed.size() != size())
+            grabbed = grabbed.scaled(size());
+        return grabbed.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.drawImage(QPoint(0, 0), m_frameSource());
+    // The controls of the window, as they are shown over the picture.
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child != nullptr && !child->isWindow() && child->isVisible())
+            child->render(&painter, child->pos(), QRegion(), QWidget::DrawChildren);
+    }
+    painter.end();
+    return image;
+}
+
+void RunWindow::closeEvent(QCloseEvent* event)
+{
+    onClose();
+    // The window is never closed this way: the run ends it.
+    event->ignore();
+}
+
+bool RunWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        onActivate();
+    return QWidget::event(event);
+}
+
+void RunWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (m_frameSource)
+        painter.drawImage(QPoint(0, 0), m_frameSource());
+}
+
+int RunWindow::showCursor(bool show)
+{
+    m_cursorShowCount += show ? 1 : -1;
+    applyCursor();
+    return m_cursorShowCount;
+}
+
+void RunWindow::applyCursor()
+{
+    setCursor(m_cursorShowCount >= 0 ? Qt::ArrowCursor : Qt::BlankCursor);
+}
+
+void RunWindow::onClose()
+{
+    // Only a window with a caption has a close box to press.
+    const RunWindowDisplay* display = runWindowDisplay();
+    if (display != nullptr ? display->hasWindowSize() : m_windowed)
+        quitCommandRequested = true;
+}
+
+void RunWindow::onActivate()
+{
+    RunWindowDisplay* display = runWindowDisplay();
+    if (display != nullptr && display->isActive())
+        display->present(true, true);
+}
+
+// ---- The pump
+
+bool pumpMessage()
+{
+    RunWindow* window = RunWindow::current();
+    if (window != nullptr)
+        window->tickAnimations();
+    processQtEvents();
+    return takeOneMessage(window);
+}
+
+void waitMsPumping(qint64 ms)
+{
+    platform::IClock& counter = platform::clock();
+    const qint64 deadline = deadlineAfter(counter.counts(), ms, counter.frequency());
+    auto* simulated = dynamic_cast<platform::SimClock*>(&counter);
+    const bool real = dynamic_cast<platform::MonotonicClock*>(&counter) != nullptr;
+    do {
+        RunWindow* window = RunWindow::current();
+        if (window != nullptr)
+            window->tickAnimations();
+        processQtEvents();
+        if (takeOneMessage(window))
+            continue;
+        // Idle: the real counter runs by itself; virtual time goes to the next event.
+        if (simulated != nullptr)
+            simulated->advanceToNextEvent(deadline);
+        else if (!real)
+            counter.sleepUntil(deadline);
+    } while (counter.counts() < deadline);
+}
+
+void busyWaitMs(qint64 ms)
+{
+    platform::IClock& counter = platform::clock();
+    const qint64 deadline = deadlineAfter(counter.counts(), ms, counter.frequency());
+    if (dynamic_cast<platform::MonotonicClock*>(&counter) == nullptr) {
+        // Virtual time moves exactly to the target (through the events due on the way).
+        counter.sleepUntil(deadline);
+        return;
+    }
+    while (counter.counts() < deadline) {
+    }
+}
+
+void installMessagePump()
+{
+    Script::setMessagePump([] { return pumpMessage(); });
+}
+
+// ---- Run window operations
+
+void showRunWindow()
+{
+    RunWindow* window = RunWindow::current();
+    if (window == nullptr)
+        return;
+    const QRect rect = window->geometry();
+    window->show();
+    window->raise();
+    window->setGeometry(rect);
+    window->activateWindow();
+    if (QWindow* handle = window->windowHandle())
+        handle->requestActivate();
+}
+
+void clearRunWindow()
+{
+    RunWindowDisplay* display = runWindowDisplay();
+    if (display == nullptr || !display->clearScreen())
+        return;
+    if (!display->present(true, false))
+        display->primaryRecreated();
+}
+
+void showDebugWindow()
+{
+    static bool showing = false;
+    const RunWindow::DebugWindowCallback& callback = debugWindowCallback();
+    if (!callback || showing)
+        return;
+    showing = true;
+    // The host's window is foreign code: a failure there must not end the run.
+    try {
+        callback(RunWindow::current(), Script::current());
+    } catch (...) {
+        notifyExecutionError(QStringLiteral("Attempt to show debug window failed."));
+    }
+    showing = false;
+}
+
+bool captureWindowToBitmap(const QString& path)
+{
+    const RunWindow* window = RunWindow::current();
+    if (window == nullptr) {
+        logCapture(path, false, reportCaptureFailure(0, CaptureNoWindowLine));
+        return false;
+    }
+    const QImage image = window->captureClientArea();
+    if (image.isNull()) {
+        logCapture(path, false, reportCaptureFailure(0, CaptureBitmapLine));
+        return false;
+    }
+    platform::BmpWriter writer;
+    if (!writer.write(image, path)) {
+        logCapture(path, false, reportCaptureFailure(writer.error(), captureLineOf(writer.failedStage())));
+        return false;
+    }
+    logCapture(path, true, 0);
+    return true;
+}
+
+} // namespace arvella

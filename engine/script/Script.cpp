@@ -1,0 +1,280 @@
+#include "engine/script/Script.h"
+
+#include "engine/host/ComputerBase.h"
+#include "engine/host/RuntimeMessage.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Element.h"
+#include "engine/model/FunctionRegistry.h"
+#include "engine/model/PropertyRegistry.h"
+
+namespace arvella {
+
+namespace {
+
+Script* g_currentScript = nullptr;
+
+Script::MessagePump& messagePumpSlot()
+{
+    static Script::MessagePump pump;
+    return pump;
+}
+
+const QString ScriptObjectName = QStringLiteral("script");
+
+template <typename Map>
+void eraseElement(Map& map, const Element* element)
+{
+    for (auto it = map.begin(); it != map.end();) {
+        if (it.value() == element)
+            it = map.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family)
+{
+    switch (type) {
+    case element::block:
+    case element::survey:
+        family = ElementFamily::Blocks;
+        return true;
+    case element::item:
+        family = ElementFamily::Items;
+        return true;
+    case element::counter:
+    case element::list:
+        family = ElementFamily::Selectors;
+        return true;
+    case element::page:
+    case element::htmlpage:
+        family = ElementFamily::Pages;
+        return true;
+    case element::expt:
+        family = ElementFamily::Expts;
+        return true;
+    case element::clock:
+    case element::html:
+    case element::picture:
+    case element::port:
+    case element::shape:
+    case element::sound:
+    case element::systembeep:
+    case element::text:
+    case element::video:
+    case element::xid:
+        family = ElementFamily::Stimuli;
+        return true;
+    case element::trial:
+    case element::namingtrial:
+    case element::likert:
+    case element::openended:
+    case element::surveypage:
+        family = ElementFamily::Trials;
+        return true;
+    case element::response:
+        family = ElementFamily::Responses;
+        return true;
+    case element::caption:
+    case element::checkboxes:
+    case element::dropdown:
+    case element::image:
+    case element::listbox:
+    case element::radiobuttons:
+    case element::slider:
+    case element::textbox:
+        family = ElementFamily::SurveyItems;
+        return true;
+    case element::include:
+        family = ElementFamily::Includes;
+        return true;
+    case element::summarydata:
+        family = ElementFamily::SummaryData;
+        return true;
+    case element::tcpiplistener:
+        family = ElementFamily::TcpIpListeners;
+        return true;
+    default:
+        return false;
+    }
+}
+
+Script::Script()
+{
+    g_currentScript = this;
+    // The registries were emptied with the previous script; the computer object outlives scripts
+    // and registers its properties again for this one.
+    if (ComputerBase* computer = ComputerBase::current())
+        computer->registerProperties();
+}
+
+Script::~Script()
+{
+    if (g_currentScript == this)
+        g_currentScript = nullptr;
+    // The maps only observe; emptying them first spares every element's own unregistering.
+    m_lookupMap.clear();
+    m_reportMap.clear();
+    for (ElementMap& map : m_families)
+        map.clear();
+    m_surveys.clear();
+    // Last created first, so an element never outlives what was created after it.
+    while (!m_elements.empty())
+        m_elements.pop_back();
+    // Every script registers afresh; bags that outlive it (the computer object) register again.
+    PropertyRegistry::instance().clear();
+    FunctionRegistry::instance().clear();
+}
+
+Script* Script::current()
+{
+    return g_currentScript;
+}
+
+// ---- PropertyBag -------------------------------------------------------------------------------
+
+bool Script::getProperty(Property&, ExpressionValue&)
+{
+    return false;
+}
+
+bool Script::setProperty(Property&, const ExpressionValue&)
+{
+    return false;
+}
+
+QString Script::name() const
+{
+    return ScriptObjectName;
+}
+
+QString Script::qualifiedName() const
+{
+    return ScriptObjectName;
+}
+
+QString Script::baseName() const
+{
+    return ScriptObjectName;
+}
+
+QString Script::typeName() const
+{
+    return ScriptObjectName;
+}
+
+ElementTypeCode Script::elementType() const
+{
+    return -1;
+}
+
+bool Script::isNamed() const
+{
+    return false;
+}
+
+void Script::registerProperties() {}
+
+void Script::reportError(const QString& text)
+{
+    m_errorTexts.append(QStringLiteral(" %1\n").arg(text));
+}
+
+void Script::reportWarning(const QString& text)
+{
+    m_warningTexts.append(QStringLiteral(" %1\n").arg(text));
+}
+
+// ---- Elements ----------------------------------------------------------------------------------
+
+Element* Script::adoptElement(std::unique_ptr<Element> element)
+{
+    if (!element)
+        return nullptr;
+    m_elements.push_back(std::move(element));
+    return m_elements.back().get();
+}
+
+void Script::registerElement(Element* element)
+{
+    ElementFamily familyCode;
+    const ElementTypeCode type = element->elementType();
+    // An expt without a name of its own enters no family: the factory names unnamed expts.
+    if (elementFamilyOfType(type, familyCode)
+        && (familyCode != ElementFamily::Expts || element->isNamed())) {
+        ElementMap& map = m_families[std::size_t(familyCode)];
+        const QString key = element->name().toLower();
+        if (!map.contains(key))
+            map.insert(key, element);
+    }
+    if (type == element::survey)
+        m_surveys.append(element);
+
+    const QString key = element->qualifiedName().toLower();
+    if (!m_lookupMap.contains(key))
+        m_lookupMap.insert(key, element);
+    if (!m_reportMap.contains(key))
+        m_reportMap.insert(key, element);
+}
+
+void Script::unregisterElement(Element* element)
+{
+    eraseElement(m_lookupMap, element);
+    eraseElement(m_reportMap, element);
+    for (ElementMap& map : m_families)
+        eraseElement(map, element);
+    m_surveys.removeAll(element);
+}
+
+const ElementMap& Script::family(ElementFamily family) const
+{
+    return m_families[std::size_t(family)];
+}
+
+Element* Script::findElement(ElementFamily family, const QString& name) const
+{
+    return m_families[std::size_t(family)].value(name.toLower(), nullptr);
+}
+
+Element* Script::findElementByQualifiedName(const QString& qualifiedName) const
+{
+    return m_lookupMap.value(qualifiedName.toLower(), nullptr);
+}
+
+int Script::takeNameNumber(NameCounter counter)
+{
+    return m_nameCounters[std::size_t(counter)]++;
+}
+
+// ---- Reports of the build ----------------------------------------------------------------------
+
+void Script::reportCollectedMessages()
+{
+    for (const QString& text : std::as_const(m_errorTexts)) {
+        notify(RuntimeMessageKind::ScriptError, text, -1, QString(), QString());
+        ++m_errorCount;
+    }
+    for (const QString& text : std::as_const(m_warningTexts))
+        notify(RuntimeMessageKind::ScriptWarning, text, -1, QString(), QString());
+    // A copy: an element's report may register further elements.
+    const ElementMap elements = m_reportMap;
+    for (Element* element : elements)
+        m_errorCount += element->reportCollectedMessages();
+}
+
+// ---- Neighbours --------------------------------------------------------------------------------
+
+void Script::setMessagePump(MessagePump pump)
+{
+    messagePumpSlot() = std::move(pump);
+}
+
+bool Script::pumpMessage()
+{
+    const MessagePump& pump = messagePumpSlot();
+    return pump ? pump() : false;
+}
+
+} // namespace arvella

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "engine/model/PropertyBag.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace arvella {
+
+class AuditTrail;
+class Element;
+
+// The groups of element types that share one name space: a trial and a text may share a name, a
+// trial and a likert may not. Each family maps lower-cased element names to elements in key order,
+// the order in which the build and the run visit them.
+enum class ElementFamily
+{
+    Blocks,         // block, survey
+    Items,          // item
+    Selectors,      // counter, list
+    Pages,          // page, htmlpage
+    Expts,          // expt (named ones only)
+    Stimuli,        // clock, html, picture, port, shape, sound, systembeep, text, video, xid
+    Trials,         // trial, namingtrial, likert, openended, surveypage
+    Responses,      // response
+    SurveyItems,    // caption, checkboxes, dropdown, image, listbox, radiobuttons, slider, textbox
+    Includes,       // include
+    SummaryData,    // summarydata
+    TcpIpListeners, // tcpiplistener
+};
+inline constexpr int ElementFamilyCount = 12;
+
+// Lower-cased name to element, in key order. Observing only.
+using ElementMap = QMap<QString, Element*>;
+
+// The family map a type enters, or false for types that enter none.
+bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family);
+
+// The parsed experiment: it owns the elements of the script, finds them by name and, while it is
+// being built, collects the problems its elements find. Only one exists at a time; it is the
+// current script for its lifetime. To scripts it is the object named "script". Loading, building
+// and running live with the build pipeline.
+class Script : public PropertyBag
+{
+public:
+    // The three counters of generated element names, each starting at 1.
+    enum NameCounter : int {
+        PageCounter = 0,  // hexadecimal names of pages
+        ExptCounter = 1,  // decimal names of unnamed expts
+        ThirdCounter = 2, // decimal names of the third creation kind
+    };
+
+    Script();
+    ~Script() override;
+
+    // The current script, or null between runs. Observing only.
+    static Script* current();
+
+    // True while the script's elements are built; problems found then are script errors that the
+    // build collects, at run time they are reported at once.
+    bool isBuilding() const { return m_building; }
+    void setBuilding(bool building) { m_building = building; }
+
+    // ---- PropertyBag. The object is "script" by every name and no element.
+    bool getProperty(Property& property, ExpressionValue& value) override;
+    bool setProperty(Property& property, const ExpressionValue& value) override;
+    QString name() const override;
+    QString qualifiedName() const override;
+    QString baseName() const override;
+    QString typeName() const override;
+    ElementTypeCode elementType() const override;
+    bool isNamed() const override;
+    void registerProperties() override;
+    // Collect " text\n" for reportCollectedMessages; nothing is sent here.
+    void reportError(const QString& text) override;
+    void reportWarning(const QString& text) override;
+
+    const QStringList& errorTexts() const { return m_errorTexts; }
+    const QStringList& warningTexts() const { return m_warningTexts; }
+
+    // Script errors and execution errors reported for this script.
+    int errorCount() const { return m_errorCount; }
+    void setErrorCount(int count) { m_errorCount = count; }
+    void addErrors(int count) { m_errorCount += count; }
+
+    // ---- Elements
+    // Takes ownership of an element (the factory's and the built-ins'); returns it.
+    Element* adoptElement(std::unique_ptr<Element> element);
+    // Enters the element in its family map under its lower-cased name and in both qualified-name
+    // maps; a key in use keeps its first element. Element::registerInScript calls it.
+    void registerElement(Element* element);
+    // Takes the element out of every map that refers to it; an element going away calls it.
+    void unregisterElement(Element* element);
+
+    const ElementMap& family(ElementFamily family) const;
+    // Lookups by lower-cased qualified name ("trial.t1").
+    const ElementMap& elementsByQualifiedName() const { return m_lookupMap; }
+    // The same entries, in the order of the build's per-element message report.
+    const ElementMap& reportOrder() const { return m_reportMap; }
+    // The survey elements in creation order.
+    const QList<Element*>& surveys() const { return m_surveys; }
+    // The element of the family under the name (any case), or null.
+    Element* findElement(ElementFamily family, const QString& name) const;
+    // The element under the qualified name (any case), or null.
+    Element* findElementByQualifiedName(const QString& qualifiedName) const;
+
+    // The counter's value, which is then incremented.
+    int takeNameNumber(NameCounter counter);
+
+    // ---- Reports of the build
+    // Sends the collected error texts (each counted) and warning texts without element, then each
+    // element's collected messages in qualified-name order, adding their errors to the count.
+    void reportCollectedMessages();
+
+    // ---- Neighbours
+    // The data element's audit list; null until the data element exists. Observing.
+    AuditTrail* auditTrail() const { return m_auditTrail; }
+    void setAuditTrail(AuditTrail* trail) { m_auditTrail = trail; }
+
+    // The run's participant: the group id and subject id texts as the host gave them. Group
+    // assignment reads them as numbers.
+    const QString& groupId() const { return m_groupId; }
+    const QString& subjectId() const { return m_subjectId; }
+    void setGroupId(const QString& groupId) { m_groupId = groupId; }
+    void setSubjectId(const QString& subjectId) { m_subjectId = subjectId; }
+
+    // One step of the run thread's message pump, which keeps the program responsive while a large
+    // script is built. The run window installs its pump (process-wide); without one nothing
+    // happens and the result is false.
+    using MessagePump = std::function<bool()>;
+    static void setMessagePump(MessagePump pump);
+    static bool pumpMessage();
+
+private:
+    QStringList m_errorTexts;
+    QStringList m_warningTexts;
+    ElementMap m_lookupMap;
+    ElementMap m_reportMap;
+    std::array<ElementMap, ElementFamilyCount> m_families;
+    QList<Element*> m_surveys;
+    std::vector<std::unique_ptr<Element>> m_elements;
+    AuditTrail* m_auditTrail = nullptr;
+    int m_errorCount = 0;
+    bool m_building = false;
+    QString m_groupId;
+    QString m_subjectId;
+    std::array<int, 3> m_nameCounters{1, 1, 1};
+};
+
+} // namespace arvella
