@@ -450,6 +450,7 @@ TEST_F(Direct2DGraphicsTest, TheRunWindowShowsAndCapturesThePresentedPicture)
     auto window = std::make_unique<RunWindow>(capture.context);
     makeDisplay(60.0, 60.0);
     EXPECT_EQ(capture.context.runWindowDisplay() != nullptr, true);
+    EXPECT_EQ(capture.context.extentConverter(), display.get()) << "the display converts the run's extents";
     auto width = std::make_unique<ExpressionSetting>(nullptr, 320.0, ExpressionSetting::Horizontal, ARExtent::Px);
     auto height = std::make_unique<ExpressionSetting>(nullptr, 240.0, ExpressionSetting::Vertical, ARExtent::Px);
     display->setWindowSize(width.get(), height.get());
@@ -479,6 +480,7 @@ TEST_F(Direct2DGraphicsTest, TheRunWindowShowsAndCapturesThePresentedPicture)
     display->setScreenColor(nullptr);
     display.reset();
     EXPECT_EQ(capture.context.runWindowDisplay(), nullptr);
+    EXPECT_EQ(capture.context.extentConverter(), nullptr);
     EXPECT_FALSE(window->captureClientArea().isNull());
 }
 

@@ -1,3 +1,5 @@
+#include "engine/expressions/ExpressionSetting.h"
+#include "engine/host/RunClock.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/display/IUpdatable.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -612,6 +615,96 @@ TEST_F(RunWindowTest, TheDebugWindowShowsOnceAtATimeAndItsFailureIsReported)
     context.setDebugWindowCallback([&shown](RunWindow*, Script*) { ++shown; });
     showDebugWindow();
     EXPECT_EQ(shown, 2);
+}
+
+// ---- The run's context
+
+TEST_F(RunWindowTest, HotKeysSetTheStopFlagsOfTheWindowsOwnContext)
+{
+    // The device input's stand-in, installed in a run's context as the device input does: Ctrl+Q
+    // sets that context's quit flag, Ctrl+B its skip-block flag.
+    const auto installHotKeys = [](RunContext& run) {
+        run.setHotKeyHandler([&run](quint64 id, qint64) {
+            if (id == platform::HotKeyId::CtrlQ)
+                run.stopFlags().quitRequested = true;
+            else if (id == platform::HotKeyId::CtrlB)
+                run.stopFlags().skipBlockRequested = true;
+            else
+                return false;
+            return true;
+        });
+    };
+    RunContext other;
+    installHotKeys(other);
+    installHotKeys(context);
+    RunWindow window(context);
+    ASSERT_TRUE(window.create());
+    // A key pressed in the window: the run's hot keys post it, the pump hands it on.
+    const auto press = [&window](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        while (pumpMessage()) {
+        }
+    };
+
+    press(Qt::Key_B);
+    EXPECT_TRUE(context.stopFlags().skipBlockRequested);
+    EXPECT_FALSE(context.stopFlags().quitRequested);
+    // While the run stops, a further hot key is not acted on.
+    press(Qt::Key_Q);
+    EXPECT_FALSE(context.stopFlags().quitRequested);
+    context.stopFlags().clear();
+    press(Qt::Key_Q);
+    EXPECT_TRUE(context.stopFlags().quitRequested);
+    EXPECT_FALSE(other.stopFlags().anyRequested()) << "another run's flags are not this window's";
+    EXPECT_TRUE(platform::runQueue().isEmpty());
+}
+
+TEST_F(RunWindowTest, TheWindowAndTheDisplayCompleteTheHostsContext)
+{
+    class Log final : public MessageLog
+    {
+    public:
+        void logMessage(const RuntimeMessage&) override {}
+    } log;
+    class Stopwatch final : public RunClock
+    {
+    public:
+        qint64 elapsedMs() override { return 0; }
+    } stopwatch;
+    class Pixels final : public ExtentConverter
+    {
+    public:
+        qint32 extentToPixels(const ExpressionValue& value, bool, qint32) override
+        {
+            return extentToPixelsByPxRule(value);
+        }
+    } converter;
+    // What the host and the device input give (the notify callback is the fixture's).
+    context.setMessageLog(&log);
+    context.setRunClock(&stopwatch);
+    context.setSimulatedRunQuery([] { return false; });
+    context.setExtentConverter(&converter);
+    context.setThreadMessageHandler([](RunMessage&) { return false; });
+    context.setHotKeyHandler([](quint64, qint64) { return false; });
+    EXPECT_FALSE(context.checkComplete());
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].kind(), RuntimeMessageKind::ExecutionError);
+    EXPECT_EQ(g_messages[0].text(),
+              QStringLiteral("The run cannot start: its host provided no message pump, run window display."));
+
+    // The run's window brings the pump, its display the rest.
+    g_messages.clear();
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), false);
+    {
+        RunWindow window(context);
+        EXPECT_TRUE(context.checkComplete());
+        EXPECT_TRUE(g_messages.empty());
+        EXPECT_TRUE(context.missingPieces().isEmpty()) << "the debug window is optional";
+    }
+    context.setMessageLog(nullptr);
+    context.setRunClock(nullptr);
+    context.setExtentConverter(nullptr);
 }
 
 // ---- The window
