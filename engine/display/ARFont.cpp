@@ -26,9 +26,7 @@ void ARFont::setQuality(qint32 quality)
 const LogicalFont* ARFont::gdiFont()
 {
     const ExpressionValue height(this->height());
-    ExtentConverter* converter = extentConverter();
-    const qint32 pixels = converter ? converter->extentToPixels(height, true, ARExtent::Px)
-                                    : extentToPixelsByPxRule(height);
+    const qint32 pixels = extentToPixelsInRun(height, true, ARExtent::Px);
 
     if (isChanged() || pixels != m_pixelHeight) {
         m_gdiFont.reset();

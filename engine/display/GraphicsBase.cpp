@@ -3,6 +3,7 @@
 #include "engine/host/ComputerBase.h"
 #include "engine/host/Logger.h"
 #include "engine/host/NumberFormat.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
 
@@ -54,11 +55,11 @@ QString verticalBlankModeName(qint32 mode)
     }
 }
 
-GraphicsBase::GraphicsBase(const QString& rendererName)
-    : m_rendererName(rendererName), m_objectName(DisplayObjectName)
+GraphicsBase::GraphicsBase(RunContext& context, const QString& rendererName)
+    : m_rendererName(rendererName), m_objectName(DisplayObjectName), m_context(context)
 {
     g_display = this;
-    setExtentConverter(this);
+    m_context.setExtentConverter(this);
     GraphicsBase::registerProperties();
 }
 
@@ -66,8 +67,8 @@ GraphicsBase::~GraphicsBase()
 {
     if (g_display == this)
         g_display = nullptr;
-    if (extentConverter() == this)
-        setExtentConverter(nullptr);
+    if (m_context.extentConverter() == this)
+        m_context.setExtentConverter(nullptr);
 }
 
 GraphicsBase* GraphicsBase::current()

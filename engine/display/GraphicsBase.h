@@ -18,6 +18,7 @@ namespace arvella {
 class AnimatedGif;
 class ARFont;
 class ColorSetting;
+class RunContext;
 // An off-screen bitmap of the renderer; the caller owns one reference (releaseSurface) and keeps
 // the generation it was made under beside it.
 class GraphicsSurface;
@@ -47,8 +48,8 @@ inline constexpr qint32 Triangle = 2; // apex at the top centre
 // every pure operation; this base keeps what does not depend on the drawing technology:
 // - the layout of the run window and of the canvas inside it, from the defaults settings
 //   windowsize, windowaspectratio, canvassize, canvasaspectratio and canvasposition;
-// - lengths in cm, in, mm, pct, pt and px turned into pixels (it is the extent converter of
-//   every ExpressionSetting while it exists);
+// - lengths in cm, in, mm, pct, pt and px turned into pixels (it is the extent converter of the
+//   run context it was given, so of every ExpressionSetting of that run, while it exists);
 // - window and canvas coordinates, mirrored for right-to-left layouts;
 // - time in ms and display frames through the refresh rate;
 // - the display's log line and the map of loaded animations.
@@ -57,19 +58,23 @@ inline constexpr qint32 Triangle = 2; // apex at the top centre
 // gives 0 frames and a refresh interval of 0; a physical size of 0 gives 0 pixels for lengths in
 // cm, in and mm: nothing divides by zero.
 //
-// One display exists per run: the constructor makes it the current display (and the extent
-// converter), the destructor clears both. All operations run on the GUI thread; the renderer's
-// drawing and presenting also run under its re-entrant lock (lock / unlock, GraphicsLocker).
+// One display exists per run: the constructor makes it the current display and the extent
+// converter of its run context, the destructor clears both; the context must outlive the display.
+// All operations run on the GUI thread; the renderer's drawing and presenting also run under its
+// re-entrant lock (lock / unlock, GraphicsLocker).
 class GraphicsBase : public PropertyBag, public ExtentConverter
 {
 public:
     // Every setting reference null, every rectangle, size and flag 0, the object name "display";
-    // registers the display properties and becomes the current display.
-    explicit GraphicsBase(const QString& rendererName);
+    // registers the display properties and becomes the current display and the context's extent
+    // converter.
+    GraphicsBase(RunContext& context, const QString& rendererName);
     ~GraphicsBase() override;
 
     // The current display, or null. Observing only.
     static GraphicsBase* current();
+    // The run context the display was given.
+    RunContext& runContext() const { return m_context; }
 
     // ---- PropertyBag: "display" by every name, no element, nothing settable.
     bool getProperty(Property& property, ExpressionValue& value) override;
@@ -304,6 +309,9 @@ protected:
     QString m_objectName;
     bool m_smoothing = false;
     qint32 m_bidirectional = -1;
+
+private:
+    RunContext& m_context;
 };
 
 // Holds the display's lock for a scope: lock at construction, unlock at destruction.

@@ -3,6 +3,7 @@
 #include "engine/expressions/ExpressionNode.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/host/NumberFormat.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/model/Element.h"
 #include "engine/script/Script.h"
@@ -55,8 +56,6 @@ private:
 namespace {
 
 const QLatin1String EvaluationErrorFormat{"Error evaluating '%1': %2"};
-
-ExtentConverter* g_extentConverter = nullptr;
 
 // The shortest digits that read back as exactly this double, in fixed notation (the expression
 // language reads no exponent sign reliably in every context), always with a decimal point so that
@@ -220,9 +219,7 @@ qint64 ExpressionSetting::evaluateInteger()
     evaluate(m_value);
     if (m_axis == NoAxis)
         return m_value.toInteger();
-    if (g_extentConverter)
-        return g_extentConverter->extentToPixels(m_value, m_axis == Vertical, m_defaultUnit);
-    return extentToPixelsByPxRule(m_value);
+    return extentToPixelsInRun(m_value, m_axis == Vertical, m_defaultUnit);
 }
 
 qint64 evaluateInteger(ExpressionSetting& setting)
@@ -362,14 +359,12 @@ QList<ExpressionSetting*> scriptSettings(const Script* script)
 
 ExtentConverter::~ExtentConverter() = default;
 
-void setExtentConverter(ExtentConverter* converter)
+qint32 extentToPixelsInRun(const ExpressionValue& value, bool vertical, qint32 defaultUnit)
 {
-    g_extentConverter = converter;
-}
-
-ExtentConverter* extentConverter()
-{
-    return g_extentConverter;
+    const RunContext* context = RunContext::current();
+    ExtentConverter* converter = context != nullptr ? context->extentConverter() : nullptr;
+    return converter != nullptr ? converter->extentToPixels(value, vertical, defaultUnit)
+                                : extentToPixelsByPxRule(value);
 }
 
 qint32 extentToPixelsByPxRule(const ExpressionValue& value)

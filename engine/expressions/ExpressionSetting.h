@@ -168,9 +168,10 @@ void compileScriptSettings(const Script* script);
 QList<ExpressionSetting*> scriptSettings(const Script* script);
 
 // ---- Pixels ---------------------------------------------------------------------------------
-// The display converts extents to pixels; it installs itself here for its lifetime. Without one
-// (no run window yet, editor validation, tools) every extent counts by the px rule: its number
-// rounded half up, whatever its unit.
+// The display converts extents to pixels; it installs itself in the run context it was given
+// (RunContext::setExtentConverter) for its lifetime. Without one (no script or no display yet,
+// editor validation, tools) every extent counts by the px rule: its number rounded half up,
+// whatever its unit.
 class ExtentConverter
 {
 public:
@@ -179,8 +180,9 @@ public:
     // along the vertical axis or the horizontal one.
     virtual qint32 extentToPixels(const ExpressionValue& value, bool vertical, qint32 defaultUnit) = 0;
 };
-void setExtentConverter(ExtentConverter* converter);
-ExtentConverter* extentConverter();
+// Pixels of the value through the current script's extent converter, or by the px rule without
+// one.
+qint32 extentToPixelsInRun(const ExpressionValue& value, bool vertical, qint32 defaultUnit);
 // The px rule: roundHalfUp of the value's extent number, clamped to 32 bits.
 qint32 extentToPixelsByPxRule(const ExpressionValue& value);
 

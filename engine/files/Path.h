@@ -137,20 +137,16 @@ bool ftpFetch(QByteArray& out, const QString& url, const QString& user, const QS
 // True when the ftp file can be opened; nothing is read.
 bool ftpExists(const QString& url, const QString& user, const QString& password);
 
-// True when the address answers with a status below 400. On 401 or 407 outside simulated runs the
-// credentials prompt is asked and the request repeated while it gives credentials. Failures send
-// "Could not load file %1. %2" unless quiet.
+// True when the address answers with a status below 400. On 401 or 407 outside simulated runs (as
+// the current run context's simulated-run query tells) the credentials prompt is asked and the
+// request repeated while it gives credentials. Failures send "Could not load file %1. %2" unless
+// quiet.
 bool urlExists(const QString& url, bool quiet = false);
 
 // Downloads an http(s) address: asks for gzip and inflates it, then keeps the first maximum bytes
 // when maximum > 0. A 4xx/5xx status sends "Could not load file %1. %2" (except while a script is
 // being built); transport failures send "Internet error %1: %2.".
 bool httpDownload(QByteArray& out, const QString& url, qint64 maximum = 0);
-
-// Whether the current run is simulated (monkey or fast runs): simulated runs never ask for
-// credentials. The run manager installs the query; until then no run counts as simulated.
-using SimulatedRunQuery = bool (*)();
-void setSimulatedRunQuery(SimulatedRunQuery query);
 
 // Forgets the credentials given for web servers during this process.
 void forgetCredentials();

@@ -1,6 +1,7 @@
 #include "engine/files/Path.h"
 
 #include "engine/host/EngineReports.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "platform/web/GzipInflater.h"
 #include "platform/web/ICredentialsPrompt.h"
@@ -36,7 +37,12 @@ WebIdentity g_identity;
 QString g_userAgent;
 QString g_siteUrl;
 
-Path::SimulatedRunQuery g_simulatedRun = nullptr;
+// Simulated runs (monkey or fast) never ask for credentials; outside a run nothing is simulated.
+bool isSimulatedRun()
+{
+    const RunContext* context = RunContext::current();
+    return context != nullptr && context->isSimulatedRun();
+}
 
 // Credentials a person gave for an origin ("scheme://host:port"), reused for later requests there
 // as a browser session would.
@@ -192,7 +198,7 @@ bool urlExists(const QString& url, bool quiet)
             return false;
         }
         const qint32 status = transfer->status();
-        if ((status == 401 || status == 407) && !(g_simulatedRun && g_simulatedRun())) {
+        if ((status == 401 || status == 407) && !isSimulatedRun()) {
             platform::ICredentialsPrompt* prompt = platform::credentialsPrompt();
             if (prompt && prompt->askCredentials(canonical, realmOf(*transfer), credentials.user, credentials.password))
                 continue;
@@ -273,11 +279,6 @@ bool httpDownload(QByteArray& out, const QString& url, qint64 maximum)
         body.truncate(qsizetype(maximum));
     out = std::move(body);
     return true;
-}
-
-void setSimulatedRunQuery(SimulatedRunQuery query)
-{
-    g_simulatedRun = query;
 }
 
 void forgetCredentials()

@@ -218,7 +218,6 @@ Logger::Logger()
 
     m_editionText += QLatin1Char('\t') + VersionText + QLatin1Char('\t') + RevisionText;
     g_logger = this;
-    setMessageLog(this);
 }
 
 Logger::~Logger()
@@ -233,8 +232,6 @@ Logger::~Logger()
         }
         g_logger = nullptr;
     }
-    if (messageLog() == this)
-        setMessageLog(nullptr);
     m_file.close();
 }
 

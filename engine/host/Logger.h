@@ -41,8 +41,10 @@ void loggerMessageHandler(QtMsgType type, const QMessageLogContext& context, con
 // The file opens on the first line and stays open; when it cannot be opened, file logging ends
 // for the life of the process and lines go to the debug output (stderr) only.
 //
-// One logger exists at a time: the constructor makes it the process-wide logger and the engine's
-// message log (execution errors reach logMessage), the destructor clears both. Lines may be
+// One logger exists at a time: the constructor makes it the process-wide logger, the destructor
+// clears it. It is the engine's message log of every run whose host installs it in the run
+// context (RunContext::setMessageLog; execution errors then reach logMessage), and it outlives
+// those runs. Lines may be
 // written from any thread; writes are serialised, and a line written while the same thread is
 // already writing (a failure report of the log itself) goes to the debug output only.
 class Logger : public MessageLog

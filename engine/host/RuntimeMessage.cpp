@@ -1,6 +1,8 @@
 #include "engine/host/RuntimeMessage.h"
 
-#include <atomic>
+#include "engine/host/RunContext.h"
+
+#include <cstdio>
 
 namespace arvella {
 
@@ -9,11 +11,6 @@ namespace {
 const char* const KindNames[RuntimeMessageKindCount] = {
     "Text", "ScriptBold", "ScriptError", "ScriptWarning", "Message", "ExecutionError", "Debug", "Data",
 };
-
-// Messages may be sent from any thread, so the two hooks are read atomically; dispatch itself takes
-// no lock.
-std::atomic<NotifyCallback> g_notifyCallback{nullptr};
-std::atomic<MessageLog*> g_messageLog{nullptr};
 
 } // namespace
 
@@ -87,38 +84,39 @@ void RuntimeMessage::setAttribute(const QString& attribute)
     d->attribute = attribute;
 }
 
-void setNotifyCallback(NotifyCallback callback)
-{
-    g_notifyCallback.store(callback);
-}
-
-NotifyCallback notifyCallback()
-{
-    return g_notifyCallback.load();
-}
-
 MessageLog::~MessageLog() = default;
-
-void setMessageLog(MessageLog* log)
-{
-    g_messageLog.store(log);
-}
-
-MessageLog* messageLog()
-{
-    return g_messageLog.load();
-}
 
 void dispatchMessage(const RuntimeMessage& message)
 {
-    // The log records execution errors before the host sees them, so a host that ends the process
-    // on an error still leaves the entry behind.
-    if (message.kind() == RuntimeMessageKind::ExecutionError) {
-        if (MessageLog* log = messageLog())
-            log->logMessage(message);
+    if (const RunContext* context = RunContext::current()) {
+        context->dispatch(message);
+        return;
     }
-    if (NotifyCallback callback = notifyCallback())
-        callback(message);
+    // No script, so no run and no host: problems are kept where a developer or a command-line
+    // user sees them.
+    switch (message.kind()) {
+    case RuntimeMessageKind::ScriptError:
+    case RuntimeMessageKind::ScriptWarning:
+    case RuntimeMessageKind::ExecutionError:
+        writeToStandardError(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void writeToStandardError(const RuntimeMessage& message)
+{
+    QString line = message.kindName() + QStringLiteral(": ");
+    if (message.elementType() >= 0 || !message.elementName().isEmpty()) {
+        line += message.element();
+        if (!message.attribute().isEmpty())
+            line += QLatin1Char(' ') + message.attribute();
+        line += QStringLiteral(": ");
+    }
+    line += message.text() + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
 }
 
 void notify(RuntimeMessageKind kind, const QString& text, ElementTypeCode elementType,

@@ -83,25 +83,29 @@ private:
     QSharedDataPointer<RuntimeMessageData> d;
 };
 
-// The host's receiver of every message, called synchronously on the sending thread. Null until the
-// host registers one; then messages are only logged (execution errors) and otherwise dropped.
+// The host's receiver of every message, called synchronously on the sending thread. The host
+// installs it in the run's context (RunContext::setNotifyCallback).
 using NotifyCallback = void (*)(const RuntimeMessage&);
-void setNotifyCallback(NotifyCallback callback);
-NotifyCallback notifyCallback();
 
 // Whatever keeps the engine's log; it receives every execution error before the host does. The
-// logger registers itself here for its lifetime. The pointer only observes.
+// host installs the logger in the run's context (RunContext::setMessageLog).
 class MessageLog
 {
 public:
     virtual ~MessageLog();
     virtual void logMessage(const RuntimeMessage& message) = 0;
 };
-void setMessageLog(MessageLog* log);
-MessageLog* messageLog();
 
-// Logs an execution error, then hands the message to the notify callback.
+// Sends a message to the host of the current script, through its run context: an execution error
+// is logged first, then the message goes to the notify callback; without a callback it is only
+// logged (an execution error) and otherwise dropped. While no script exists there is no run and no
+// host to receive anything (start-up, tools, editor checks): errors and warnings (script errors,
+// script warnings, execution errors) are then written to stderr, so that a problem never vanishes
+// without a trace; every other kind is dropped.
 void dispatchMessage(const RuntimeMessage& message);
+// Writes "Kind: text" (with " [type.name attribute]" when the message has an element) and a line
+// feed to stderr: the last resort for a message that no host receives.
+void writeToStandardError(const RuntimeMessage& message);
 
 void notify(RuntimeMessageKind kind, const QString& text, ElementTypeCode elementType,
             const QString& elementName, const QString& attribute);

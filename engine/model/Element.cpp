@@ -2,6 +2,7 @@
 
 #include "engine/data/AuditTrail.h"
 #include "engine/host/RunClock.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/ElementTags.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordTables.h"
@@ -212,7 +213,8 @@ bool Element::applyAttributes()
     }
     m_currentAttribute.clear();
     // A large script keeps the program responsive while it is built.
-    Script::pumpMessage();
+    if (const RunContext* context = RunContext::current())
+        context->pumpMessage();
     return true;
 }
 
@@ -371,9 +373,9 @@ int Element::parseAttributes(const QString& body)
 
 void Element::markStarted()
 {
-    RunClock* clock = runClock();
-    m_startTime = clock ? clock->elapsedMs() : 0;
     const Script* script = Script::current();
+    RunClock* clock = script ? script->runContext().runClock() : nullptr;
+    m_startTime = clock ? clock->elapsedMs() : 0;
     AuditTrail* trail = script ? script->auditTrail() : nullptr;
     if (trail && trail->isAuditing()) {
         m_auditText =

@@ -71,7 +71,7 @@ public:
     // applyDefaults; then, for a defined element, clearApplied, applyAttributes and validate.
     virtual void build();
     // The applied-first attributes in schema order (reporting absent required ones), then every
-    // command not yet applied in script order; then one step of the message pump.
+    // command not yet applied in script order; then one step of the run context's message pump.
     virtual bool applyAttributes();
     virtual void clearApplied();
     virtual bool isStimulus() const;
@@ -84,8 +84,9 @@ public:
     // Splits a body into attribute commands (appended in script order); returns the last position
     // reached.
     virtual int parseAttributes(const QString& body);
-    // Records the start time (ms since the run began) and, when the script's data element audits,
-    // appends "qualifiedname starttime" to its audit list. Trials and blocks call it as they begin.
+    // Records the start time (ms since the run began, on the run context's run clock; 0 without
+    // one) and, when the script's data element audits, appends "qualifiedname starttime" to its
+    // audit list. Trials and blocks call it as they begin.
     virtual void markStarted();
     virtual bool isDefined() const;
     // Runs the commands of an event attribute (97 onblockbegin, 98 onblockend, 99 onexptbegin,

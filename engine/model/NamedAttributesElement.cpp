@@ -1,8 +1,8 @@
 #include "engine/model/NamedAttributesElement.h"
 
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordLookup.h"
 #include "engine/model/Property.h"
-#include "engine/script/Script.h"
 
 namespace arvella {
 
@@ -29,7 +29,8 @@ bool NamedAttributesElement::applyAttributes()
     }
     attributeCommandList().clear();
     setCurrentAttribute(QString());
-    Script::pumpMessage();
+    if (const RunContext* context = RunContext::current())
+        context->pumpMessage();
     return true;
 }
 

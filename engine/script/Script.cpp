@@ -1,6 +1,7 @@
 #include "engine/script/Script.h"
 
 #include "engine/host/ComputerBase.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
@@ -12,12 +13,6 @@ namespace arvella {
 namespace {
 
 Script* g_currentScript = nullptr;
-
-Script::MessagePump& messagePumpSlot()
-{
-    static Script::MessagePump pump;
-    return pump;
-}
 
 const QString ScriptObjectName = QStringLiteral("script");
 
@@ -101,7 +96,9 @@ bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family)
     }
 }
 
-Script::Script()
+Script::Script(RunContext* context)
+    : m_ownContext(context == nullptr ? std::make_unique<RunContext>() : nullptr),
+      m_context(context != nullptr ? context : m_ownContext.get())
 {
     g_currentScript = this;
     // The registries were emptied with the previous script; the computer object outlives scripts
@@ -262,19 +259,6 @@ void Script::reportCollectedMessages()
     const ElementMap elements = m_reportMap;
     for (Element* element : elements)
         m_errorCount += element->reportCollectedMessages();
-}
-
-// ---- Neighbours --------------------------------------------------------------------------------
-
-void Script::setMessagePump(MessagePump pump)
-{
-    messagePumpSlot() = std::move(pump);
-}
-
-bool Script::pumpMessage()
-{
-    const MessagePump& pump = messagePumpSlot();
-    return pump ? pump() : false;
 }
 
 } // namespace arvella

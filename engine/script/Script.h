@@ -16,6 +16,7 @@ namespace arvella {
 
 class AuditTrail;
 class Element;
+class RunContext;
 
 // The groups of element types that share one name space: a trial and a text may share a name, a
 // trial and a likert may not. Each family maps lower-cased element names to elements in key order,
@@ -47,6 +48,9 @@ bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family);
 // being built, collects the problems its elements find. Only one exists at a time; it is the
 // current script for its lifetime. To scripts it is the object named "script". Loading, building
 // and running live with the build pipeline.
+//
+// The script holds the run's context (RunContext): the engine reaches the run's host through
+// Script::current()->runContext(), never through process-wide hooks.
 class Script : public PropertyBag
 {
 public:
@@ -57,7 +61,9 @@ public:
         ThirdCounter = 2, // decimal names of the third creation kind
     };
 
-    Script();
+    // With the host's context (observed; it outlives the script), or, with null, an empty context
+    // of the script's own.
+    explicit Script(RunContext* context = nullptr);
     ~Script() override;
 
     // The current script, or null between runs. Observing only.
@@ -131,12 +137,8 @@ public:
     void setGroupId(const QString& groupId) { m_groupId = groupId; }
     void setSubjectId(const QString& subjectId) { m_subjectId = subjectId; }
 
-    // One step of the run thread's message pump, which keeps the program responsive while a large
-    // script is built. The run window installs its pump (process-wide); without one nothing
-    // happens and the result is false.
-    using MessagePump = std::function<bool()>;
-    static void setMessagePump(MessagePump pump);
-    static bool pumpMessage();
+    // The run's context: the host's, or the script's own.
+    RunContext& runContext() const { return *m_context; }
 
 private:
     QStringList m_errorTexts;
@@ -152,6 +154,8 @@ private:
     QString m_groupId;
     QString m_subjectId;
     std::array<int, 3> m_nameCounters{1, 1, 1};
+    std::unique_ptr<RunContext> m_ownContext;
+    RunContext* m_context;
 };
 
 } // namespace arvella

@@ -1,18 +1,29 @@
 #pragma once
 
-// Stand-ins shared by the display tests: a display that draws nothing and whose screen facts the
-// test sets, and a computer whose layout direction the test gives.
+// Stand-ins shared by the display tests: a run for the display to work in, a display that draws
+// nothing and whose screen facts the test sets, and a computer whose layout direction the test
+// gives.
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/host/ComputerBase.h"
+#include "engine/host/RunContext.h"
+#include "engine/script/Script.h"
 
 namespace arvella::testing {
+
+// A run context and the current script that holds it: a display made with the context converts
+// the extents of every setting while it exists. Make it before the display.
+struct DisplayTestRun
+{
+    RunContext context;
+    Script script{&context};
+};
 
 class StubDisplay : public GraphicsBase
 {
 public:
-    explicit StubDisplay(qint32 verticalBlankMode = vblankmode::NotSupported)
-        : GraphicsBase(QStringLiteral("Test")), m_verticalBlankMode(verticalBlankMode)
+    explicit StubDisplay(RunContext& context, qint32 verticalBlankMode = vblankmode::NotSupported)
+        : GraphicsBase(context, QStringLiteral("Test")), m_verticalBlankMode(verticalBlankMode)
     {
     }
 

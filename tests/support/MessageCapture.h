@@ -1,7 +1,9 @@
 #pragma once
 
-// Captures the messages the engine sends through its notify callback, for the engine tests.
+// Captures the messages the engine sends to the run's host, for the engine tests: a run context
+// whose notify callback records them, given to the script of the test.
 
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/script/Script.h"
 
@@ -20,22 +22,41 @@ inline void recordMessage(const RuntimeMessage& message)
     g_sent.push_back(message);
 }
 
-// A fresh script per test, with every message it sends recorded in g_sent.
+// A run context that hands every message to callback (recordMessage unless told otherwise).
+class CapturingContext : public RunContext
+{
+public:
+    explicit CapturingContext(NotifyCallback callback = &recordMessage) { setNotifyCallback(callback); }
+};
+
+// The current script for as long as it lives, with a capturing context of its own: for tests whose
+// code sends messages but needs no script of its own.
+class MessageCapture
+{
+public:
+    explicit MessageCapture(NotifyCallback callback = &recordMessage)
+        : context(callback), script(std::make_unique<Script>(&context))
+    {
+        g_sent.clear();
+    }
+
+    CapturingContext context;
+    std::unique_ptr<Script> script;
+};
+
+// A fresh script per test, with every message it sends recorded in g_sent. A test that makes a
+// script of its own gives it the fixture's context (Script(&context)).
 class MessageCaptureTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         g_sent.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
     }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
+    void TearDown() override { script.reset(); }
 
+    CapturingContext context;
     std::unique_ptr<Script> script;
 };
 

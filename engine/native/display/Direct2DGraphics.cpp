@@ -2,6 +2,7 @@
 
 #include "engine/host/Logger.h"
 #include "engine/host/NumberFormat.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/native/window/RunWindow.h"
@@ -79,17 +80,20 @@ private:
 
 // ---- Construction --------------------------------------------------------------------------------
 
-Direct2DGraphics::Direct2DGraphics() : Direct2DGraphics(platform::createPresenter()) {}
+Direct2DGraphics::Direct2DGraphics(RunContext& context)
+    : Direct2DGraphics(context, platform::createPresenter())
+{
+}
 
-Direct2DGraphics::Direct2DGraphics(std::unique_ptr<platform::IPresenter> presenter)
-    : GraphicsBase(RendererName), m_presenter(std::move(presenter)),
+Direct2DGraphics::Direct2DGraphics(RunContext& context, std::unique_ptr<platform::IPresenter> presenter)
+    : GraphicsBase(context, RendererName), m_presenter(std::move(presenter)),
       m_creatingThread(QThread::currentThread())
 {
     // The defaults' screen colour until the script gives its own.
     for (ColorSetting::Channel channel :
          {ColorSetting::Red, ColorSetting::Green, ColorSetting::Blue, ColorSetting::Alpha})
         m_defaultScreenColor.setConstant(channel, 255);
-    setRunWindowDisplay(&m_runWindowAdapter);
+    runContext().setRunWindowDisplay(&m_runWindowAdapter);
 }
 
 Direct2DGraphics::~Direct2DGraphics()
@@ -97,8 +101,8 @@ Direct2DGraphics::~Direct2DGraphics()
     releasePrimary();
     disconnectRunWindow();
     m_presenter->stop();
-    if (runWindowDisplay() == &m_runWindowAdapter)
-        setRunWindowDisplay(nullptr);
+    if (runContext().runWindowDisplay() == &m_runWindowAdapter)
+        runContext().setRunWindowDisplay(nullptr);
 }
 
 // ---- Devices -------------------------------------------------------------------------------------

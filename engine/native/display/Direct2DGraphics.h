@@ -71,14 +71,15 @@ QString dxgiErrorName(qint32 code);
 // the screen colour), and primaryRecreated tells the caller once to redraw.
 //
 // Every drawing, surface and presentation operation runs under the renderer's re-entrant lock.
-// While it exists the renderer is the run window's display (setRunWindowDisplay) and gives the run
-// window its picture (RunWindow::setFrameSource) for painting and captures.
+// While it exists the renderer is the run window's display in the run context it was given
+// (RunContext::setRunWindowDisplay) and gives the run window its picture (RunWindow::setFrameSource)
+// for painting and captures. The context must outlive the renderer.
 class Direct2DGraphics : public GraphicsBase
 {
 public:
     // With the process's presenter (platform::createPresenter).
-    Direct2DGraphics();
-    explicit Direct2DGraphics(std::unique_ptr<platform::IPresenter> presenter);
+    explicit Direct2DGraphics(RunContext& context);
+    Direct2DGraphics(RunContext& context, std::unique_ptr<platform::IPresenter> presenter);
     ~Direct2DGraphics() override;
     Direct2DGraphics(const Direct2DGraphics&) = delete;
     Direct2DGraphics& operator=(const Direct2DGraphics&) = delete;

@@ -5,8 +5,9 @@
 namespace arvella {
 
 // What the run window needs of the display: its layout when the window is made, and clearing and
-// presenting the screen. The display registers itself with setRunWindowDisplay() for its lifetime
-// (directly or through a small adapter when its own operations differ in form).
+// presenting the screen. The display installs itself in its run context for its lifetime
+// (RunContext::setRunWindowDisplay; directly or through a small adapter when its own operations
+// differ in form), and the run window finds it there.
 class RunWindowDisplay
 {
 public:
@@ -31,10 +32,5 @@ public:
     // True while the display can present.
     virtual bool isActive() const = 0;
 };
-
-// The registered display, or null. Observing only; GUI thread.
-RunWindowDisplay* runWindowDisplay();
-// Registers display (null: none). The caller keeps ownership.
-void setRunWindowDisplay(RunWindowDisplay* display);
 
 } // namespace arvella

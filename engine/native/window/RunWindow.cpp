@@ -32,22 +32,6 @@ namespace arvella {
 using platform::RunMessage;
 namespace RunMessageId = platform::RunMessageId;
 
-std::atomic<bool> quitCommandRequested{false};
-std::atomic<bool> quitRequested{false};
-std::atomic<bool> skipBlockRequested{false};
-
-bool anyStopRequested()
-{
-    return quitCommandRequested.load() || quitRequested.load() || skipBlockRequested.load();
-}
-
-void clearStopFlags()
-{
-    quitCommandRequested = false;
-    quitRequested = false;
-    skipBlockRequested = false;
-}
-
 namespace {
 
 const QString Source = QStringLiteral("native\\RunWindow");
@@ -69,22 +53,11 @@ constexpr quint32 AlreadyRunningStyle = 0x1200;
 std::atomic<RunWindow*> g_current{nullptr};
 std::atomic<bool> g_pollMode{false};
 
-RunWindow::ThreadMessageHandler& threadMessageHandler()
+// The context whose handlers and stop flags the pump uses: the run window's, or, before the
+// window exists, the current script's. Null when there is neither.
+RunContext* pumpContext(RunWindow* window)
 {
-    static RunWindow::ThreadMessageHandler handler;
-    return handler;
-}
-
-RunWindow::HotKeyHandler& hotKeyHandler()
-{
-    static RunWindow::HotKeyHandler handler;
-    return handler;
-}
-
-RunWindow::DebugWindowCallback& debugWindowCallback()
-{
-    static RunWindow::DebugWindowCallback callback;
-    return callback;
+    return window != nullptr ? &window->runContext() : RunContext::current();
 }
 
 // Qt's half of a pump step: input and window events reach their widgets (and the run window's
@@ -105,8 +78,9 @@ bool takeOneMessage(RunWindow* window)
     if (window != nullptr && window->preTranslateMessage(*message))
         return true;
     // While the run is stopping, hot keys are not acted on again.
-    if (!anyStopRequested() && message->id == RunMessageId::HotKey) {
-        const RunWindow::HotKeyHandler& handler = hotKeyHandler();
+    const RunContext* context = pumpContext(window);
+    if (context != nullptr && !context->stopFlags().anyRequested() && message->id == RunMessageId::HotKey) {
+        const RunContext::HotKeyHandler& handler = context->hotKeyHandler();
         if (handler && handler(message->wParam, message->lParam))
             return true;
     }
@@ -171,8 +145,8 @@ qint32 captureLineOf(platform::BmpWriter::Stage stage)
 
 // ---- RunWindow
 
-RunWindow::RunWindow()
-    : QWidget(nullptr, Qt::Window), m_threadId(QThread::currentThreadId()),
+RunWindow::RunWindow(RunContext& context)
+    : QWidget(nullptr, Qt::Window), m_context(context), m_threadId(QThread::currentThreadId()),
       m_hotKeys(std::make_unique<platform::HotKeyFilter>(platform::runQueue())),
       m_input(std::make_unique<platform::WindowInputTranslator>(*this, platform::runQueue()))
 {
@@ -184,7 +158,7 @@ RunWindow::RunWindow()
     // no one.
     platform::runQueue().drain();
     platform::runQueue().setRunThread(QThread::currentThread());
-    installMessagePump();
+    installMessagePump(m_context);
 }
 
 RunWindow::~RunWindow()
@@ -211,21 +185,6 @@ bool RunWindow::pollMode()
     return g_pollMode.load();
 }
 
-void RunWindow::setThreadMessageHandler(ThreadMessageHandler handler)
-{
-    threadMessageHandler() = std::move(handler);
-}
-
-void RunWindow::setHotKeyHandler(HotKeyHandler handler)
-{
-    hotKeyHandler() = std::move(handler);
-}
-
-void RunWindow::setDebugWindowCallback(DebugWindowCallback callback)
-{
-    debugWindowCallback() = std::move(callback);
-}
-
 bool RunWindow::create()
 {
     // 1-2. One run at a time.
@@ -248,7 +207,7 @@ bool RunWindow::create()
     // 5. The layout comes from the display; without one the window covers the primary screen.
     QRect rect;
     QRect screen;
-    RunWindowDisplay* display = runWindowDisplay();
+    RunWindowDisplay* display = m_context.runWindowDisplay();
     if (display != nullptr) {
         display->updateLayout();
         rect = display->windowRect();
@@ -320,7 +279,7 @@ void RunWindow::tickAnimations()
     }
     if (!changed)
         return;
-    if (RunWindowDisplay* display = runWindowDisplay()) {
+    if (RunWindowDisplay* display = m_context.runWindowDisplay()) {
         if (!display->present(false, true))
             display->primaryRecreated();
     }
@@ -340,7 +299,7 @@ void RunWindow::removeAnimation(IUpdatable* animation)
 bool RunWindow::preTranslateMessage(RunMessage& message)
 {
     // 1. The device input sees every message first.
-    if (const ThreadMessageHandler& handler = threadMessageHandler(); handler && handler(message))
+    if (const ThreadMessageHandler& handler = m_context.threadMessageHandler(); handler && handler(message))
         return true;
     // 2. Dialog handling takes the window's input; speech and survey messages always go on.
     const bool exempt =
@@ -432,14 +391,14 @@ void RunWindow::applyCursor()
 void RunWindow::onClose()
 {
     // Only a window with a caption has a close box to press.
-    const RunWindowDisplay* display = runWindowDisplay();
+    const RunWindowDisplay* display = m_context.runWindowDisplay();
     if (display != nullptr ? display->hasWindowSize() : m_windowed)
-        quitCommandRequested = true;
+        m_context.stopFlags().quitCommandRequested = true;
 }
 
 void RunWindow::onActivate()
 {
-    RunWindowDisplay* display = runWindowDisplay();
+    RunWindowDisplay* display = m_context.runWindowDisplay();
     if (display != nullptr && display->isActive())
         display->present(true, true);
 }
@@ -489,9 +448,9 @@ void busyWaitMs(qint64 ms)
     }
 }
 
-void installMessagePump()
+void installMessagePump(RunContext& context)
 {
-    Script::setMessagePump([] { return pumpMessage(); });
+    context.setMessagePump([] { return pumpMessage(); });
 }
 
 // ---- Run window operations
@@ -512,7 +471,8 @@ void showRunWindow()
 
 void clearRunWindow()
 {
-    RunWindowDisplay* display = runWindowDisplay();
+    const RunContext* context = pumpContext(RunWindow::current());
+    RunWindowDisplay* display = context != nullptr ? context->runWindowDisplay() : nullptr;
     if (display == nullptr || !display->clearScreen())
         return;
     if (!display->present(true, false))
@@ -522,8 +482,12 @@ void clearRunWindow()
 void showDebugWindow()
 {
     static bool showing = false;
-    const RunWindow::DebugWindowCallback& callback = debugWindowCallback();
-    if (!callback || showing)
+    const RunContext* context = pumpContext(RunWindow::current());
+    if (context == nullptr || showing)
+        return;
+    // A copy: the host's window may install another callback while it shows.
+    const RunContext::DebugWindowCallback callback = context->debugWindowCallback();
+    if (!callback)
         return;
     showing = true;
     // The host's window is foreign code: a failure there must not end the run.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/host/RunContext.h"
 #include "platform/window/RunLock.h"
 #include "platform/window/RunMessage.h"
 
@@ -8,7 +9,6 @@
 #include <QWidget>
 #include <QtGlobal>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -20,20 +20,6 @@ class WindowInputTranslator;
 namespace arvella {
 
 class IUpdatable;
-class Script;
-
-// ---- Stop flags: every loop of the run thread tests them between its steps; the run manager
-// clears all three when it prepares a run. Set on the GUI thread, read anywhere.
-// The script's quit command, the abort function (without argument or with true), a trial's /quit
-// condition, or the close box of a run in a window.
-extern std::atomic<bool> quitCommandRequested;
-// Ctrl+Q, or the abort function with false.
-extern std::atomic<bool> quitRequested;
-// Ctrl+B.
-extern std::atomic<bool> skipBlockRequested;
-// True when any of the three is set.
-bool anyStopRequested();
-void clearStopFlags();
 
 // The window a script runs in: borderless and covering the screen, or, when the script sets a
 // window size, captioned with a close box and centred on the screen; always on top. It is the
@@ -44,22 +30,22 @@ void clearStopFlags();
 // returning to an event loop. One run at a time per user: create() takes the run lock
 // "Arvella-Runwindow-Lock".
 //
-// The constructor makes the window the process's current run window (the destructor clears it)
-// and installs the message pump of the script build. GUI thread only; needs a QApplication.
+// The window works for one run context, given at construction, which must outlive it: it installs
+// its message pump there, finds the display there, and its pump reads the device input's handlers
+// and the stop flags there; its close box sets the context's stop flag. The constructor makes the
+// window the process's current run window (the destructor clears it). GUI thread only; needs a
+// QApplication.
 class RunWindow final : public QWidget
 {
     Q_OBJECT
 
 public:
-    // Handlers the device input installs for its lifetime (null: none).
-    // Gets every message first; true consumes it. It may take the message's payload.
-    using ThreadMessageHandler = std::function<bool(platform::RunMessage& message)>;
-    // Handles a hot-key message (id, lParam); true when handled.
-    using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
-    // The host's debug window: shown over the run window, returns when it closes.
-    using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
+    // The handlers the window's pump calls, installed in its run context (see RunContext).
+    using ThreadMessageHandler = RunContext::ThreadMessageHandler;
+    using HotKeyHandler = RunContext::HotKeyHandler;
+    using DebugWindowCallback = RunContext::DebugWindowCallback;
 
-    RunWindow();
+    explicit RunWindow(RunContext& context);
     ~RunWindow() override;
     RunWindow(const RunWindow&) = delete;
     RunWindow& operator=(const RunWindow&) = delete;
@@ -70,9 +56,8 @@ public:
     // animations) instead of blocking.
     static bool pollMode();
 
-    static void setThreadMessageHandler(ThreadMessageHandler handler);
-    static void setHotKeyHandler(HotKeyHandler handler);
-    static void setDebugWindowCallback(DebugWindowCallback callback);
+    // The run context the window works for.
+    RunContext& runContext() const { return m_context; }
 
     // Takes the run lock and shows the window, laid out by the display. False, with the message
     // box "An Arvella Experiment is already running" when another run holds the lock, or with the
@@ -136,6 +121,7 @@ private:
     void onClose();
     void onActivate();
 
+    RunContext& m_context;
     Qt::HANDLE m_threadId;
     bool m_mouseInputEnabled = false;
     bool m_cursorVisible = true;
@@ -155,6 +141,9 @@ private:
 // On the simulated clock an idle wait jumps to the next scheduled event (or its deadline), so
 // each input is handled at its own virtual time.
 
+// The handlers and stop flags come from the current run window's context, or, without a run
+// window, from the current script's; with neither, hot keys are dropped like any other message.
+
 // One step: ticks the animations (while a run window exists), lets Qt deliver its pending events
 // without blocking, then takes at most one message from the run queue: the run window's filter
 // sees it first, a hot key goes to the hot-key handler unless a stop flag is set, anything else
@@ -166,15 +155,16 @@ void waitMsPumping(qint64 ms);
 // Waits ms milliseconds on the counter without pumping: a tight loop on the real counter, a jump
 // to the target on the simulated one.
 void busyWaitMs(qint64 ms);
-// Installs pumpMessage as the script build's pump (Script::setMessagePump); the run window does
-// it when made, the host may do it at start-up.
-void installMessagePump();
+// Installs pumpMessage as the context's message pump (the script build's and the run's); the run
+// window does it when made, the host may do it at start-up.
+void installMessagePump(RunContext& context);
 
 // Brings the current run window to the top and to the foreground, at its rectangle.
 void showRunWindow();
 // Clears the display to the script's screen colour and presents it at the vertical blank.
 void clearRunWindow();
-// Shows the host's debug window over the run, unless one is already showing.
+// Shows the host's debug window over the run (the callback of the current run window's context,
+// else of the current script's), unless one is already showing.
 void showDebugWindow();
 // Writes the current run window's client area to path as a 32-bit bottom-up bitmap, creating the
 // folder when missing; reports a failure as a system error and logs the outcome.

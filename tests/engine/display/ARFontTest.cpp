@@ -2,6 +2,7 @@
 #include "engine/display/PixelRect.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/host/NumberFormat.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
 #include "engine/script/Script.h"
@@ -22,8 +23,8 @@ namespace {
 class Display96 : public ExtentConverter
 {
 public:
-    Display96() { setExtentConverter(this); }
-    ~Display96() override { setExtentConverter(nullptr); }
+    explicit Display96(RunContext& context) : m_context(context) { m_context.setExtentConverter(this); }
+    ~Display96() override { m_context.setExtentConverter(nullptr); }
 
     qint32 extentToPixels(const ExpressionValue& value, bool vertical, qint32 defaultUnit) override
     {
@@ -40,6 +41,9 @@ public:
     double dpi = 96.0;
     bool lastVertical = false;
     qint32 lastDefaultUnit = -2;
+
+private:
+    RunContext& m_context;
 };
 
 class ARFontTest : public ::testing::Test
@@ -47,7 +51,7 @@ class ARFontTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
         owner = std::make_unique<Element>(QStringLiteral("t"), QString(), element::text);
     }
     void TearDown() override
@@ -56,6 +60,7 @@ protected:
         script.reset();
     }
 
+    RunContext context;
     std::unique_ptr<Script> script;
     std::unique_ptr<Element> owner;
 };
@@ -168,7 +173,7 @@ TEST_F(ARFontTest, ACopyBelongsToItsNewOwner)
 
 TEST_F(ARFontTest, ThePlatformFontFollowsTheDescriptionAndThePixelHeight)
 {
-    Display96 display;
+    Display96 display(context);
     ARFont font(owner.get());
     font.setQuality(4);
     const LogicalFont* made = font.gdiFont();
@@ -216,7 +221,7 @@ TEST_F(ARFontTest, ThePlatformFontFollowsTheDescriptionAndThePixelHeight)
 
 TEST_F(ARFontTest, WithoutADisplayEveryHeightCountsAsPixels)
 {
-    ASSERT_EQ(extentConverter(), nullptr);
+    ASSERT_EQ(context.extentConverter(), nullptr);
     ARFont font(owner.get());
     EXPECT_EQ(font.gdiFont()->height, -16);
     font.setFixedHeight(ARExtent(2.0, ARExtent::Cm));

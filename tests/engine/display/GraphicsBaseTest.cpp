@@ -30,7 +30,7 @@ struct ScreenFacts
 class TestDisplay final : public arvella::testing::StubDisplay
 {
 public:
-    explicit TestDisplay(const ScreenFacts& facts)
+    TestDisplay(RunContext& context, const ScreenFacts& facts) : StubDisplay(context)
     {
         m_screenRect = facts.screen;
         m_dpiX = facts.dpi;
@@ -43,6 +43,7 @@ public:
 
 };
 
+using arvella::testing::DisplayTestRun;
 using arvella::testing::TestComputer;
 
 // A constant length setting along an axis.
@@ -69,6 +70,7 @@ const ScreenFacts FullHd{QRect(0, 0, 1920, 1080), 96, 480, 300, 60, 32};
 // The display object answers its properties for the screen and the layout settings it was given.
 TEST(GraphicsBase, DisplayPropertiesFollowTheScreenAndTheLayout)
 {
+    DisplayTestRun run;
     struct Case
     {
         const char* name;
@@ -93,7 +95,7 @@ TEST(GraphicsBase, DisplayPropertiesFollowTheScreenAndTheLayout)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestDisplay display(c.facts);
+        TestDisplay display(run.context, c.facts);
         std::unique_ptr<ExpressionSetting> windowWidth, windowHeight, canvasWidth, canvasHeight;
         if (c.windowAspect)
             display.setWindowAspectRatio(c.windowAspect->width(), c.windowAspect->height());
@@ -133,7 +135,8 @@ TEST(GraphicsBase, DisplayPropertiesFollowTheScreenAndTheLayout)
 
 TEST(GraphicsBase, RegistersItsSevenPropertiesInOrderAndIsNoElement)
 {
-    TestDisplay display(FullHd);
+    DisplayTestRun run;
+    TestDisplay display(run.context, FullHd);
     EXPECT_EQ(GraphicsBase::current(), &display);
     EXPECT_EQ(display.name(), QStringLiteral("display"));
     EXPECT_EQ(display.typeName(), QStringLiteral("display"));
@@ -148,9 +151,10 @@ TEST(GraphicsBase, RegistersItsSevenPropertiesInOrderAndIsNoElement)
 
 TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
 {
+    DisplayTestRun run;
     // Without any setting: the screen, and nothing computed.
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         EXPECT_FALSE(display.hasWindowSize());
         EXPECT_FALSE(display.hasCanvasSize());
         EXPECT_TRUE(display.updateLayout());
@@ -160,7 +164,7 @@ TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
     }
     // 4:3 window on a 1920 x 1080 screen, a square canvas inside; once laid out, it stays.
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         display.setWindowAspectRatio(4, 3);
         display.setCanvasAspectRatio(1, 1);
         EXPECT_TRUE(display.updateLayout());
@@ -172,7 +176,7 @@ TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
     }
     // A canvas without a window size is computed again on each call.
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         display.setCanvasAspectRatio(1, 1);
         EXPECT_TRUE(display.updateLayout());
         EXPECT_EQ(display.canvasRect(), QRect(420, 0, 1080, 1080));
@@ -182,7 +186,7 @@ TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
     }
     // The canvas position names its centre: (500, 400) with a 101-pixel-wide canvas.
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         auto width = length(101, ARExtent::Px, false);
         auto height = length(50, ARExtent::Px, true);
         auto x = length(500, ARExtent::Px, false);
@@ -194,7 +198,7 @@ TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
     }
     // A canvas of no size falls back on the window.
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         auto width = length(0, ARExtent::Px, false);
         auto height = length(200, ARExtent::Px, true);
         display.setCanvasSize(width.get(), height.get());
@@ -207,6 +211,7 @@ TEST(GraphicsBase, LayoutFromTheDefaultsSettings)
 
 TEST(GraphicsBase, FitToAspectKeepsTheShapeInsideTheBounds)
 {
+    DisplayTestRun run;
     struct Case
     {
         double w, h, maxWidth, maxHeight;
@@ -219,7 +224,7 @@ TEST(GraphicsBase, FitToAspectKeepsTheShapeInsideTheBounds)
         {0, 5, 100, 100, 0, 100},
         {0, 0, 100, 100, 0, 0},
     };
-    TestDisplay display(FullHd);
+    TestDisplay display(run.context, FullHd);
     for (const Case& c : cases) {
         double w = c.w;
         double h = c.h;
@@ -237,6 +242,7 @@ TEST(GraphicsBase, FitToAspectKeepsTheShapeInsideTheBounds)
 // Lengths in every unit, for a table of screens.
 TEST(GraphicsBase, UnitConversionsForScreenFacts)
 {
+    DisplayTestRun run;
     struct Case
     {
         ScreenFacts facts;
@@ -268,7 +274,7 @@ TEST(GraphicsBase, UnitConversionsForScreenFacts)
         {unknownSize, 1, false, ARExtent::In, 0},
     };
     for (const Case& c : cases) {
-        TestDisplay display(c.facts);
+        TestDisplay display(run.context, c.facts);
         EXPECT_EQ(display.toPixels(c.value, c.vertical, c.unit), c.pixels)
             << c.value << " " << ARExtent::unitName(c.unit).toStdString() << " on "
             << c.facts.screen.width() << "x" << c.facts.screen.height();
@@ -277,12 +283,13 @@ TEST(GraphicsBase, UnitConversionsForScreenFacts)
 
 TEST(GraphicsBase, ExtentsBecomePixelsThroughTheDisplay)
 {
+    DisplayTestRun run;
     auto tenMillimetres = std::make_unique<ExpressionSetting>(nullptr, QStringLiteral("\"10mm\""),
                                                               ExpressionSetting::Vertical, ARExtent::Px);
     auto halfWidth = std::make_unique<ExpressionSetting>(nullptr, 50.0, ExpressionSetting::Horizontal,
                                                          ARExtent::Pct);
     {
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         EXPECT_EQ(display.extentToPixels(ExpressionValue(QStringLiteral("50%")), false, ARExtent::Px), 960);
         EXPECT_EQ(display.extentToPixels(ExpressionValue(qint64(25)), true, ARExtent::Pct), 270)
             << "a number without unit takes the default unit";
@@ -299,6 +306,7 @@ TEST(GraphicsBase, ExtentsBecomePixelsThroughTheDisplay)
 
 TEST(GraphicsBase, TimeAndFramesThroughTheRefreshRate)
 {
+    DisplayTestRun run;
     struct Case
     {
         quint32 rate;
@@ -318,7 +326,7 @@ TEST(GraphicsBase, TimeAndFramesThroughTheRefreshRate)
     for (const Case& c : cases) {
         ScreenFacts facts = FullHd;
         facts.refreshRate = c.rate;
-        TestDisplay display(facts);
+        TestDisplay display(run.context, facts);
         EXPECT_EQ(GraphicsBase::msToFrames(c.ms), c.frames) << c.rate << " Hz";
         EXPECT_EQ(GraphicsBase::framesToMs(c.framesIn), c.msOut) << c.rate << " Hz";
     }
@@ -328,6 +336,7 @@ TEST(GraphicsBase, TimeAndFramesThroughTheRefreshRate)
 
 TEST(GraphicsBase, ClipToCanvasCutsDestinationAndSource)
 {
+    DisplayTestRun run;
     struct Case
     {
         const char* name;
@@ -346,7 +355,7 @@ TEST(GraphicsBase, ClipToCanvasCutsDestinationAndSource)
         {"empty source", QRect(200, 100, 100, 50), QRect(0, 0, 0, 50), QRect(200, 100, 100, 50), QRect(0, 0, 0, 0)},
         {"empty destination", QRect(200, 100, 0, 50), QRect(0, 0, 100, 50), QRect(200, 100, 0, 0), QRect(0, 0, 0, 0)},
     };
-    TestDisplay display(FullHd);
+    TestDisplay display(run.context, FullHd);
     auto width = length(800, ARExtent::Px, false);
     auto height = length(600, ARExtent::Px, true);
     auto x = length(500, ARExtent::Px, false);
@@ -366,6 +375,7 @@ TEST(GraphicsBase, ClipToCanvasCutsDestinationAndSource)
 
 TEST(GraphicsBase, RightToLeftMirrorsWindowAndCanvasCoordinates)
 {
+    DisplayTestRun run;
     struct Case
     {
         const char* name;
@@ -389,7 +399,7 @@ TEST(GraphicsBase, RightToLeftMirrorsWindowAndCanvasCoordinates)
         std::unique_ptr<TestComputer> computer;
         if (c.computerRightToLeft)
             computer = std::make_unique<TestComputer>(*c.computerRightToLeft);
-        TestDisplay display(FullHd);
+        TestDisplay display(run.context, FullHd);
         if (c.canvas)
             display.setCanvasAspectRatio(1, 1);
         display.updateLayout();

@@ -3,6 +3,7 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ValuesElement.h"
 #include "engine/host/NumberFormat.h"
+#include "engine/host/RunContext.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
 
@@ -23,9 +24,9 @@ protected:
     void SetUp() override
     {
         g_sent.clear();
-        setNotifyCallback(&recordMessage);
+        context.setNotifyCallback(&recordMessage);
         setRegionalDecimalSeparatorForTesting(u'.');
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
         auto element = std::make_unique<Values>();
         values = element.get();
         script->adoptElement(std::move(element));
@@ -39,7 +40,6 @@ protected:
     {
         script.reset();
         setRegionalDecimalSeparatorForTesting(QChar());
-        setNotifyCallback(nullptr);
     }
 
     QString expand(const QString& text)
@@ -50,6 +50,7 @@ protected:
         return out;
     }
 
+    RunContext context;
     std::unique_ptr<Script> script;
     Values* values = nullptr;
     EmbeddedExpressionCache cache;

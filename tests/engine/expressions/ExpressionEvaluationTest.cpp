@@ -3,6 +3,7 @@
 #include "engine/expressions/ExpressionNode.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/expressions/ExpressionSetting.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
@@ -100,8 +101,8 @@ protected:
         g_messages.clear();
         g_arguments.clear();
         g_calls = 0;
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        context.setNotifyCallback(&recordMessage);
+        script = std::make_unique<Script>(&context);
         t1 = adopt(QStringLiteral("t1"), element::trial);
         t1->addValue(QStringLiteral("a"), ExpressionValue(qint64(1)));
         t1->addValue(QStringLiteral("b"), ExpressionValue(2.5));
@@ -110,11 +111,7 @@ protected:
         script->addFunction(
             std::make_unique<Function>(script.get(), fn::abs, &recordingCallback, true));
     }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
+    void TearDown() override { script.reset(); }
 
     TestElement* adopt(const QString& name, ElementTypeCode type)
     {
@@ -131,6 +128,7 @@ protected:
 
     QStringList messageTexts() const { return exprtest::messageTexts(g_messages); }
 
+    RunContext context;
     std::unique_ptr<Script> script;
     TestElement* t1 = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "engine/expressions/ExpressionNode.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/expressions/ExpressionSetting.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
@@ -63,8 +64,8 @@ protected:
     void SetUp() override
     {
         g_messages.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        context.setNotifyCallback(&recordMessage);
+        script = std::make_unique<Script>(&context);
         auto owned = std::make_unique<ValueElement>(QStringLiteral("t1"));
         t1 = owned.get();
         script->adoptElement(std::move(owned));
@@ -74,11 +75,7 @@ protected:
         t1->addValue(QStringLiteral("x_else"), ExpressionValue(qint64(6)));
         t1->addValue(QStringLiteral("if"), ExpressionValue(qint64(7)));
     }
-    void TearDown() override
-    {
-        script.reset();
-        setNotifyCallback(nullptr);
-    }
+    void TearDown() override { script.reset(); }
 
     Outcome run(const QString& text, Element* owner = nullptr)
     {
@@ -87,6 +84,7 @@ protected:
 
     QStringList messageTexts() const { return exprtest::messageTexts(g_messages); }
 
+    RunContext context;
     std::unique_ptr<Script> script;
     ValueElement* t1 = nullptr;
 };

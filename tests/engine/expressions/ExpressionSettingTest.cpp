@@ -412,14 +412,14 @@ TEST_F(ExpressionSettingTest, IntegersAndPixels)
         {"-2.5", ExpressionSetting::Vertical, ARExtent::Mm, -2},
         {"1e12", ExpressionSetting::Horizontal, ARExtent::Px, std::numeric_limits<qint32>::max()},
     };
-    ASSERT_EQ(extentConverter(), nullptr);
+    ASSERT_EQ(context.extentConverter(), nullptr);
     for (const auto& c : cases) {
         ExpressionSetting setting(nullptr, QString::fromUtf8(c.text), c.axis, c.unit);
         EXPECT_EQ(evaluateInteger(setting), c.withoutDisplay) << c.text;
     }
 
     RecordingConverter converter;
-    setExtentConverter(&converter);
+    context.setExtentConverter(&converter);
     ExpressionSetting vertical(nullptr, QStringLiteral("5 * 2"), ExpressionSetting::Vertical, ARExtent::Pct);
     EXPECT_EQ(vertical.evaluateInteger(), 1000);
     EXPECT_TRUE(converter.lastVertical);
@@ -431,7 +431,11 @@ TEST_F(ExpressionSettingTest, IntegersAndPixels)
     EXPECT_EQ(converter.lastText, QStringLiteral("3cm"));
     ExpressionSetting noAxis(nullptr, QStringLiteral("7"));
     EXPECT_EQ(noAxis.evaluateInteger(), 7);
-    setExtentConverter(nullptr);
+
+    // The converter belongs to the run: without a current script every extent counts as pixels.
+    script.reset();
+    EXPECT_EQ(horizontal.evaluateInteger(), 3);
+    context.setExtentConverter(nullptr);
 }
 
 // ---- Event commands --------------------------------------------------------------------------

@@ -22,12 +22,8 @@ namespace {
 class Compression : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_sent.clear();
-        setNotifyCallback(&recordMessage);
-    }
-    void TearDown() override { setNotifyCallback(nullptr); }
+    // A current script whose run records every message in g_sent.
+    arvella::testing::MessageCapture capture;
 
     // The texts of the warnings sent since the test began; any other kind fails the test.
     static QStringList warnings()

@@ -2,6 +2,7 @@
 #include "engine/files/Path.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/script/ScriptReader.h"
+#include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -177,11 +178,9 @@ protected:
     {
         ASSERT_TRUE(m_folder.isValid());
         g_messages.clear();
-        setNotifyCallback(&collectMessage);
     }
     void TearDown() override
     {
-        setNotifyCallback(nullptr);
         for (const RuntimeMessage& message : g_messages) {
             // Passwords never reach a message.
             EXPECT_FALSE(message.text().contains(QStringLiteral("secret")));
@@ -200,6 +199,8 @@ protected:
     }
 
     QTemporaryDir m_folder;
+    // A current script whose run collects every message in g_messages.
+    arvella::testing::MessageCapture m_capture{&collectMessage};
 };
 
 TEST_F(ReadScript, EncryptedScripts)

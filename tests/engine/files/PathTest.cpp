@@ -30,7 +30,6 @@ protected:
     void SetUp() override
     {
         g_sent.clear();
-        setNotifyCallback(&recordMessage);
         Path::setMappings(PathMappings());
         ASSERT_TRUE(m_dir.isValid());
         // Downloads land below the test's own folder, not in the machine's temporary folder.
@@ -39,7 +38,6 @@ protected:
     }
     void TearDown() override
     {
-        setNotifyCallback(nullptr);
         Path::setMappings(PathMappings());
         if (m_savedTemp.isNull())
             qunsetenv("TMPDIR");
@@ -69,6 +67,8 @@ protected:
 
     QTemporaryDir m_dir;
     QByteArray m_savedTemp;
+    // A current script whose run records every message in g_sent.
+    arvella::testing::MessageCapture m_capture;
 };
 
 const char* kindName(PathKind kind)
@@ -314,8 +314,7 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
     }
 
     // While a script is built the file error is only a Debug line: the builder reports its own.
-    Script script;
-    script.setBuilding(true);
+    m_capture.script->setBuilding(true);
     g_sent.clear();
     QByteArray bytes;
     EXPECT_FALSE(Path::readLocalFile(bytes, m_dir.filePath(QStringLiteral("missing.txt"))));
@@ -444,8 +443,7 @@ TEST_F(PathTest, AFailedReadFileSendsOneMessageAndWritesNothing)
     QFile::remove(target);
 
     // While a script is built the file error is a Debug line, so one message remains.
-    Script script;
-    script.setBuilding(true);
+    m_capture.script->setBuilding(true);
     QString copy = QStringLiteral("unchanged");
     EXPECT_FALSE(Path::readFile(missing, copy));
     const QStringList errors = texts(RuntimeMessageKind::ExecutionError);

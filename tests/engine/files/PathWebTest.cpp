@@ -50,19 +50,15 @@ protected:
         platform::setWebTransportForTesting(&m_backend.transport());
         platform::setCredentialsPrompt(&m_prompt);
         Path::forgetCredentials();
-        Path::setSimulatedRunQuery(nullptr);
         setWebIdentity(WebIdentity());
         g_sent.clear();
-        setNotifyCallback(&recordMessage);
     }
     void TearDown() override
     {
-        setNotifyCallback(nullptr);
         platform::setCredentialsPrompt(nullptr);
         platform::setWebTransportForTesting(nullptr);
         platform::setWebSettings(m_savedSettings);
         Path::forgetCredentials();
-        Path::setSimulatedRunQuery(nullptr);
         if (m_savedTemp.isNull())
             qunsetenv("TMPDIR");
         else
@@ -83,6 +79,9 @@ protected:
     CurlBackend m_backend;
     platform::SimCredentialsPrompt m_prompt;
     platform::WebSettings m_savedSettings;
+    // A current script whose run records every message in g_sent; its run is not simulated until
+    // a test says so.
+    arvella::testing::MessageCapture m_capture;
 };
 
 TEST_F(PathWebTest, DownloadsInflateGzipAndCutAfterInflating)
@@ -162,8 +161,7 @@ TEST_F(PathWebTest, FailedDownloadsSayWhy)
 
 TEST_F(PathWebTest, StatusFailuresWhileBuildingOnlyKeepTheDetail)
 {
-    Script script;
-    script.setBuilding(true);
+    m_capture.script->setBuilding(true);
     QByteArray bytes;
     EXPECT_FALSE(Path::httpDownload(bytes, http(QStringLiteral("/files/nothing.txt"))));
     EXPECT_TRUE(g_sent.empty());
@@ -213,7 +211,7 @@ TEST_F(PathWebTest, UrlExistsAsksForCredentialsOutsideSimulatedRuns)
 
     m_prompt.clear();
     m_prompt.queueCredentials(QStringLiteral("user"), QStringLiteral("secret"));
-    Path::setSimulatedRunQuery([] { return true; });
+    m_capture.context.setSimulatedRunQuery([] { return true; });
     EXPECT_FALSE(Path::urlExists(guarded, true));
     EXPECT_TRUE(m_prompt.asked().isEmpty());
 

@@ -1,7 +1,9 @@
 #include "engine/files/Path.h"
 #include "engine/host/Logger.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/script/Script.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +71,13 @@ protected:
         g_qtMessages.clear();
         g_messages.clear();
         Logger::setDebugOutputForTesting(&recordDebugOutput);
-        setNotifyCallback(&recordMessage);
+        context.setNotifyCallback(&recordMessage);
+        script = std::make_unique<Script>(&context);
     }
 
     void TearDown() override
     {
-        setNotifyCallback(nullptr);
+        script.reset();
         Logger::setDebugOutputForTesting(nullptr);
         qInstallMessageHandler(nullptr);
         if (m_savedDataHome.isNull())
@@ -106,6 +109,10 @@ protected:
         return result;
     }
 
+    // The current script; its run context records every message, and the tests whose logger is
+    // the run's message log install it there as the host does.
+    RunContext context;
+    std::unique_ptr<Script> script;
     QTemporaryDir m_home;
     QByteArray m_savedDataHome;
     QByteArray m_savedDebug;
@@ -119,7 +126,7 @@ TEST_F(LoggerTest, LineFormat)
     {
         Logger logger;
         EXPECT_EQ(Logger::instance(), &logger);
-        EXPECT_EQ(messageLog(), &logger);
+        EXPECT_EQ(context.messageLog(), nullptr) << "the host, not the logger, makes it a run's log";
         EXPECT_FALSE(QFile::exists(logPath()));
         logger.writeLine(QStringLiteral("first caf\u00e9"));
         // Created on first use, and written in the same call.
@@ -127,7 +134,6 @@ TEST_F(LoggerTest, LineFormat)
         logger.writeLine(QStringLiteral("two\nlines"));
     }
     EXPECT_EQ(Logger::instance(), nullptr);
-    EXPECT_EQ(messageLog(), nullptr);
 
     const QByteArray bytes = logBytes();
     EXPECT_TRUE(bytes.endsWith("\r\n"));
@@ -207,6 +213,7 @@ TEST_F(LoggerTest, ScriptPrefix)
 TEST_F(LoggerTest, ExecutionErrorsAreLogged)
 {
     Logger logger;
+    context.setMessageLog(&logger);
     logger.logScriptStart("/exp/a.arx", "1", "7");
     notify(RuntimeMessageKind::ExecutionError, QStringLiteral("Could not load\nthe file."), element::text,
            QStringLiteral("t1"), QStringLiteral("items"));
@@ -221,6 +228,7 @@ TEST_F(LoggerTest, ExecutionErrorsAreLogged)
                          }));
     // The host still receives every message, after the log.
     EXPECT_EQ(g_messages.size(), 4u);
+    context.setMessageLog(nullptr);
 }
 
 TEST_F(LoggerTest, SessionHeader)
@@ -381,8 +389,10 @@ TEST_F(LoggerTest, FileFailuresAreReportedWithoutRecursion)
         g_debugOutput.clear();
         {
             Logger logger;
+            context.setMessageLog(&logger);
             logger.writeLine(QStringLiteral("lost"));
             logger.writeLine(QStringLiteral("lost again"));
+            context.setMessageLog(nullptr);
         }
         ASSERT_EQ(int(g_messages.size()), c.reports);
         for (const RuntimeMessage& message : g_messages) {

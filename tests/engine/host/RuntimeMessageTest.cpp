@@ -1,5 +1,7 @@
 #include "engine/host/RuntimeMessage.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/script/Script.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace arvella;
@@ -35,6 +38,7 @@ public:
     std::vector<RuntimeMessage> logged;
 };
 
+// The current script, whose run context has the recording log and callback.
 class RuntimeMessageDispatch : public ::testing::Test
 {
 protected:
@@ -42,15 +46,15 @@ protected:
     {
         g_received.clear();
         g_events.clear();
-        setMessageLog(&log);
-        setNotifyCallback(&recordMessage);
+        context.setMessageLog(&log);
+        context.setNotifyCallback(&recordMessage);
+        script = std::make_unique<Script>(&context);
     }
-    void TearDown() override
-    {
-        setNotifyCallback(nullptr);
-        setMessageLog(nullptr);
-    }
+    void TearDown() override { script.reset(); }
+
     RecordingLog log;
+    RunContext context;
+    std::unique_ptr<Script> script;
 };
 
 TEST(RuntimeMessage, LineBreaksBecomeBlanks)
@@ -175,13 +179,13 @@ TEST_F(RuntimeMessageDispatch, ExecutionErrorsAreLoggedBeforeTheHostSeesThem)
 
 TEST_F(RuntimeMessageDispatch, WithoutCallbackAnErrorIsOnlyLogged)
 {
-    setNotifyCallback(nullptr);
+    context.setNotifyCallback(nullptr);
     notifyExecutionError("lost device");
     notifyDebug("nobody listens");
     EXPECT_EQ(g_events, QStringList({"log lost device"}));
     EXPECT_TRUE(g_received.empty());
 
-    setMessageLog(nullptr);
+    context.setMessageLog(nullptr);
     notifyExecutionError("neither log nor host");
     EXPECT_EQ(g_events.size(), 1);
 }

@@ -6,6 +6,7 @@
 #include "engine/model/Element.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,21 +49,13 @@ struct ExpectedCommand
     QString value;
 };
 
-class ElementTest : public ::testing::Test
+class ElementTest : public arvella::testing::MessageCaptureTest
 {
 protected:
     void SetUp() override
     {
-        g_sent.clear();
-        setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        MessageCaptureTest::SetUp();
         script->setBuilding(true);
-    }
-    void TearDown() override
-    {
-        script.reset();
-        Script::setMessagePump(nullptr);
-        setNotifyCallback(nullptr);
     }
 
     template <typename T = RecordingElement>
@@ -94,8 +87,6 @@ protected:
             list << message.text();
         return list;
     }
-
-    std::unique_ptr<Script> script;
 };
 
 TEST_F(ElementTest, BodiesSplitIntoAttributeCommands)
@@ -183,7 +174,7 @@ TEST_F(ElementTest, BodiesSplitIntoAttributeCommands)
 TEST_F(ElementTest, AppliedFirstAttributesGoBeforeTheRestInScriptOrder)
 {
     int pumpSteps = 0;
-    Script::setMessagePump([&pumpSteps] {
+    context.setMessagePump([&pumpSteps] {
         ++pumpSteps;
         return true;
     });
@@ -235,7 +226,7 @@ TEST_F(ElementTest, BuildReportsWhatNoClassApplies)
     };
     for (const Case& c : cases) {
         script.reset();
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
         script->setBuilding(true);
         ElementTypeCode type = -1;
         QString name;
@@ -265,7 +256,7 @@ TEST_F(ElementTest, ElementsWithoutACloseTagAreNotParsed)
     };
     for (const QString& text : texts_) {
         script.reset();
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
         script->setBuilding(true);
         RecordingElement* trial = declareFromText(text);
         EXPECT_TRUE(trial->isDefined());
@@ -347,7 +338,7 @@ TEST_F(ElementTest, OwnedElementsAreNamedByCreationKind)
     ASSERT_TRUE(first.startsWith("p."));
     const int start = first.mid(2).toInt();
     script.reset();
-    script = std::make_unique<Script>();
+    script = std::make_unique<Script>(&context);
     trial = declare<Element>(QStringLiteral("t1"), element::trial);
     EXPECT_EQ(make(trial, "p", Element::Generated, element::counter)->name(),
               QStringLiteral("p.%1").arg(start + 1));
@@ -454,13 +445,15 @@ TEST_F(ElementTest, AtRunTimeMessagesGoOutAtOnce)
     // What the trial kept keeps the kind it was reported with.
     EXPECT_EQ(trial->collectedMessages().front().kind(), RuntimeMessageKind::ScriptError);
 
-    // Without a script nothing is counted, but the message still goes out.
+    // Without a script nothing is counted, but the message still goes out: with no run to receive
+    // it, to stderr.
     script.reset();
     g_sent.clear();
     Element orphan(QStringLiteral("o"), QString(), element::text);
+    testsupport::StderrCapture written;
     orphan.reportError(QStringLiteral("Alone."));
-    ASSERT_EQ(g_sent.size(), 1u);
-    EXPECT_EQ(g_sent.front().kind(), RuntimeMessageKind::ExecutionError);
+    EXPECT_EQ(written.finish(), QByteArray("ExecutionError: text.o: Alone.\n"));
+    EXPECT_TRUE(g_sent.empty());
 }
 
 class FixedRunClock : public RunClock
@@ -488,7 +481,7 @@ TEST_F(ElementTest, StartsAreTimedAndAudited)
 
     FixedRunClock clock;
     RecordingAuditTrail trail;
-    RunClock* previous = setRunClock(&clock);
+    RunClock* previous = context.setRunClock(&clock);
     script->setAuditTrail(&trail);
 
     clock.now = 1234;
@@ -504,7 +497,7 @@ TEST_F(ElementTest, StartsAreTimedAndAudited)
     EXPECT_EQ(trail.entries, QStringList({"trial.t1 5000", "block 5017"}));
     EXPECT_EQ(trial->auditText(), "trial.t1 5000");
 
-    setRunClock(previous);
+    context.setRunClock(previous);
     script->setAuditTrail(nullptr);
 }
 

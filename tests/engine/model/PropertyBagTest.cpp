@@ -8,6 +8,7 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,7 @@ TEST_F(PropertyBagTest, ReadsAndWritesReportWhatTheOwnerRefuses)
     };
     for (const Case& c : cases) {
         script.reset();
-        script = std::make_unique<Script>();
+        script = std::make_unique<Script>(&context);
         g_sent.clear();
         Element* trial = declare(QStringLiteral("t1"), element::trial);
         script->setBuilding(c.building);
@@ -388,10 +389,19 @@ TEST_F(PropertyBagTest, ReportIssueIsAnErrorOnlyWhileBuilding)
         g_sent.clear();
         script.reset();
         if (c.haveScript) {
-            script = std::make_unique<Script>();
+            script = std::make_unique<Script>(&context);
             script->setBuilding(c.building);
         }
+        testsupport::StderrCapture written;
         object.reportIssue(QStringLiteral("problem"));
+        const QByteArray stderrText = written.finish();
+        if (!c.haveScript) {
+            // No run to receive it: to stderr.
+            EXPECT_TRUE(g_sent.empty());
+            EXPECT_EQ(stderrText, runtimeMessageKindName(c.kind).toUtf8() + ": problem\n");
+            continue;
+        }
+        EXPECT_TRUE(stderrText.isEmpty());
         ASSERT_EQ(g_sent.size(), 1u);
         EXPECT_EQ(g_sent.front().kind(), c.kind);
         EXPECT_EQ(g_sent.front().elementType(), -1);
@@ -414,7 +424,7 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     EXPECT_TRUE(computer.ownProperties().isEmpty());
 
     // The next script: the survivor registers again and finds its new property by name.
-    script = std::make_unique<Script>();
+    script = std::make_unique<Script>(&context);
     Property* os = computer.addProperty(prop::os, true, -1, -1);
     ASSERT_NE(os, nullptr);
     EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), os);

@@ -29,7 +29,8 @@ namespace {
 class RateDisplay final : public arvella::testing::StubDisplay
 {
 public:
-    explicit RateDisplay(quint32 refreshRate) : StubDisplay(vblankmode::WaitForVerticalBlank)
+    RateDisplay(RunContext& context, quint32 refreshRate)
+        : StubDisplay(context, vblankmode::WaitForVerticalBlank)
     {
         m_screenRect = QRect(0, 0, 800, 600);
         m_refreshRate = refreshRate;
@@ -86,8 +87,8 @@ public:
         display.reset();
         setFinishPage(QString());
         setDefaultResetInterval(0);
-        display = std::make_unique<RateDisplay>(displayRate);
-        script = std::make_unique<Script>();
+        display = std::make_unique<RateDisplay>(context, displayRate);
+        script = std::make_unique<Script>(&context);
         auto element = std::make_unique<Defaults>();
         defaults = element.get();
         defaults->setParallelPort(&port);
@@ -115,6 +116,7 @@ public:
     }
 
     RecordingParallelPort port;
+    RunContext context;
     std::unique_ptr<RateDisplay> display;
     std::unique_ptr<Script> script;
     Defaults* defaults = nullptr;

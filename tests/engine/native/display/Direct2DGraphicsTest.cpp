@@ -11,6 +11,7 @@
 #include "platform/present/GlPresenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -69,16 +70,8 @@ struct Colour
 class Direct2DGraphicsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_messages.clear();
-        setNotifyCallback(&recordMessage);
-    }
-    void TearDown() override
-    {
-        display.reset();
-        setNotifyCallback(nullptr);
-    }
+    void SetUp() override { g_messages.clear(); }
+    void TearDown() override { display.reset(); }
 
     void makeDisplay(double grid, double reported)
     {
@@ -87,7 +80,7 @@ protected:
         auto presenter = std::make_unique<SimPresenter>(clock, grid);
         presenter->setReportedRefreshRate(reported);
         sim = presenter.get();
-        display = std::make_unique<Direct2DGraphics>(std::move(presenter));
+        display = std::make_unique<Direct2DGraphics>(capture.context, std::move(presenter));
     }
 
     void makeOpenDisplay(double hz)
@@ -104,6 +97,8 @@ protected:
         ASSERT_TRUE(display->fillScreenRect(rect, grey.setting));
     }
 
+    // The current script, whose run records every message; the displays work in its context.
+    arvella::testing::MessageCapture capture{&recordMessage};
     SimClock clock;
     SimPresenter* sim = nullptr; // owned by the display
     std::unique_ptr<Direct2DGraphics> display;
@@ -138,7 +133,7 @@ TEST_F(Direct2DGraphicsTest, InitializeFindsTheRefreshRateOfTheDisplay)
         {0.0, 0.0, false, 0, false},       // no vertical blank at all
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.grid << " Hz shown, " << c.reported << " Hz reported");
+        SCOPED_TRACE(::testing::Message() << c.grid << " Hz shown, " << c.reported << " Hz reported");
         g_messages.clear();
         makeDisplay(c.grid, c.reported);
         const int waitsBefore = sim->vblankWaitCount();
@@ -222,7 +217,7 @@ TEST_F(Direct2DGraphicsTest, TheOpenGlPresenterWithoutOpenGlReportsInsteadOfFall
     ASSERT_NE(testsupport::widgetApplication(), nullptr);
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         GTEST_SKIP() << "runs on an X11 display here";
-    Direct2DGraphics renderer(std::make_unique<platform::GlPresenter>(clock));
+    Direct2DGraphics renderer(capture.context, std::make_unique<platform::GlPresenter>(clock));
     EXPECT_FALSE(renderer.initialize());
     const QStringList errors = messageTexts(RuntimeMessageKind::ExecutionError);
     ASSERT_EQ(errors.size(), 2);
@@ -243,7 +238,7 @@ TEST_F(Direct2DGraphicsTest, PresentReturnsAtTheBlankTheClockPredicts)
     };
     const Case cases[] = {{60.0, 166'666}, {59.94, 166'833}, {75.0, 133'333}, {144.0, 69'444}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.hz << " Hz");
+        SCOPED_TRACE(::testing::Message() << c.hz << " Hz");
         makeOpenDisplay(c.hz);
         const long double period = 10'000'000.0L / c.hz;
         sim->frameLog().clear();
@@ -336,7 +331,7 @@ TEST_F(Direct2DGraphicsTest, FiveLostDevicesInARowGiveUpAfterFourRecoveries)
     g_messages.clear();
 
     for (int recovery = 1; recovery <= 4; ++recovery) {
-        SCOPED_TRACE(testing::Message() << "loss " << recovery);
+        SCOPED_TRACE(::testing::Message() << "loss " << recovery);
         const quint32 generation = display->surfaceGeneration();
         sim->loseDevice(1);
         draw();
@@ -452,14 +447,15 @@ TEST_F(Direct2DGraphicsTest, TheDisplayLineGoesToTheLog)
 TEST_F(Direct2DGraphicsTest, TheRunWindowShowsAndCapturesThePresentedPicture)
 {
     ASSERT_NE(testsupport::widgetApplication(), nullptr);
-    auto window = std::make_unique<RunWindow>();
+    auto window = std::make_unique<RunWindow>(capture.context);
     makeDisplay(60.0, 60.0);
-    EXPECT_EQ(runWindowDisplay() != nullptr, true);
+    EXPECT_EQ(capture.context.runWindowDisplay() != nullptr, true);
+    EXPECT_EQ(capture.context.extentConverter(), display.get()) << "the display converts the run's extents";
     auto width = std::make_unique<ExpressionSetting>(nullptr, 320.0, ExpressionSetting::Horizontal, ARExtent::Px);
     auto height = std::make_unique<ExpressionSetting>(nullptr, 240.0, ExpressionSetting::Vertical, ARExtent::Px);
     display->setWindowSize(width.get(), height.get());
     ASSERT_TRUE(display->initialize());
-    runWindowDisplay()->updateLayout();
+    capture.context.runWindowDisplay()->updateLayout();
     window->resize(320, 240);
     ASSERT_TRUE(display->open());
     EXPECT_EQ(sim->attachedSize(), QSize(320, 240));
@@ -483,7 +479,8 @@ TEST_F(Direct2DGraphicsTest, TheRunWindowShowsAndCapturesThePresentedPicture)
     // Gone with the display: the window no longer asks it for a picture.
     display->setScreenColor(nullptr);
     display.reset();
-    EXPECT_EQ(runWindowDisplay(), nullptr);
+    EXPECT_EQ(capture.context.runWindowDisplay(), nullptr);
+    EXPECT_EQ(capture.context.extentConverter(), nullptr);
     EXPECT_FALSE(window->captureClientArea().isNull());
 }
 
@@ -515,13 +512,13 @@ TEST(Direct2DGraphicsErrors, TextsOfResultCodes)
 TEST(Direct2DGraphicsErrors, ReportFormats)
 {
     g_messages.clear();
-    setNotifyCallback(&recordMessage);
+    auto capture = std::make_unique<arvella::testing::MessageCapture>(&recordMessage);
     Direct2DGraphics::reportDirect2DWarning(qint32(0x8899000Cu), QStringLiteral("Drawing re-creation will be limited"), 77);
     Direct2DGraphics::reportDirect2DWarning(qint32(0x88990005u), QString(), 78);
     Direct2DGraphics::reportDxgiError(qint32(0x887A0005u), 79);
     Direct2DGraphics::reportWicError(qint32(0x80004005u), 80);
     Direct2DGraphics::reportDirectWriteError(qint32(0x80070005u), 81);
-    setNotifyCallback(nullptr);
+    capture.reset();
     // Line feeds become blanks in runtime messages.
     const QStringList expected = {
         QStringLiteral("Direct2D Warning: 0x8899000c A presentation error has occurred that may be recoverable. The "
@@ -577,8 +574,9 @@ TEST(Direct2DGraphicsOnX11, Child)
     ASSERT_NE(testsupport::widgetApplication(), nullptr);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
 
-    auto window = std::make_unique<RunWindow>();
-    Direct2DGraphics renderer; // the real backend: ARVELLA_PLATFORM=real
+    arvella::testing::MessageCapture run; // the script and its run context
+    auto window = std::make_unique<RunWindow>(run.context);
+    Direct2DGraphics renderer(run.context); // the real backend: ARVELLA_PLATFORM=real
     auto width = std::make_unique<ExpressionSetting>(nullptr, 320.0, ExpressionSetting::Horizontal, ARExtent::Px);
     auto height = std::make_unique<ExpressionSetting>(nullptr, 240.0, ExpressionSetting::Vertical, ARExtent::Px);
     renderer.setWindowSize(width.get(), height.get());

@@ -6,6 +6,7 @@
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/SimClock.h"
 #include "platform/present/SimPresenter.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +140,9 @@ TEST(CapabilitiesReport, LinesFollowTheFacts)
 // 0 Hz. The machine's own conditions (session, priority) follow the standard lines.
 TEST(CapabilitiesReport, ReportsTheSimulatedDisplay)
 {
+    // The current script, whose run records every message.
+    arvella::testing::MessageCapture capture{&recordMessage};
     g_sent.clear();
-    setNotifyCallback(&recordMessage);
     platform::SimClock clock;
     platform::setClockForTesting(&clock);
     struct Case
@@ -162,7 +164,7 @@ TEST(CapabilitiesReport, ReportsTheSimulatedDisplay)
         facts.refreshRate = c.hz;
         facts.physicalSizeMm.setWidth(c.physicalWidth);
         presenter->setDisplayFacts(facts);
-        auto display = std::make_unique<Direct2DGraphics>(std::move(presenter));
+        auto display = std::make_unique<Direct2DGraphics>(capture.context, std::move(presenter));
         display->initialize();
         g_sent.clear();
         reportSystemCapabilities();
@@ -187,7 +189,6 @@ TEST(CapabilitiesReport, ReportsTheSimulatedDisplay)
             EXPECT_NE(message.kind(), RuntimeMessageKind::ExecutionError);
     }
     platform::setClockForTesting(nullptr);
-    setNotifyCallback(nullptr);
 }
 
 // The compositor check against a private X server: free at first, then owned by a window that

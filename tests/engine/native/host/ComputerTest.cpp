@@ -10,6 +10,7 @@
 #include "engine/script/Script.h"
 #include "platform/core/Platform.h"
 #include "platform/system/SimSystemInfo.h"
+#include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,8 @@ protected:
         PropertyRegistry::instance().clear();
         FunctionRegistry::instance().clear();
         g_messages.clear();
-        setNotifyCallback(&recordMessage);
     }
-    void TearDown() override
-    {
-        setNotifyCallback(nullptr);
-        PropertyRegistry::instance().clear();
-    }
+    void TearDown() override { PropertyRegistry::instance().clear(); }
 
     // The property's value read through the registry, as an expression would.
     static ExpressionValue read(const char* qualifiedName)
@@ -78,6 +74,8 @@ protected:
 
 TEST_F(ComputerTest, AnswersEveryPropertyOfTheSimulatedMachine)
 {
+    // The current script, whose run records every message.
+    arvella::testing::MessageCapture capture{&recordMessage};
     Computer computer(sim);
     computer.collect();
 
@@ -163,6 +161,8 @@ TEST_F(ComputerTest, EveryNewScriptFindsTheComputerAgain)
 
 TEST_F(ComputerTest, RefusesWritesAndUnknownOrOutOfRangeReads)
 {
+    // The current script, whose run records every message.
+    arvella::testing::MessageCapture capture{&recordMessage};
     Computer computer(sim);
     computer.collect();
 

@@ -2,6 +2,8 @@
 #include "engine/script/Script.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "tests/support/MessageCapture.h"
+#include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,9 @@ protected:
     void SetUp() override
     {
         g_received.clear();
-        setNotifyCallback(&recordMessage);
+        script = std::make_unique<Script>(&context);
     }
-    void TearDown() override { setNotifyCallback(nullptr); }
+    void TearDown() override { script.reset(); }
 
     // The one message a report sent.
     RuntimeMessage single()
@@ -45,6 +47,9 @@ protected:
         EXPECT_EQ(g_received.size(), 1u);
         return g_received.empty() ? RuntimeMessage() : g_received.back();
     }
+
+    arvella::testing::CapturingContext context{&recordMessage};
+    std::unique_ptr<Script> script;
 };
 
 // Runs write with stderr pointing at fd and restores stderr afterwards.
@@ -148,18 +153,29 @@ TEST_F(ErrorReports, FileErrorsWhileBuildingAreDebugLines)
     };
     for (const Case& c : cases) {
         g_received.clear();
-        std::unique_ptr<Script> script;
+        script.reset();
         if (c.haveScript) {
-            script = std::make_unique<Script>();
+            script = std::make_unique<Script>(&context);
             script->setBuilding(c.building);
         }
         QFile file(missing);
         if (c.openMissing) {
             EXPECT_FALSE(file.open(QIODevice::ReadOnly));
         }
-        reportFileError(file, 7, "native\\Test");
-
-        const RuntimeMessage message = single();
+        RuntimeMessage message;
+        if (c.haveScript) {
+            reportFileError(file, 7, "native\\Test");
+            message = single();
+        } else {
+            // No script, so no host: the execution error goes to stderr.
+            testsupport::StderrCapture capture;
+            reportFileError(file, 7, "native\\Test");
+            const QString written = QString::fromLocal8Bit(capture.finish());
+            EXPECT_TRUE(g_received.empty());
+            ASSERT_TRUE(written.startsWith(QStringLiteral("ExecutionError: ")) && written.endsWith(u'\n'))
+                << written.toStdString();
+            message = RuntimeMessage(RuntimeMessageKind::ExecutionError, written.mid(16).chopped(1));
+        }
         EXPECT_EQ(message.kind(), c.kind) << c.haveScript << c.building << c.openMissing;
         if (c.openMissing) {
             EXPECT_EQ(message.text(),

@@ -3,6 +3,7 @@
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/host/ErrorReports.h"
 #include "platform/web/SimWebTransport.h"
+#include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@ protected:
     void SetUp() override
     {
         g_messages.clear();
-        setNotifyCallback(&recordMessage);
         platform::setLastWebError(platform::WebError());
 
         platform::SimWebResponse page;
@@ -45,7 +45,6 @@ protected:
         broken.breakError = {platform::WebErrorCode::OperationTimedOut, QStringLiteral("Timeout was reached")};
         m_sim.setResponse(QStringLiteral("http://sim.test/broken"), broken);
     }
-    void TearDown() override { setNotifyCallback(nullptr); }
 
     std::unique_ptr<platform::IWebTransfer> open(const char* url)
     {
@@ -58,6 +57,8 @@ protected:
     }
 
     platform::SimWebTransport m_sim;
+    // A current script whose run records every message in g_messages.
+    arvella::testing::MessageCapture m_capture{&recordMessage};
 };
 
 TEST_F(WebStatusTest, CheckHttpStatusKeepsTheServersText)

@@ -1,3 +1,6 @@
+#include "engine/expressions/ExpressionSetting.h"
+#include "engine/host/RunClock.h"
+#include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/display/IUpdatable.h"
 #include "engine/native/display/RunWindowDisplay.h"
@@ -12,6 +15,7 @@
 #include "platform/window/RunQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -19,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
@@ -80,11 +85,12 @@ public:
         bool force;
     };
 
-    FakeDisplay(QRect window, QRect screen, bool windowSize)
-        : m_window(window), m_screen(screen), m_windowSize(windowSize)
+    FakeDisplay(RunContext& context, QRect window, QRect screen, bool windowSize)
+        : m_context(context), m_window(window), m_screen(screen), m_windowSize(windowSize)
     {
-        setRunWindowDisplay(this);
+        m_context.setRunWindowDisplay(this);
     }
+    ~FakeDisplay() override { m_context.setRunWindowDisplay(nullptr); }
 
     void updateLayout() override { ++layouts; }
     QRect windowRect() const override { return m_window; }
@@ -116,6 +122,7 @@ public:
     std::vector<Present> presents;
 
 private:
+    RunContext& m_context;
     QRect m_window;
     QRect m_screen;
     bool m_windowSize;
@@ -136,8 +143,9 @@ private:
     std::function<bool()> m_onUpdate;
 };
 
-// Everything process-wide a run touches, set up for a test and put back after it.
-class RunWindowTest : public testing::Test
+// Everything process-wide a run touches, set up for a test and put back after it, and a run
+// context (with the current script holding it) whose messages are recorded.
+class RunWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -148,23 +156,15 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         platform::setClockForTesting(&clock);
         platform::setPromptsForTesting(&prompts);
-        setNotifyCallback(&recordMessage);
         g_messages.clear();
-        clearStopFlags();
         Tracked::alive = 0;
     }
 
     void TearDown() override
     {
-        RunWindow::setThreadMessageHandler(nullptr);
-        RunWindow::setHotKeyHandler(nullptr);
-        RunWindow::setDebugWindowCallback(nullptr);
-        setRunWindowDisplay(nullptr);
         platform::runQueue().drain();
-        setNotifyCallback(nullptr);
         platform::setPromptsForTesting(nullptr);
         platform::setClockForTesting(nullptr);
-        clearStopFlags();
         if (m_oldRuntime.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
         else
@@ -188,6 +188,8 @@ protected:
 
     SimClock clock{1'000'000};
     platform::SimPrompts prompts;
+    arvella::testing::MessageCapture run{&recordMessage};
+    RunContext& context = run.context;
 
 private:
     QTemporaryDir m_runtime;
@@ -228,9 +230,9 @@ void expectCaptureFile(const QString& path, int width, int height, QRgb bottomLe
 
 TEST_F(RunWindowTest, EachPumpStepHandlesOneMessageInArrivalOrder)
 {
-    RunWindow window;
+    RunWindow window(context);
     std::vector<quint32> seen;
-    RunWindow::setThreadMessageHandler([&seen](RunMessage& message) {
+    context.setThreadMessageHandler([&seen](RunMessage& message) {
         seen.push_back(message.id);
         return false;
     });
@@ -256,9 +258,9 @@ TEST_F(RunWindowTest, EachPumpStepHandlesOneMessageInArrivalOrder)
     EXPECT_EQ(clock.counts(), before);
 
     // The script build's pump is this pump.
-    EXPECT_TRUE(Script::pumpMessage());
+    EXPECT_TRUE(run.script->runContext().pumpMessage());
     EXPECT_EQ(seen.back(), RunMessageId::OpenEndedAnswer);
-    EXPECT_FALSE(Script::pumpMessage());
+    EXPECT_FALSE(run.script->runContext().pumpMessage());
 }
 
 TEST_F(RunWindowTest, TheFilterTakesMessagesInItsOrder)
@@ -298,16 +300,16 @@ TEST_F(RunWindowTest, TheFilterTakesMessagesInItsOrder)
         {"keys are not mouse input", false, false, RunMessageId::KeyDown, true, Nobody},
         {"hot key", false, false, RunMessageId::HotKey, false, HotKeyHandler},
     };
-    RunWindow window;
+    RunWindow window(context);
     Taker taker = Nobody;
-    RunWindow::setThreadMessageHandler([&taker](RunMessage& message) {
+    context.setThreadMessageHandler([&taker](RunMessage& message) {
         if (message.id == RunMessageId::SimulatedResponse || message.id == RunMessageId::LeftButtonDown) {
             taker = DeviceInput;
             return true;
         }
         return false;
     });
-    RunWindow::setHotKeyHandler([&taker](quint64, qint64) {
+    context.setHotKeyHandler([&taker](quint64, qint64) {
         taker = HotKeyHandler;
         return true;
     });
@@ -335,7 +337,7 @@ TEST_F(RunWindowTest, TheFilterTakesMessagesInItsOrder)
 
 TEST_F(RunWindowTest, DialogHandlingKeepsAHiddenCursorHidden)
 {
-    RunWindow window;
+    RunWindow window(context);
     struct Step
     {
         bool mouse;
@@ -374,19 +376,19 @@ TEST_F(RunWindowTest, HotKeysAreIgnoredWhileAnyStopFlagIsSet)
     const Case cases[] = {
         {nullptr, true, true},
         {nullptr, false, true}, // not handled: dropped like any other message
-        {&quitCommandRequested, true, false},
-        {&quitRequested, true, false},
-        {&skipBlockRequested, true, false},
+        {&context.stopFlags().quitCommandRequested, true, false},
+        {&context.stopFlags().quitRequested, true, false},
+        {&context.stopFlags().skipBlockRequested, true, false},
     };
-    RunWindow window;
+    RunWindow window(context);
     for (const Case& c : cases) {
-        clearStopFlags();
+        context.stopFlags().clear();
         if (c.flag != nullptr)
             *c.flag = true;
         int calls = 0;
         quint64 id = 0;
         qint64 lParam = 0;
-        RunWindow::setHotKeyHandler([&](quint64 hotKeyId, qint64 keys) {
+        context.setHotKeyHandler([&](quint64 hotKeyId, qint64 keys) {
             ++calls;
             id = hotKeyId;
             lParam = keys;
@@ -409,9 +411,9 @@ TEST_F(RunWindowTest, PayloadsAreFreedWhetherTakenDroppedOrLeftWhenTheRunEnds)
     post(RunMessageId::GazeSample, 0, 0, platform::makePayload(Tracked(1)));
     std::unique_ptr<Tracked> kept;
     {
-        RunWindow window;
+        RunWindow window(context);
         EXPECT_EQ(Tracked::alive, 0) << "what arrived before the run is not the run's";
-        RunWindow::setThreadMessageHandler([&kept](RunMessage& message) {
+        context.setThreadMessageHandler([&kept](RunMessage& message) {
             if (message.id != RunMessageId::SimulatedResponse)
                 return false;
             // The receiver takes the payload over.
@@ -434,9 +436,9 @@ TEST_F(RunWindowTest, PayloadsAreFreedWhetherTakenDroppedOrLeftWhenTheRunEnds)
 
 TEST_F(RunWindowTest, WaitsMoveVirtualTimeToTheirDeadlineAndStopAtEachEventOnTheWay)
 {
-    RunWindow window;
+    RunWindow window(context);
     std::vector<std::pair<quint64, qint64>> handled; // wParam, virtual time when handled
-    RunWindow::setThreadMessageHandler([&](RunMessage& message) {
+    context.setThreadMessageHandler([&](RunMessage& message) {
         handled.push_back({message.wParam, clock.counts()});
         return true;
     });
@@ -471,11 +473,11 @@ TEST_F(RunWindowTest, WaitsMoveVirtualTimeToTheirDeadlineAndStopAtEachEventOnThe
 TEST_F(RunWindowTest, AWorkerPostingAThousandGazeSamplesDuringWaitsIsHandledSampleBySample)
 {
     platform::RealTimeWatchdog watchdog(120s, QStringLiteral("a thousand gaze samples"));
-    RunWindow window;
+    RunWindow window(context);
     constexpr int Samples = 1000;
     std::vector<qint64> stamps;
     std::vector<qint64> handledAt;
-    RunWindow::setThreadMessageHandler([&](RunMessage& message) {
+    context.setThreadMessageHandler([&](RunMessage& message) {
         if (message.id != RunMessageId::GazeSample)
             return false;
         const GazeCopy* sample = message.payloadAs<GazeCopy>();
@@ -516,8 +518,8 @@ TEST_F(RunWindowTest, AFreeRunningThreadPostingDuringWaitsLosesNothing)
     constexpr int Samples = 1000;
     std::atomic<int> received{0};
     {
-        RunWindow window;
-        RunWindow::setThreadMessageHandler([&received](RunMessage& message) {
+        RunWindow window(context);
+        context.setThreadMessageHandler([&received](RunMessage& message) {
             if (message.id == RunMessageId::GazeSample && message.payloadAs<GazeCopy>() != nullptr)
                 ++received;
             return true;
@@ -546,8 +548,8 @@ TEST_F(RunWindowTest, AFreeRunningThreadPostingDuringWaitsLosesNothing)
 
 TEST_F(RunWindowTest, AnimationsAreTickedEveryStepAndPresentedOnceWhenChanged)
 {
-    FakeDisplay display(QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), false);
-    RunWindow window;
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), false);
+    RunWindow window(context);
     bool clockChanged = false;
     Animation clockElement([&clockChanged] { return clockChanged; });
     Animation video([] { return true; });
@@ -591,10 +593,10 @@ TEST_F(RunWindowTest, AnimationsAreTickedEveryStepAndPresentedOnceWhenChanged)
 
 TEST_F(RunWindowTest, TheDebugWindowShowsOnceAtATimeAndItsFailureIsReported)
 {
-    RunWindow window;
+    RunWindow window(context);
     int shown = 0;
     RunWindow* shownOver = nullptr;
-    RunWindow::setDebugWindowCallback([&](RunWindow* over, Script*) {
+    context.setDebugWindowCallback([&](RunWindow* over, Script*) {
         ++shown;
         shownOver = over;
         showDebugWindow(); // Ctrl+D pressed again while it shows
@@ -604,15 +606,105 @@ TEST_F(RunWindowTest, TheDebugWindowShowsOnceAtATimeAndItsFailureIsReported)
     EXPECT_EQ(shownOver, &window);
     EXPECT_TRUE(g_messages.empty());
 
-    RunWindow::setDebugWindowCallback([](RunWindow*, Script*) { throw std::runtime_error("host failed"); });
+    context.setDebugWindowCallback([](RunWindow*, Script*) { throw std::runtime_error("host failed"); });
     showDebugWindow();
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0].kind(), RuntimeMessageKind::ExecutionError);
     EXPECT_EQ(g_messages[0].text(), QStringLiteral("Attempt to show debug window failed."));
     // The flag was cleared: the next one shows.
-    RunWindow::setDebugWindowCallback([&shown](RunWindow*, Script*) { ++shown; });
+    context.setDebugWindowCallback([&shown](RunWindow*, Script*) { ++shown; });
     showDebugWindow();
     EXPECT_EQ(shown, 2);
+}
+
+// ---- The run's context
+
+TEST_F(RunWindowTest, HotKeysSetTheStopFlagsOfTheWindowsOwnContext)
+{
+    // The device input's stand-in, installed in a run's context as the device input does: Ctrl+Q
+    // sets that context's quit flag, Ctrl+B its skip-block flag.
+    const auto installHotKeys = [](RunContext& run) {
+        run.setHotKeyHandler([&run](quint64 id, qint64) {
+            if (id == platform::HotKeyId::CtrlQ)
+                run.stopFlags().quitRequested = true;
+            else if (id == platform::HotKeyId::CtrlB)
+                run.stopFlags().skipBlockRequested = true;
+            else
+                return false;
+            return true;
+        });
+    };
+    RunContext other;
+    installHotKeys(other);
+    installHotKeys(context);
+    RunWindow window(context);
+    ASSERT_TRUE(window.create());
+    // A key pressed in the window: the run's hot keys post it, the pump hands it on.
+    const auto press = [&window](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        while (pumpMessage()) {
+        }
+    };
+
+    press(Qt::Key_B);
+    EXPECT_TRUE(context.stopFlags().skipBlockRequested);
+    EXPECT_FALSE(context.stopFlags().quitRequested);
+    // While the run stops, a further hot key is not acted on.
+    press(Qt::Key_Q);
+    EXPECT_FALSE(context.stopFlags().quitRequested);
+    context.stopFlags().clear();
+    press(Qt::Key_Q);
+    EXPECT_TRUE(context.stopFlags().quitRequested);
+    EXPECT_FALSE(other.stopFlags().anyRequested()) << "another run's flags are not this window's";
+    EXPECT_TRUE(platform::runQueue().isEmpty());
+}
+
+TEST_F(RunWindowTest, TheWindowAndTheDisplayCompleteTheHostsContext)
+{
+    class Log final : public MessageLog
+    {
+    public:
+        void logMessage(const RuntimeMessage&) override {}
+    } log;
+    class Stopwatch final : public RunClock
+    {
+    public:
+        qint64 elapsedMs() override { return 0; }
+    } stopwatch;
+    class Pixels final : public ExtentConverter
+    {
+    public:
+        qint32 extentToPixels(const ExpressionValue& value, bool, qint32) override
+        {
+            return extentToPixelsByPxRule(value);
+        }
+    } converter;
+    // What the host and the device input give (the notify callback is the fixture's).
+    context.setMessageLog(&log);
+    context.setRunClock(&stopwatch);
+    context.setSimulatedRunQuery([] { return false; });
+    context.setExtentConverter(&converter);
+    context.setThreadMessageHandler([](RunMessage&) { return false; });
+    context.setHotKeyHandler([](quint64, qint64) { return false; });
+    EXPECT_FALSE(context.checkComplete());
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0].kind(), RuntimeMessageKind::ExecutionError);
+    EXPECT_EQ(g_messages[0].text(),
+              QStringLiteral("The run cannot start: its host provided no message pump, run window display."));
+
+    // The run's window brings the pump, its display the rest.
+    g_messages.clear();
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QRect(0, 0, 640, 480), false);
+    {
+        RunWindow window(context);
+        EXPECT_TRUE(context.checkComplete());
+        EXPECT_TRUE(g_messages.empty());
+        EXPECT_TRUE(context.missingPieces().isEmpty()) << "the debug window is optional";
+    }
+    context.setMessageLog(nullptr);
+    context.setRunClock(nullptr);
+    context.setExtentConverter(nullptr);
 }
 
 // ---- The window
@@ -636,8 +728,8 @@ TEST_F(RunWindowTest, TheWindowCoversTheScreenOrIsCaptionedAndCentred)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeDisplay display(c.windowRect, screen, c.windowSize);
-        RunWindow window;
+        FakeDisplay display(context, c.windowRect, screen, c.windowSize);
+        RunWindow window(context);
         ASSERT_TRUE(window.create());
         EXPECT_EQ(display.layouts, 1);
         EXPECT_TRUE(window.ownsRunLock());
@@ -667,7 +759,8 @@ TEST(RunWindowChild, ASecondRunIsRefused)
     platform::SimPrompts prompts;
     platform::setPromptsForTesting(&prompts);
     {
-        RunWindow window;
+        RunContext context;
+        RunWindow window(context);
         EXPECT_FALSE(window.create());
         EXPECT_FALSE(window.isVisible()) << "no window is made";
         EXPECT_FALSE(window.ownsRunLock());
@@ -687,7 +780,7 @@ TEST_F(RunWindowTest, ASecondProcessIsRefusedWhileTheRunHoldsTheLock)
 {
     const QMap<QByteArray, QByteArray> environment{{"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR")}};
     {
-        RunWindow window;
+        RunWindow window(context);
         ASSERT_TRUE(window.create());
         const auto child =
             testsupport::runTestInChild(QStringLiteral("RunWindowChild.ASecondRunIsRefused"), environment);
@@ -696,7 +789,7 @@ TEST_F(RunWindowTest, ASecondProcessIsRefusedWhileTheRunHoldsTheLock)
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
     }
     // The run is over: the next one starts.
-    RunWindow next;
+    RunWindow next(context);
     EXPECT_TRUE(next.create());
 }
 
@@ -706,7 +799,7 @@ TEST_F(RunWindowTest, ALockThatCannotBeMadeIsReportedNotMistakenForAnotherRun)
     QTemporaryDir runtime;
     ASSERT_TRUE(QDir(runtime.path()).mkdir(QStringLiteral("Arvella-Runwindow-Lock")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    RunWindow window;
+    RunWindow window(context);
     EXPECT_FALSE(window.create());
     EXPECT_TRUE(prompts.askedBoxes().isEmpty());
     ASSERT_EQ(g_messages.size(), 1u);
@@ -720,21 +813,21 @@ TEST_F(RunWindowTest, TheCloseBoxSetsTheQuitFlagOnlyForAWindowedRun)
 {
     for (bool windowed : {false, true}) {
         SCOPED_TRACE(windowed ? "windowed" : "full screen");
-        clearStopFlags();
-        FakeDisplay display(QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), windowed);
-        RunWindow window;
+        context.stopFlags().clear();
+        FakeDisplay display(context, QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), windowed);
+        RunWindow window(context);
         ASSERT_TRUE(window.create());
         window.close();
-        EXPECT_EQ(quitCommandRequested.load(), windowed);
-        EXPECT_FALSE(quitRequested.load());
+        EXPECT_EQ(context.stopFlags().quitCommandRequested.load(), windowed);
+        EXPECT_FALSE(context.stopFlags().quitRequested.load());
         EXPECT_TRUE(window.isVisible()) << "the run, not the close box, ends the window";
     }
 }
 
 TEST_F(RunWindowTest, ActivationAndClearingPresentThroughTheDisplay)
 {
-    FakeDisplay display(QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), true);
-    RunWindow window;
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), true);
+    RunWindow window(context);
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&window, &activate);
     ASSERT_EQ(display.presents.size(), 1u);
@@ -764,8 +857,8 @@ TEST_F(RunWindowTest, ActivationAndClearingPresentThroughTheDisplay)
 
 TEST_F(RunWindowTest, ACaptureOf640x480Is1228854BytesOfBottomUpPixels)
 {
-    FakeDisplay display(QRect(0, 0, 640, 480), QGuiApplication::primaryScreen()->geometry(), true);
-    RunWindow window;
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QGuiApplication::primaryScreen()->geometry(), true);
+    RunWindow window(context);
     ASSERT_TRUE(window.create());
     // The renderer's picture: the bottom row green, the rest blue; a control on top.
     QImage frame(640, 480, QImage::Format_RGB32);
@@ -812,8 +905,8 @@ TEST_F(RunWindowTest, ACaptureThatFailsIsReportedWithItsLine)
     EXPECT_EQ(g_messages[0].text(),
               QStringLiteral("Unknown system error.  Line 836, File native\\RunWindow"));
 
-    FakeDisplay display(QRect(0, 0, 64, 48), QRect(0, 0, 800, 600), true);
-    RunWindow window;
+    FakeDisplay display(context, QRect(0, 0, 64, 48), QRect(0, 0, 800, 600), true);
+    RunWindow window(context);
     ASSERT_TRUE(window.create());
     struct Case
     {
@@ -889,11 +982,12 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
     platform::setPromptsForTesting(&prompts);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
+    RunContext context;
 
     {
         // Full screen: no window manager grants full-screen requests here, the geometry does it.
-        FakeDisplay display(screen, screen, false);
-        RunWindow window;
+        FakeDisplay display(context, screen, screen, false);
+        RunWindow window(context);
         ASSERT_TRUE(window.create());
         showRunWindow();
         waitUntilExposed(window);
@@ -905,11 +999,11 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
 
         window.close();
-        EXPECT_FALSE(quitCommandRequested.load());
+        EXPECT_FALSE(context.stopFlags().quitCommandRequested.load());
     }
     {
-        FakeDisplay display(QRect(0, 0, 640, 480), screen, true);
-        RunWindow window;
+        FakeDisplay display(context, QRect(0, 0, 640, 480), screen, true);
+        RunWindow window(context);
         ASSERT_TRUE(window.create());
         showRunWindow();
         waitUntilExposed(window);
@@ -926,12 +1020,12 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
         // Real key and mouse input through the X server.
         std::vector<RunMessage> input;
         std::vector<quint64> hotKeys;
-        RunWindow::setThreadMessageHandler([&input](RunMessage& message) {
+        context.setThreadMessageHandler([&input](RunMessage& message) {
             if (message.windowInput && (message.isMouseInput() && message.id != RunMessageId::MouseMove))
                 input.push_back(std::move(message));
             return false;
         });
-        RunWindow::setHotKeyHandler([&hotKeys](quint64 id, qint64) {
+        context.setHotKeyHandler([&hotKeys](quint64 id, qint64) {
             hotKeys.push_back(id);
             return true;
         });
@@ -954,10 +1048,10 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
         EXPECT_EQ(hotKeys[0], platform::HotKeyId::CtrlQ);
 
         window.close();
-        EXPECT_TRUE(quitCommandRequested.load());
-        clearStopFlags();
-        RunWindow::setThreadMessageHandler(nullptr);
-        RunWindow::setHotKeyHandler(nullptr);
+        EXPECT_TRUE(context.stopFlags().quitCommandRequested.load());
+        context.stopFlags().clear();
+        context.setThreadMessageHandler(nullptr);
+        context.setHotKeyHandler(nullptr);
     }
     platform::setPromptsForTesting(nullptr);
     testsupport::reportFromChild(HasFailure() ? QStringLiteral("failed") : QStringLiteral("ok"));

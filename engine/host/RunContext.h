@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/host/RunStopFlags.h"
+#include "engine/host/RuntimeMessage.h"
+
+#include <QStringList>
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+
+namespace arvella::platform {
+struct RunMessage;
+} // namespace arvella::platform
+
+namespace arvella {
+
+class ExtentConverter;
+class RunClock;
+class RunWindow;
+class RunWindowDisplay;
+class Script;
+
+// Everything the engine needs of the run's host, in one place: where messages go, the log, the
+// run's stopwatch, the message pump, the display's conversions, the stop flags and the handlers of
+// the run window's messages. The run manager fills it and gives it to the script it runs (see
+// Script::runContext); the engine reaches it through the current script or through an object that
+// was given it (the run window, the display). Nothing of it is process-wide.
+//
+// The context observes: the host owns every piece and keeps it alive while it is installed, and
+// an object that installs itself (the display) takes itself out again when it goes away; the pump
+// the run window installs keeps working without the window. The stop flags are the context's own.
+// A message sent while no script exists reaches no context (see dispatchMessage).
+//
+// Threads: the notify callback and the message log are read atomically, since messages may be
+// sent from any thread. Everything else is set and read on the run thread (the GUI thread), and
+// the host sets it before the run begins.
+class RunContext
+{
+public:
+    // One step of the run thread's message pump, which keeps the program responsive while a large
+    // script is built and a run waits; true when a message was handled.
+    using MessagePump = std::function<bool()>;
+    // Whether the current run is simulated (monkey or fast runs): simulated runs never ask for
+    // credentials.
+    using SimulatedRunQuery = std::function<bool()>;
+    // Handlers the device input installs for a run (null: none).
+    // Gets every message of the run queue first; true consumes it. It may take the payload.
+    using ThreadMessageHandler = std::function<bool(platform::RunMessage& message)>;
+    // Handles a hot-key message (id, lParam); true when handled. It sets the stop flags.
+    using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
+    // The host's debug window: shown over the run window, returns when it closes.
+    using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
+
+    RunContext();
+    ~RunContext();
+    RunContext(const RunContext&) = delete;
+    RunContext& operator=(const RunContext&) = delete;
+
+    // The context of the current script, or null while no script exists. Observing.
+    static RunContext* current();
+
+    // ---- Messages
+    // The host's receiver of every message, called synchronously on the sending thread.
+    NotifyCallback notifyCallback() const { return m_notifyCallback.load(); }
+    void setNotifyCallback(NotifyCallback callback) { m_notifyCallback.store(callback); }
+    // Whatever keeps the engine's log (the logger); it receives every execution error before the
+    // host does.
+    MessageLog* messageLog() const { return m_messageLog.load(); }
+    void setMessageLog(MessageLog* log) { m_messageLog.store(log); }
+    // Logs an execution error, then hands the message to the notify callback. Without a callback
+    // the message is only logged (an execution error) and otherwise dropped.
+    void dispatch(const RuntimeMessage& message) const;
+
+    // ---- The run thread
+    // Installed by the run window (installMessagePump); the host may install one at start-up.
+    void setMessagePump(MessagePump pump) { m_messagePump = std::move(pump); }
+    bool hasMessagePump() const { return bool(m_messagePump); }
+    // One step of the installed pump; false, doing nothing, without one.
+    bool pumpMessage() const;
+
+    // The run's stopwatch as elements read it; null outside a run (elements then start at 0).
+    RunClock* runClock() const { return m_runClock; }
+    // Installs clock (null removes it) and returns the one installed before.
+    RunClock* setRunClock(RunClock* clock);
+
+    void setSimulatedRunQuery(SimulatedRunQuery query) { m_simulatedRunQuery = std::move(query); }
+    bool hasSimulatedRunQuery() const { return bool(m_simulatedRunQuery); }
+    // The query's answer; false without a query.
+    bool isSimulatedRun() const;
+
+    // The display, which converts extents to pixels; it installs itself in the context it was
+    // given. Without one every extent counts by the px rule (see ExpressionSetting.h).
+    ExtentConverter* extentConverter() const { return m_extentConverter; }
+    void setExtentConverter(ExtentConverter* converter) { m_extentConverter = converter; }
+    // What the run window needs of the display; the renderer installs it in the context it was
+    // given.
+    RunWindowDisplay* runWindowDisplay() const { return m_runWindowDisplay; }
+    void setRunWindowDisplay(RunWindowDisplay* display) { m_runWindowDisplay = display; }
+
+    RunStopFlags& stopFlags() { return m_stopFlags; }
+    const RunStopFlags& stopFlags() const { return m_stopFlags; }
+
+    const ThreadMessageHandler& threadMessageHandler() const { return m_threadMessageHandler; }
+    void setThreadMessageHandler(ThreadMessageHandler handler)
+    {
+        m_threadMessageHandler = std::move(handler);
+    }
+    const HotKeyHandler& hotKeyHandler() const { return m_hotKeyHandler; }
+    void setHotKeyHandler(HotKeyHandler handler) { m_hotKeyHandler = std::move(handler); }
+    const DebugWindowCallback& debugWindowCallback() const { return m_debugWindowCallback; }
+    void setDebugWindowCallback(DebugWindowCallback callback) { m_debugWindowCallback = std::move(callback); }
+
+    // ---- The check when a run starts
+    // The run manager calls it once, after the run's window, display and device input are made
+    // and before the first element runs, so that a missing piece is an error and never a silent
+    // empty. Required: the notify callback, the message log, the run clock, the message pump, the
+    // simulated-run query, the extent converter, the run window's display, the thread-message
+    // handler and the hot-key handler. Optional: the debug window callback (hosts without a debug
+    // window leave it out; Ctrl+D then does nothing). The stop flags are the context's own.
+    //
+    // False when a required piece is missing, after one execution error naming every missing
+    // piece: "The run cannot start: its host provided no message log, run clock." It goes through
+    // this context (log, then callback); without a notify callback it is also written to stderr.
+    bool checkComplete() const;
+    // The names of the missing required pieces, in the order above.
+    QStringList missingPieces() const;
+
+private:
+    std::atomic<NotifyCallback> m_notifyCallback{nullptr};
+    std::atomic<MessageLog*> m_messageLog{nullptr};
+    MessagePump m_messagePump;
+    RunClock* m_runClock = nullptr;
+    SimulatedRunQuery m_simulatedRunQuery;
+    ExtentConverter* m_extentConverter = nullptr;
+    RunWindowDisplay* m_runWindowDisplay = nullptr;
+    RunStopFlags m_stopFlags;
+    ThreadMessageHandler m_threadMessageHandler;
+    HotKeyHandler m_hotKeyHandler;
+    DebugWindowCallback m_debugWindowCallback;
+};
+
+} // namespace arvella
