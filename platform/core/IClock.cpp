@@ -5,6 +5,16 @@
 
 namespace arvella::platform {
 
+void IClock::idleUntil(qint64 deadline, IIdleWake*)
+{
+    sleepUntil(deadline);
+}
+
+void IClock::spinUntil(qint64 target)
+{
+    sleepUntil(target);
+}
+
 void IClock::sleepFor(qint64 duration)
 {
     const qint64 now = counts();

@@ -9,6 +9,21 @@ namespace arvella::platform {
 // integers then stays clear of overflow for about 29 years of uptime.
 inline constexpr qint64 CountsPerSecond = 10'000'000;
 
+// What ends an idle wait early: the run thread's message queue wakes its waiter when a message is
+// posted. Only the real clock blocks in it; a simulated clock knows from its own schedule when
+// something arrives.
+class IIdleWake
+{
+public:
+    virtual ~IIdleWake() = default;
+
+    // Blocks the calling thread for at most timeoutNs nanoseconds of real time. True when woken
+    // (the waiter has something to do); false when the time ran out, or early without cause:
+    // callers read the clock again and decide whether to wait on. A timeout of 0 or less only
+    // tells whether the waiter would be woken at once.
+    virtual bool waitForWake(qint64 timeoutNs) = 0;
+};
+
 // The performance counter: a monotonic count and its rate, and the only way to wait. Waiting
 // through the clock (never sleep() or a timer on real time) is what lets simulated runs move
 // virtual time instead of stalling.
@@ -23,6 +38,19 @@ public:
     virtual qint64 frequency() const = 0;
     // Returns once counts() has reached target; at once when it already has.
     virtual void sleepUntil(qint64 target) = 0;
+
+    // The run thread's idle wait: returns once counts() has reached deadline, or earlier when
+    // something for the run arrives: wake reports a wake on the real clock, the next scheduled
+    // event on a simulated one. A deadline already reached waits nothing (a simulated clock still
+    // runs the events due by now). Callers loop: handle what arrived, then wait again. A null wake
+    // makes it a plain wait for the deadline.
+    // The default waits with sleepUntil(deadline), right for any clock whose waits move time.
+    virtual void idleUntil(qint64 deadline, IIdleWake* wake);
+
+    // Returns once counts() has reached target without giving up the processor: the busy wait of
+    // the run thread where a sleep's wake-up latency would cost precision. The default waits with
+    // sleepUntil(target), right for any clock whose waits move time.
+    virtual void spinUntil(qint64 target);
 
     // Waits duration counts from now (a negative duration waits nothing). A target past the end
     // of the 64-bit range is held at its end instead of wrapping into the past.

@@ -2,12 +2,20 @@
 
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace arvella::platform {
 
 namespace {
 
 constexpr qint64 NanosecondsPerCount = 1'000'000'000 / CountsPerSecond;
+
+// counts as nanoseconds, held at the end of the range.
+qint64 countsToNanoseconds(qint64 counts)
+{
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max() / NanosecondsPerCount;
+    return counts > Largest ? std::numeric_limits<qint64>::max() : counts * NanosecondsPerCount;
+}
 
 } // namespace
 
@@ -33,6 +41,28 @@ void MonotonicClock::sleepUntil(qint64 target)
     deadline.tv_nsec = long((target % CountsPerSecond) * NanosecondsPerCount);
     // The deadline is absolute: a wait interrupted by a signal resumes towards the same instant.
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+    }
+}
+
+void MonotonicClock::idleUntil(qint64 deadline, IIdleWake* wake)
+{
+    // A deadline ahead of the counter is positive, so deadline - IdleSpinMargin cannot wrap.
+    for (qint64 now = counts(); now < deadline; now = counts()) {
+        const qint64 spinFrom = deadline - IdleSpinMargin;
+        if (now >= spinFrom) {
+            spinUntil(deadline);
+            return;
+        }
+        if (wake == nullptr)
+            sleepUntil(spinFrom);
+        else if (wake->waitForWake(countsToNanoseconds(spinFrom - now)))
+            return;
+    }
+}
+
+void MonotonicClock::spinUntil(qint64 target)
+{
+    while (counts() < target) {
     }
 }
 

@@ -43,6 +43,16 @@ void SimClock::sleepUntil(qint64 target)
     driveTo(lock, target);
 }
 
+void SimClock::idleUntil(qint64 deadline, IIdleWake*)
+{
+    advanceToNextEvent(deadline);
+}
+
+void SimClock::spinUntil(qint64 target)
+{
+    sleepUntil(target);
+}
+
 void SimClock::advance(qint64 duration)
 {
     if (duration <= 0)

@@ -23,7 +23,7 @@ namespace arvella::platform {
 // input, a monkey response, an audio buffer end, a gaze sample, a vblank). A wait that passes
 // such an instant stops there first: time is set to the event's instant, its action runs (on the
 // waiting thread, outside the clock's lock), and the wait goes on. Events due at one instant run
-// in the order they were scheduled. The run thread's idle wait uses advanceToNextEvent(), which
+// in the order they were scheduled. The run thread's idle wait (idleUntil, advanceToNextEvent)
 // stops at the first event instead of going on, so the run sees each input at its own time.
 //
 // Worker threads on virtual time. A thread that holds a Participant is a real thread whose
@@ -54,6 +54,11 @@ public:
     // leaves time where it is (events already due still run). On a participant thread: blocks
     // until virtual time reaches target.
     void sleepUntil(qint64 target) override;
+    // The run thread's idle wait is advanceToNextEvent(deadline): the next event is what arrives,
+    // so wake is never waited on.
+    void idleUntil(qint64 deadline, IIdleWake* wake) override;
+    // A busy wait takes no real time either: sleepUntil(target).
+    void spinUntil(qint64 target) override;
 
     // Moves virtual time on by duration counts without anyone waiting (tests and drivers of
     // simulated runs), through the events due on the way, from any thread. A negative duration

@@ -3,11 +3,24 @@
 #include "platform/core/PerformanceCounter.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace arvella::platform {
+
+namespace {
+
+constexpr qint64 NanosecondsPerMs = 1'000'000;
+// The longest single wait for a wake; a longer timeout returns false after it and the caller's
+// clock waits again. Keeps every timer and deadline far from the ends of their ranges.
+constexpr qint64 LongestWaitNs = qint64(3600) * 1000 * NanosecondsPerMs;
+
+} // namespace
 
 RunQueue::~RunQueue()
 {
@@ -36,6 +49,7 @@ bool RunQueue::post(RunMessage message, bool hasStamp)
             return false;
         }
         m_messages.push_back(std::move(message));
+        m_posted.wakeAll();
     }
     wakeRunThread();
     return true;
@@ -118,6 +132,50 @@ void RunQueue::setRunThread(QThread* thread)
 QThread* RunQueue::runThread() const
 {
     return m_runThread.load(std::memory_order_acquire);
+}
+
+bool RunQueue::waitForWake(qint64 timeoutNs)
+{
+    if (timeoutNs <= 0)
+        return !isEmpty();
+    timeoutNs = std::min(timeoutNs, LongestWaitNs);
+    const bool eventLoop =
+        QAbstractEventDispatcher::instance() != nullptr && QThread::currentThread() == runThread();
+    if (eventLoop && timeoutNs >= NanosecondsPerMs)
+        return waitInEventLoop(timeoutNs / NanosecondsPerMs);
+    return waitOnCondition(timeoutNs);
+}
+
+bool RunQueue::waitInEventLoop(qint64 timeoutMs)
+{
+    // A post after this look still wakes the loop below: the dispatcher keeps a wake-up that comes
+    // before it blocks and returns at once.
+    if (!isEmpty())
+        return true;
+    // Whole milliseconds, rounded down: the wait never outlasts its timeout, and the caller's
+    // clock waits out the remainder itself.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(std::chrono::milliseconds(timeoutMs));
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // Any event ends a round (the run window's input becomes a message while it is delivered);
+    // only a message or the timer ends the wait.
+    while (timer.isActive()) {
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        if (!isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool RunQueue::waitOnCondition(qint64 timeoutNs)
+{
+    QMutexLocker lock(&m_mutex);
+    // Looked at and slept on under the lock every post takes: no post falls in between.
+    if (m_messages.empty())
+        m_posted.wait(&m_mutex, QDeadlineTimer(std::chrono::nanoseconds(timeoutNs), Qt::PreciseTimer));
+    return !m_messages.empty();
 }
 
 bool RunQueue::matches(const RunMessage& message, quint32 first, quint32 last)

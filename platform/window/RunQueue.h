@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/core/IClock.h"
 #include "platform/window/RunMessage.h"
 
 #include <QMutex>
+#include <QWaitCondition>
 #include <QtGlobal>
 
 #include <atomic>
@@ -18,20 +20,21 @@ namespace arvella::platform {
 // keys) and the run window's input, translated, in one first-in first-out order.
 //
 // Any thread posts; only the run thread takes. A post wakes the run thread's Qt event dispatcher,
-// so a run thread sitting in a Qt event loop (a modal box) notices it. The queue owns every
+// so a run thread sitting in a Qt event loop (a modal box) notices it, and it wakes the idle wait
+// of the clock (the queue is the run thread's IIdleWake). The queue owns every
 // payload until a message is taken: a message that is removed, drained or refused frees its
 // payload, so a run that ends with messages unread leaks nothing.
 //
 // Like the system queue it replaces, the queue holds a bounded number of messages: a post to a
 // full queue is refused (and its payload freed) rather than letting a runaway producer exhaust
 // memory while the run thread is busy.
-class RunQueue
+class RunQueue final : public IIdleWake
 {
 public:
     static constexpr int Capacity = 10000;
 
     RunQueue() = default;
-    ~RunQueue();
+    ~RunQueue() override;
     RunQueue(const RunQueue&) = delete;
     RunQueue& operator=(const RunQueue&) = delete;
 
@@ -61,11 +64,24 @@ public:
     void setRunThread(QThread* thread);
     QThread* runThread() const;
 
+    // Blocks until a message waits in the queue (true) or timeoutNs nanoseconds have passed
+    // (false; also, rarely, earlier). On the run thread with a Qt event dispatcher the wait is
+    // the dispatcher's, bounded by a precise timer, so Qt's events (the run window's input, which
+    // becomes messages here) are delivered meanwhile and a post wakes it; a remainder under a
+    // millisecond, below the timers' resolution, and any other thread wait on a condition that
+    // every post signals. No post is lost between looking at the queue and sleeping: the condition
+    // is looked at and slept on under the queue's lock, and the dispatcher keeps a wake-up that
+    // comes before it blocks.
+    bool waitForWake(qint64 timeoutNs) override;
+
 private:
     static bool matches(const RunMessage& message, quint32 first, quint32 last);
     void wakeRunThread() const;
+    bool waitInEventLoop(qint64 timeoutMs);
+    bool waitOnCondition(qint64 timeoutNs);
 
     mutable QMutex m_mutex;
+    QWaitCondition m_posted; // signalled by every post that adds a message
     std::deque<RunMessage> m_messages;
     quint64 m_refused = 0;
     std::atomic<QThread*> m_runThread{nullptr};

@@ -6,9 +6,7 @@
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/script/Script.h"
-#include "platform/core/MonotonicClock.h"
 #include "platform/core/PerformanceCounter.h"
-#include "platform/core/SimClock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/window/BmpWriter.h"
 #include "platform/window/HotKeyFilter.h"
@@ -88,6 +86,24 @@ bool takeOneMessage(RunWindow* window)
     // has already reached its widget through Qt. The payload is freed with the message.
     return true;
 }
+
+// What ends waitMsPumping's idle wait on the real counter: a message on the run queue, and while
+// the run window has animations, the next tick they are due, so that they keep moving while the
+// run waits as they do between its steps.
+class PumpWake final : public platform::IIdleWake
+{
+public:
+    static constexpr qint64 AnimationTickNs = 1'000'000; // 1 ms
+
+    bool waitForWake(qint64 timeoutNs) override
+    {
+        const RunWindow* window = RunWindow::current();
+        if (window == nullptr || window->animationCount() == 0 || timeoutNs <= AnimationTickNs)
+            return platform::runQueue().waitForWake(timeoutNs);
+        platform::runQueue().waitForWake(AnimationTickNs);
+        return true;
+    }
+};
 
 // start + ms on the counter, as ms * frequency / 1000 in integers, held at the end of the range.
 qint64 deadlineAfter(qint64 start, qint64 ms, qint64 frequency)
@@ -418,8 +434,7 @@ void waitMsPumping(qint64 ms)
 {
     platform::IClock& counter = platform::clock();
     const qint64 deadline = deadlineAfter(counter.counts(), ms, counter.frequency());
-    auto* simulated = dynamic_cast<platform::SimClock*>(&counter);
-    const bool real = dynamic_cast<platform::MonotonicClock*>(&counter) != nullptr;
+    PumpWake wake;
     do {
         RunWindow* window = RunWindow::current();
         if (window != nullptr)
@@ -427,25 +442,18 @@ void waitMsPumping(qint64 ms)
         processQtEvents();
         if (takeOneMessage(window))
             continue;
-        // Idle: the real counter runs by itself; virtual time goes to the next event.
-        if (simulated != nullptr)
-            simulated->advanceToNextEvent(deadline);
-        else if (!real)
-            counter.sleepUntil(deadline);
+        // Idle until the next message: the real counter blocks until a post wakes it, virtual
+        // time goes to the next event.
+        counter.idleUntil(deadline, &wake);
     } while (counter.counts() < deadline);
 }
 
 void busyWaitMs(qint64 ms)
 {
     platform::IClock& counter = platform::clock();
-    const qint64 deadline = deadlineAfter(counter.counts(), ms, counter.frequency());
-    if (dynamic_cast<platform::MonotonicClock*>(&counter) == nullptr) {
-        // Virtual time moves exactly to the target (through the events due on the way).
-        counter.sleepUntil(deadline);
-        return;
-    }
-    while (counter.counts() < deadline) {
-    }
+    // The real counter spins; virtual time moves exactly to the target (through the events due on
+    // the way).
+    counter.spinUntil(deadlineAfter(counter.counts(), ms, counter.frequency()));
 }
 
 void installMessagePump(RunContext& context)

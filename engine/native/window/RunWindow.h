@@ -136,10 +136,12 @@ private:
     std::function<QImage()> m_frameSource;
 };
 
-// ---- The run thread's message pump. Every wait of the run thread polls through these, on the
-// performance counter of platform::clock(); nothing blocks in a system wait while a run lasts.
-// On the simulated clock an idle wait jumps to the next scheduled event (or its deadline), so
-// each input is handled at its own virtual time.
+// ---- The run thread's message pump. Every wait of the run thread goes through these, on the
+// performance counter of platform::clock() (its idleUntil and spinUntil). Between messages a
+// pumping wait idles: on the real clock it blocks until a post to the run queue or the run
+// window's input wakes it (spinning only the last fraction of a millisecond before its deadline),
+// so a waiting run leaves the processor to the presenter; on the simulated clock it jumps to the
+// next scheduled event (or its deadline), so each input is handled at its own virtual time.
 
 // The handlers and stop flags come from the current run window's context, or, without a run
 // window, from the current script's; with neither, hot keys are dropped like any other message.
@@ -150,10 +152,11 @@ private:
 // is discarded with its payload. False when the queue was empty.
 bool pumpMessage();
 // Pumps until ms milliseconds have passed on the counter, at least one step (so waitMsPumping(0)
-// handles at most one message).
+// handles at most one message), idling while the queue is empty. While the run window has
+// animations, the real clock's idle ends every millisecond for a step that ticks them.
 void waitMsPumping(qint64 ms);
-// Waits ms milliseconds on the counter without pumping: a tight loop on the real counter, a jump
-// to the target on the simulated one.
+// Waits ms milliseconds on the counter without pumping (IClock::spinUntil): a tight loop on the
+// real counter, a jump to the target on the simulated one.
 void busyWaitMs(qint64 ms);
 // Installs pumpMessage as the context's message pump (the script build's and the run's); the run
 // window does it when made, the host may do it at start-up.

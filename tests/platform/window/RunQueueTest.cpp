@@ -8,6 +8,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +210,97 @@ TEST(RunQueue, APostWakesTheRunThreadOutOfItsEventLoop)
     poster.join();
     EXPECT_EQ(queue.take()->wParam, 7u);
     queue.setRunThread(nullptr);
+}
+
+namespace {
+
+// The run thread's two ways of waiting for a post: in its Qt event loop when it is the queue's
+// run thread, else on the queue's condition.
+struct WaitMode
+{
+    const char* what;
+    bool inEventLoop;
+};
+const WaitMode waitModes[] = {{"in the event loop", true}, {"on the condition", false}};
+
+constexpr qint64 AnHourNs = qint64(3600) * 1'000'000'000;
+
+} // namespace
+
+TEST(RunQueue, AWaitForAWakeEndsWithAWaitingMessageOrItsTimeout)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    // A wait that missed its message would sit out the hour.
+    RealTimeWatchdog watchdog(60s, QStringLiteral("waits for a wake"));
+    struct Case
+    {
+        bool messageWaits;
+        qint64 timeoutNs;
+        bool woken;
+    };
+    const Case cases[] = {
+        {true, AnHourNs, true},     {true, 0, true},         {false, 0, false},
+        {false, -5, false},         {false, 300'000, false}, // under a millisecond
+        {false, 20'000'000, false},
+    };
+    for (const WaitMode& mode : waitModes) {
+        for (const Case& c : cases) {
+            RunQueue queue;
+            queue.setRunThread(mode.inEventLoop ? QThread::currentThread() : nullptr);
+            if (c.messageWaits)
+                queue.post(RunMessageId::GazeSample);
+            EXPECT_EQ(queue.waitForWake(c.timeoutNs), c.woken)
+                << mode.what << ", message " << c.messageWaits << ", timeout " << c.timeoutNs;
+            EXPECT_EQ(queue.size(), c.messageWaits ? 1 : 0) << "a wait takes nothing";
+        }
+    }
+}
+
+TEST(RunQueue, NoPostIsMissedByTheThreadWaitingForIt)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    // A lost wake-up leaves the waiter in its hour-long wait until the watchdog ends the test.
+    RealTimeWatchdog watchdog(60s, QStringLiteral("a run thread waiting for each post"));
+    constexpr int Rounds = 20000;
+    for (const WaitMode& mode : waitModes) {
+        RunQueue queue;
+        queue.setRunThread(mode.inEventLoop ? QThread::currentThread() : nullptr);
+        std::atomic<int> taken{0};
+        // Each post comes once the previous one is taken, after a delay that sweeps from nothing to
+        // longer than the waiter takes to fall asleep, so that posts land at every point of its way
+        // there, the narrow gap between looking at the queue and sleeping included.
+        std::thread poster([&queue, &taken] {
+            [[maybe_unused]] volatile int delay = 0; // written on each turn, so the loop stays
+            for (int i = 0; i < Rounds; ++i) {
+                while (taken.load() < i) {
+                }
+                for (int spin = 0; spin < (i * 7) % 4000; ++spin)
+                    delay = spin;
+                queue.post(RunMessageId::GazeSample, quint64(i));
+            }
+        });
+        for (int i = 0; i < Rounds; ++i) {
+            while (!queue.waitForWake(AnHourNs)) {
+            }
+            std::optional<RunMessage> message = queue.take();
+            ASSERT_TRUE(message.has_value()) << mode.what << ": woken without a message, round " << i;
+            EXPECT_EQ(message->wParam, quint64(i)) << mode.what;
+            taken = i + 1;
+        }
+        poster.join();
+    }
+}
+
+TEST(RunQueue, TheRunThreadDeliversQtEventsWhileItWaitsForAPost)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("a Qt event during a wait"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    // Window input reaches the queue while Qt delivers it; a timer stands in for it here.
+    QTimer::singleShot(20ms, [&queue] { queue.post(RunMessageId::KeyDown, 65); });
+    EXPECT_TRUE(queue.waitForWake(AnHourNs));
+    EXPECT_EQ(queue.take()->wParam, 65u);
 }
 
 TEST(RunMessage, PointsPackAsSigned16BitHalves)

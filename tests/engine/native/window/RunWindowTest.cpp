@@ -6,6 +6,7 @@
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/Script.h"
+#include "platform/core/MonotonicClock.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
@@ -705,6 +706,48 @@ TEST_F(RunWindowTest, TheWindowAndTheDisplayCompleteTheHostsContext)
     context.setMessageLog(nullptr);
     context.setRunClock(nullptr);
     context.setExtentConverter(nullptr);
+}
+
+// ---- The pump on the real clock
+
+TEST_F(RunWindowTest, OnTheRealCounterAWaitIdlesButHandlesPostsAndTicksAnimationsOnTheWay)
+{
+    platform::RealTimeWatchdog watchdog(60s, QStringLiteral("pumping waits on the real counter"));
+    platform::MonotonicClock real;
+    platform::setClockForTesting(&real);
+    RunWindow window(context);
+    std::atomic<qint64> postedAt{0};
+    qint64 handledAt = 0;
+    context.setThreadMessageHandler([&](RunMessage& message) {
+        if (message.id == RunMessageId::SimulatedResponse)
+            handledAt = real.counts();
+        return true;
+    });
+
+    // A post from another thread is handled when it arrives, not when the wait ends.
+    qint64 deadline = real.counts() + 300 * CountsPerMs;
+    std::thread poster([&] {
+        real.sleepFor(10 * CountsPerMs);
+        postedAt = real.counts();
+        platform::runQueue().post(RunMessageId::SimulatedResponse);
+    });
+    waitMsPumping(300);
+    poster.join();
+    EXPECT_GE(real.counts(), deadline) << "a wait ends no earlier than its deadline";
+    EXPECT_GE(handledAt, postedAt.load());
+    EXPECT_LT(handledAt, deadline) << "the post waited for the end of the wait";
+
+    // Animations keep moving while the run idles; a busy wait leaves them alone.
+    Animation ticking([] { return false; });
+    window.addAnimation(&ticking);
+    waitMsPumping(100);
+    EXPECT_GE(ticking.updates, 3) << "ticked only at the wait's ends";
+    const int ticks = ticking.updates;
+    deadline = real.counts() + 5 * CountsPerMs;
+    busyWaitMs(5);
+    EXPECT_GE(real.counts(), deadline);
+    EXPECT_EQ(ticking.updates, ticks);
+    window.removeAnimation(&ticking);
 }
 
 // ---- The window
