@@ -558,19 +558,19 @@ TEST(Direct2DGraphicsOnX11, PresentsIntoTheRunWindow)
     if (!lsanOptions.isEmpty())
         lsanOptions += ':';
     lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
-    const testsupport::ChildResult child = testsupport::runTestInChild(
-        QStringLiteral("Direct2DGraphicsOnX11.Child"),
-        {{"DISPLAY", server.display()},
-         {"QT_QPA_PLATFORM", "xcb"},
-         {"ARVELLA_PLATFORM", "real"},
-         {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-         {"LSAN_OPTIONS", lsanOptions}});
+    const testsupport::ChildResult child =
+        testsupport::runTestInChild(QStringLiteral("Direct2DGraphicsOnX11.DISABLED_Child"),
+                                    {{"DISPLAY", server.display()},
+                                     {"QT_QPA_PLATFORM", "xcb"},
+                                     {"ARVELLA_PLATFORM", "real"},
+                                     {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                                     {"LSAN_OPTIONS", lsanOptions}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
     EXPECT_TRUE(child.report.contains(QStringLiteral("window red"))) << qPrintable(child.report);
 }
 
-TEST(Direct2DGraphicsOnX11, Child)
+TEST(Direct2DGraphicsOnX11, DISABLED_Child)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs only as the child of PresentsIntoTheRunWindow";

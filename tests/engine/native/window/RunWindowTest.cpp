@@ -659,7 +659,7 @@ TEST_F(RunWindowTest, TheWindowCoversTheScreenOrIsCaptionedAndCentred)
 }
 
 // The second process of the test below, and of the X11 test: a run while another holds the lock.
-TEST(RunWindowChild, ASecondRunIsRefused)
+TEST(RunWindowChild, DISABLED_ASecondRunIsRefused)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs as the second process of the run-lock tests";
@@ -689,8 +689,8 @@ TEST_F(RunWindowTest, ASecondProcessIsRefusedWhileTheRunHoldsTheLock)
     {
         RunWindow window;
         ASSERT_TRUE(window.create());
-        const auto child =
-            testsupport::runTestInChild(QStringLiteral("RunWindowChild.ASecondRunIsRefused"), environment);
+        const auto child = testsupport::runTestInChild(
+            QStringLiteral("RunWindowChild.DISABLED_ASecondRunIsRefused"), environment);
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
@@ -878,7 +878,7 @@ void waitUntilExposed(QWidget& window)
 
 } // namespace
 
-TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
+TEST(RunWindowOnX11Child, DISABLED_GeometryLockCloseCaptureAndInput)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs under Xvfb as the child of RunWindowOnX11.GeometryLockCloseCaptureAndInput";
@@ -901,7 +901,7 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
 
         // Another process meanwhile is refused.
         const auto child =
-            testsupport::runTestInChild(QStringLiteral("RunWindowChild.ASecondRunIsRefused"), {});
+            testsupport::runTestInChild(QStringLiteral("RunWindowChild.DISABLED_ASecondRunIsRefused"), {});
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
 
         window.close();
@@ -985,12 +985,12 @@ TEST(RunWindowOnX11, GeometryLockCloseCaptureAndInput)
     if (!lsanOptions.isEmpty())
         lsanOptions += ':';
     lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
-    const auto child =
-        testsupport::runTestInChild(QStringLiteral("RunWindowOnX11Child.GeometryLockCloseCaptureAndInput"),
-                                    {{"QT_QPA_PLATFORM", "xcb"},
-                                     {"DISPLAY", server.display()},
-                                     {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-                                     {"LSAN_OPTIONS", lsanOptions}});
+    const auto child = testsupport::runTestInChild(
+        QStringLiteral("RunWindowOnX11Child.DISABLED_GeometryLockCloseCaptureAndInput"),
+        {{"QT_QPA_PLATFORM", "xcb"},
+         {"DISPLAY", server.display()},
+         {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+         {"LSAN_OPTIONS", lsanOptions}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.signal, 0);
