@@ -3,6 +3,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST(GlPresenter, RefusesToStartWithoutOpenGlAndSaysWhy)
 TEST(GlPresenter, PresentsOnAnXvfbDisplay)
 {
     if (!XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     XvfbServer server(QSize(800, 600));
     ASSERT_TRUE(server.isRunning());
     const ChildResult child = runTestInChild(QStringLiteral("GlPresenter.DISABLED_ChildOnXvfb"),

@@ -1,5 +1,6 @@
 #include "platform/web/GzipInflater.h"
 #include "platform/web/WebError.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
         m_backend.reset(GetParam()());
         QString why;
         if (!m_backend->setUp(why))
-            GTEST_SKIP() << m_backend->name() << ": " << why.toStdString();
+            ARVELLA_ENVIRONMENT_SKIP(m_backend->name() + std::string(": ") + why.toStdString());
     }
 
     WebRequest request(const QString& url) const

@@ -11,6 +11,7 @@
 #include "platform/present/GlPresenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -542,7 +543,7 @@ TEST(Direct2DGraphicsErrors, ReportFormats)
 TEST(Direct2DGraphicsOnX11, PresentsIntoTheRunWindow)
 {
     if (!testsupport::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     testsupport::XvfbServer server(QSize(800, 600));
     ASSERT_TRUE(server.isRunning());
     QTemporaryDir runtime;

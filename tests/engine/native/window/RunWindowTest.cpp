@@ -12,6 +12,7 @@
 #include "platform/window/RunQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -966,10 +967,10 @@ TEST(RunWindowOnX11Child, DISABLED_GeometryLockCloseCaptureAndInput)
 TEST(RunWindowOnX11, GeometryLockCloseCaptureAndInput)
 {
     if (!testsupport::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     for (const char* tool : {"xdotool", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+            ARVELLA_ENVIRONMENT_SKIP(tool + std::string(" is not installed"));
     }
     testsupport::XvfbServer server;
     ASSERT_TRUE(server.isRunning());
