@@ -11,7 +11,8 @@
 # (DISABLED_ prefix, such as the entry points that only a parent test starts in a child process)
 # are not registered.
 
-# CTest reads its test files with old policies; the functions below keep these (if(IN_LIST)...).
+# CTest reads its test files under old policies. A function keeps the policies of the place it is
+# defined in, so the functions below get current ones (if(... IN_LIST ...) needs them).
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 
