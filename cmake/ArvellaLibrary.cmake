@@ -31,8 +31,13 @@ function(arvella_folder_library target)
   endif()
 endfunction()
 
-# One test program per test folder, registered with CTest case by case. Tests run on the simulated
-# platform; scripts/test also selects the offscreen Qt platform for the whole run.
+# Seconds one GoogleTest suite may take under CTest; the slowest take a few seconds with the
+# sanitizers, so this leaves room for a slow, busy machine.
+set(ARVELLA_TEST_SUITE_TIMEOUT 120 CACHE STRING "Seconds one test suite may run under CTest")
+
+# One test program per test folder, registered with CTest suite by suite when the tests run (see
+# cmake/ArvellaTestSuites.cmake). Tests run on the simulated platform; scripts/test also selects the
+# offscreen Qt platform for the whole run.
 function(arvella_folder_tests target)
   cmake_parse_arguments(ARG "RECURSIVE" "" "LINKS;EXCLUDE" ${ARGN})
   arvella_folder_sources(sources "*.cpp" "${ARG_RECURSIVE}" ${ARG_EXCLUDE})
@@ -40,8 +45,21 @@ function(arvella_folder_tests target)
     return()
   endif()
   add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${target} PRIVATE ARVELLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${target}."
-    PROPERTIES ENVIRONMENT "ARVELLA_PLATFORM=sim")
+  target_compile_definitions(${target} PRIVATE ARVELLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    ARVELLA_TEST_SUPPORT="${PROJECT_SOURCE_DIR}/tests/support")
+
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"include(\"${PROJECT_SOURCE_DIR}/cmake/ArvellaTestSuites.cmake\")
+arvella_add_test_suites(NAME ${target}
+  PROGRAM \"$<TARGET_FILE:${target}>\"
+  WORKING_DIRECTORY \"${CMAKE_CURRENT_BINARY_DIR}\"
+  ENVIRONMENT ARVELLA_PLATFORM=sim
+  TIMEOUT ${ARVELLA_TEST_SUITE_TIMEOUT}
+  LIST_TIMEOUT 60
+  CMAKE \"${CMAKE_COMMAND}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -83,10 +83,37 @@ void SimWebTransport::removeResponse(const QString& url)
     m_responses.remove(key(url));
 }
 
+QString SimWebTransport::ftpServerKey(const QString& url)
+{
+    const QUrl parsed(url);
+    return QStringLiteral("%1:%2").arg(parsed.host()).arg(parsed.port(21));
+}
+
+void SimWebTransport::addFtpAccount(const QString& serverUrl, const QString& user, const QString& password)
+{
+    QMutexLocker lock(&m_mutex);
+    m_ftpAccounts[ftpServerKey(serverUrl)].append({user, password});
+}
+
+bool SimWebTransport::ftpLoginAccepted(const WebRequest& request) const
+{
+    if (request.user.isEmpty() || request.user == QLatin1String("anonymous"))
+        return true;
+    const auto server = m_ftpAccounts.constFind(ftpServerKey(request.url));
+    if (server == m_ftpAccounts.constEnd())
+        return true;
+    for (const FtpAccount& account : *server) {
+        if (account.user == request.user && account.password == request.password)
+            return true;
+    }
+    return false;
+}
+
 void SimWebTransport::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_responses.clear();
+    m_ftpAccounts.clear();
     m_openFailures.clear();
     m_requests.clear();
 }
@@ -111,8 +138,10 @@ void SimWebTransport::clearRequests()
 
 std::unique_ptr<IWebTransfer> SimWebTransport::openOnce(const WebRequest& request, WebError& error)
 {
+    const bool ftp = isFtp(request.url);
     SimWebResponse response;
     bool known = false;
+    bool loggedIn = true;
     {
         QMutexLocker lock(&m_mutex);
         m_requests.append(request);
@@ -125,14 +154,11 @@ std::unique_ptr<IWebTransfer> SimWebTransport::openOnce(const WebRequest& reques
         known = found != m_responses.constEnd();
         if (known)
             response = *found;
+        if (ftp)
+            loggedIn = ftpLoginAccepted(request);
     }
 
-    const bool ftp = isFtp(request.url);
-    if (!known) {
-        if (ftp) {
-            error = {WebErrorCode::RemoteFileNotFound, QStringLiteral("Remote file not found")};
-            return nullptr;
-        }
+    if (!known && !ftp) {
         response.status = 404;
         response.statusText = "Not Found";
     }
@@ -156,8 +182,13 @@ std::unique_ptr<IWebTransfer> SimWebTransport::openOnce(const WebRequest& reques
     const bool authorised = response.user.isEmpty() ||
                             (request.user == response.user && request.password == response.password);
     if (ftp) {
-        if (!authorised) {
+        // The server's login comes first (with the one a file may demand of its own), then the file.
+        if (!loggedIn || !authorised) {
             error = {WebErrorCode::LoginDenied, QStringLiteral("Login denied")};
+            return nullptr;
+        }
+        if (!known) {
+            error = {WebErrorCode::RemoteFileNotFound, QStringLiteral("Remote file not found")};
             return nullptr;
         }
         return std::make_unique<SimWebTransfer>(request.url, response, 226, QByteArray());

@@ -30,11 +30,20 @@ struct SimWebResponse
 // on the virtual clock, with failures injected on demand. Addresses are compared in their encoded
 // form without fragment. An address missing from the table answers 404 "Not Found" over http and
 // RemoteFileNotFound over ftp. Every request is recorded (posts with their bodies). Thread-safe.
+//
+// An ftp server logs every request in before it looks for the file. A server with accounts
+// (addFtpAccount) refuses a login that names a user unless the name and password are one of its
+// accounts (LoginDenied, whatever file was asked for); anonymous logins (no user name, or
+// "anonymous" with any password) are let in, as on a public server. A server without accounts lets
+// everyone in.
 class SimWebTransport final : public IWebTransport
 {
 public:
     void setResponse(const QString& url, const SimWebResponse& response);
     void removeResponse(const QString& url);
+    // Adds an account to the ftp server of serverUrl (its host and port; the path does not matter).
+    void addFtpAccount(const QString& serverUrl, const QString& user, const QString& password);
+    // Forgets every response, account, injected failure and recorded request.
     void clear();
 
     // The next open fails with error before any reply, whatever the table says.
@@ -51,10 +60,20 @@ protected:
     std::unique_ptr<IWebTransfer> openOnce(const WebRequest& request, WebError& error) override;
 
 private:
+    struct FtpAccount
+    {
+        QString user;
+        QString password;
+    };
+
     static QString key(const QString& url);
+    static QString ftpServerKey(const QString& url);
+    // Whether the ftp server of request.url lets its user in. Call with the mutex held.
+    bool ftpLoginAccepted(const WebRequest& request) const;
 
     mutable QMutex m_mutex;
     QHash<QString, SimWebResponse> m_responses;
+    QHash<QString, QList<FtpAccount>> m_ftpAccounts;
     std::deque<WebError> m_openFailures;
     QList<WebRequest> m_requests;
 };

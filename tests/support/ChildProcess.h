@@ -18,8 +18,9 @@ extern char** environ;
 namespace arvella::testsupport {
 
 // Runs one test of this test program in a child process of its own (a second process holding a
-// lock, a program on another Qt platform) and reads what it reported. The child test runs only
-// when started this way: it checks isChildRun() first and ends with reportFromChild().
+// lock, a program on another Qt platform) and reads what it reported. The child test is disabled
+// (its name starts with DISABLED_), so only its parent runs it, and it checks isChildRun() first and
+// ends with reportFromChild().
 struct ChildResult
 {
     bool started = false;
@@ -42,8 +43,9 @@ inline void reportFromChild(const QString& line)
         file.write((line + QLatin1Char('\n')).toUtf8());
 }
 
-// Starts /proc/self/exe with --gtest_filter=testName and the environment of this process changed
-// by environment (an empty value removes a variable), and waits for it to end.
+// Starts /proc/self/exe with --gtest_filter=testName (disabled tests included) and the environment
+// of this process changed by environment (an empty value removes a variable), and waits for it to
+// end.
 inline ChildResult runTestInChild(const QString& testName, const QMap<QByteArray, QByteArray>& environment)
 {
     ChildResult result;
@@ -76,7 +78,8 @@ inline ChildResult runTestInChild(const QString& testName, const QMap<QByteArray
 
     QByteArray program("/proc/self/exe");
     QByteArray filter = "--gtest_filter=" + testName.toUtf8();
-    char* argv[] = {program.data(), filter.data(), nullptr};
+    QByteArray alsoDisabled("--gtest_also_run_disabled_tests");
+    char* argv[] = {program.data(), filter.data(), alsoDisabled.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.constData(), nullptr, nullptr, argv, envp.data()) != 0)
         return result;

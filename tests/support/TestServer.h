@@ -5,7 +5,6 @@
 // server includes it.
 
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,7 +33,9 @@ public:
     TestServer& operator=(const TestServer&) = delete;
     ~TestServer() { stop(); }
 
-    static QString serversFolder() { return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath(); }
+    // Where the server scripts are, from the build: __FILE__ may be relative to the build folder (a
+    // compiler cache rewrites it so), and tests run in folders of their own.
+    static QString serversFolder() { return QString::fromUtf8(ARVELLA_TEST_SUPPORT); }
 
     // The first Python that can run the server: the ftp server needs pyftpdlib, which the
     // system's interpreter has even where another python3 comes first on the PATH.

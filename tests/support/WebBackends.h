@@ -118,7 +118,8 @@ public:
             moved.headers = {{"Location", target.toUtf8()}};
             m_sim.setResponse(http(redirectPath(target, code)), moved);
         }
-        // ftp: the same files, the guarded one behind a login.
+        // ftp: the same files, for anonymous logins and the account ftp_server.py has.
+        m_sim.addFtpAccount(ftp(QString()), QStringLiteral("user"), QStringLiteral("secret"));
         m_sim.setResponse(ftp("a.txt"), file(fixtureText()));
         m_sim.setResponse(ftp("binary.dat"), file(fixtureBinary()));
         m_sim.setResponse(ftp("empty.txt"), file(QByteArray()));

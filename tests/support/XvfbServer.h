@@ -18,8 +18,8 @@ extern char** environ;
 namespace arvella::testsupport {
 
 // A private X server for tests that need a real X11 display: Xvfb on the first free display
-// from :90 on, without TCP, stopped (by its own process id) when the object goes. Tests skip
-// when Xvfb is not installed.
+// from :90 on, without TCP, stopped (by its own process id) when the object goes. Where Xvfb is not
+// installed, tests make an environment skip (EnvironmentSkip.h).
 class XvfbServer
 {
 public:

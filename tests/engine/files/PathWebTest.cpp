@@ -5,6 +5,7 @@
 #include "engine/script/Script.h"
 #include "platform/web/SimCredentialsPrompt.h"
 #include "platform/web/WebTransport.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/WebBackends.h"
 
@@ -42,7 +43,7 @@ protected:
     {
         QString why;
         if (!m_backend.setUp(why))
-            GTEST_SKIP() << why.toStdString();
+            ARVELLA_ENVIRONMENT_SKIP(why.toStdString());
         m_savedTemp = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
         m_savedSettings = platform::webSettings();

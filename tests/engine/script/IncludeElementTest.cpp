@@ -6,6 +6,7 @@
 #include "engine/model/Property.h"
 #include "engine/script/Script.h"
 #include "platform/web/WebTransport.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
@@ -391,7 +392,7 @@ protected:
             m_backend = std::make_unique<arvella::testing::SimBackend>();
         QString why;
         if (!m_backend->setUp(why))
-            GTEST_SKIP() << why.toStdString();
+            ARVELLA_ENVIRONMENT_SKIP(why.toStdString());
         m_savedSettings = platform::webSettings();
         platform::setWebSettings(arvella::testing::testWebSettings());
         platform::setWebTransportForTesting(&m_backend->transport());

@@ -3,6 +3,7 @@
 #include "platform/present/Presenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -99,10 +100,10 @@ TEST(GlPresenter, RefusesToStartWithoutOpenGlAndSaysWhy)
 TEST(GlPresenter, PresentsOnAnXvfbDisplay)
 {
     if (!XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     XvfbServer server(QSize(800, 600));
     ASSERT_TRUE(server.isRunning());
-    const ChildResult child = runTestInChild(QStringLiteral("GlPresenter.ChildOnXvfb"),
+    const ChildResult child = runTestInChild(QStringLiteral("GlPresenter.DISABLED_ChildOnXvfb"),
                                              {{"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
@@ -110,7 +111,7 @@ TEST(GlPresenter, PresentsOnAnXvfbDisplay)
     EXPECT_TRUE(child.report.contains(QStringLiteral("picture red"))) << qPrintable(child.report);
 }
 
-TEST(GlPresenter, ChildOnXvfb)
+TEST(GlPresenter, DISABLED_ChildOnXvfb)
 {
     if (!isChildRun())
         GTEST_SKIP() << "runs only as the child of PresentsOnAnXvfbDisplay";

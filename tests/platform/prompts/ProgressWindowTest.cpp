@@ -2,6 +2,7 @@
 #include "platform/prompts/QtProgressWindow.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "tests/support/EnvironmentSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,7 @@ TEST(QtPrompts, ABoxBelongsToTheOwnerAndStaysOnTopWithIt)
                                               QStringLiteral("Arvella Experiment"), MessageButtons::Ok,
                                               MessageIcon::Warning);
     if (!seen)
-        GTEST_SKIP() << "the offscreen platform showed no modal box to press";
+        ARVELLA_ENVIRONMENT_SKIP("the offscreen platform showed no modal box to press");
     EXPECT_EQ(answer, MessageAnswer::Ok);
     EXPECT_EQ(parent, owner.get());
     EXPECT_TRUE(onTop);

@@ -1,4 +1,5 @@
 #include "platform/prompts/QtPrompts.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST(QtPrompts, BoxShowsItsButtonsAndIconAndAnswersTheButtonPressed)
         });
         const int answer = QtPrompts().messageBox(text, caption, c.buttons, c.icon);
         if (!handler.reliable())
-            GTEST_SKIP() << "the offscreen platform showed no modal box to press";
+            ARVELLA_ENVIRONMENT_SKIP("the offscreen platform showed no modal box to press");
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(defaultButton, c.defaultButton);

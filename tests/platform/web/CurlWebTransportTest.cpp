@@ -1,4 +1,5 @@
 #include "platform/web/CurlWebTransport.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/WebBackends.h"
 
@@ -18,7 +19,7 @@ protected:
     {
         QString why;
         if (!m_backend.setUp(why))
-            GTEST_SKIP() << why.toStdString();
+            ARVELLA_ENVIRONMENT_SKIP(why.toStdString());
     }
 
     WebRequest request(const QString& url) const
@@ -99,7 +100,7 @@ TEST_F(CurlWebTransportTest, CertificatesAreCheckedAndHttpsNeverFallsBackToHttp)
     QString certificate;
     QString key;
     if (!makeTestCertificate(folder.path(), certificate, key))
-        GTEST_SKIP() << "openssl could not make a certificate";
+        ARVELLA_ENVIRONMENT_SKIP("openssl could not make a certificate");
     TestServer tls;
     ASSERT_TRUE(tls.start(TestServer::Kind::Http,
                           {QStringLiteral("--root"), folder.path(), QStringLiteral("--cert"), certificate,

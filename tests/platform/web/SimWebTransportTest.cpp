@@ -100,6 +100,55 @@ TEST(SimWebTransport, CredentialsStayWithTheirOrigin)
     EXPECT_TRUE(sent.at(2).user.isEmpty() && sent.at(2).password.isEmpty()) << "another host never sees them";
 }
 
+TEST(SimWebTransport, FtpServersWithAccountsRefuseOtherLoginsBeforeLookingForTheFile)
+{
+    SimWebTransport sim;
+    for (const char* url : {"ftp://a.test/f.txt", "ftp://b.test/f.txt"})
+        sim.setResponse(QString::fromLatin1(url), page("file"));
+    sim.addFtpAccount(QStringLiteral("ftp://a.test/"), QStringLiteral("user"), QStringLiteral("secret"));
+    // Port 21 is the same server.
+    sim.addFtpAccount(QStringLiteral("ftp://a.test:21/any/path"), QStringLiteral("second"),
+                      QStringLiteral("pw"));
+
+    struct Case
+    {
+        const char* url;
+        const char* user;
+        const char* password;
+        quint32 error;
+    };
+    const Case cases[] = {
+        {"ftp://a.test/f.txt", "", "", WebErrorCode::Ok},
+        {"ftp://a.test/f.txt", "anonymous", "me@example.org", WebErrorCode::Ok},
+        {"ftp://a.test/f.txt", "user", "secret", WebErrorCode::Ok},
+        {"ftp://a.test/f.txt", "second", "pw", WebErrorCode::Ok},
+        {"ftp://a.test/f.txt", "user", "wrong", WebErrorCode::LoginDenied},
+        {"ftp://a.test/f.txt", "user", "pw", WebErrorCode::LoginDenied},
+        {"ftp://a.test/f.txt", "nobody", "secret", WebErrorCode::LoginDenied},
+        {"ftp://a.test/missing.txt", "user", "wrong", WebErrorCode::LoginDenied},
+        {"ftp://a.test/missing.txt", "user", "secret", WebErrorCode::RemoteFileNotFound},
+        {"ftp://a.test:2121/f.txt", "user", "wrong", WebErrorCode::RemoteFileNotFound},
+        {"ftp://b.test/f.txt", "user", "wrong", WebErrorCode::Ok},
+    };
+    for (const Case& c : cases) {
+        WebRequest request = get(QString::fromLatin1(c.url));
+        request.user = QString::fromLatin1(c.user);
+        request.password = QString::fromLatin1(c.password);
+        WebError error;
+        const bool opened = sim.open(request, error) != nullptr;
+        EXPECT_EQ(opened, c.error == WebErrorCode::Ok) << c.url << " as " << c.user;
+        EXPECT_EQ(error.code, c.error) << c.url << " as " << c.user;
+    }
+
+    sim.clear();
+    sim.setResponse(QStringLiteral("ftp://a.test/f.txt"), page("file"));
+    WebRequest request = get(QStringLiteral("ftp://a.test/f.txt"));
+    request.user = QStringLiteral("user");
+    request.password = QStringLiteral("wrong");
+    WebError error;
+    EXPECT_NE(sim.open(request, error), nullptr) << "clear forgets the accounts";
+}
+
 TEST(SimWebTransport, RepliesTakeVirtualTimeAndSlowOnesTimeOut)
 {
     SimClock clock;

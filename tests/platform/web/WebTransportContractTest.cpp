@@ -1,5 +1,6 @@
 #include "platform/web/GzipInflater.h"
 #include "platform/web/WebError.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
         m_backend.reset(GetParam()());
         QString why;
         if (!m_backend->setUp(why))
-            GTEST_SKIP() << m_backend->name() << ": " << why.toStdString();
+            ARVELLA_ENVIRONMENT_SKIP(m_backend->name() + std::string(": ") + why.toStdString());
     }
 
     WebRequest request(const QString& url) const
@@ -178,6 +179,11 @@ TEST_P(WebTransportContract, FtpDownloadsAndRefusals)
         {"binary.dat", "", "", WebErrorCode::Ok, fixtureBinary()},
         {"empty.txt", "", "", WebErrorCode::Ok, QByteArray()},
         {"nothing.txt", "", "", WebErrorCode::RemoteFileNotFound, QByteArray()},
+        // The server's account, then logins it refuses before it looks for any file.
+        {"a.txt", "user", "secret", WebErrorCode::Ok, fixtureText()},
+        {"a.txt", "user", "wrong", WebErrorCode::LoginDenied, QByteArray()},
+        {"a.txt", "nobody", "secret", WebErrorCode::LoginDenied, QByteArray()},
+        {"nothing.txt", "user", "wrong", WebErrorCode::LoginDenied, QByteArray()},
     };
     for (const Case& c : cases) {
         WebRequest r = request(m_backend->ftp(QString::fromLatin1(c.file)));
@@ -187,10 +193,11 @@ TEST_P(WebTransportContract, FtpDownloadsAndRefusals)
         QByteArray body;
         WebError error;
         const bool ok = get(r, status, body, error);
-        EXPECT_EQ(ok, c.error == WebErrorCode::Ok) << c.file << ": " << error.text.toStdString();
-        EXPECT_EQ(error.code, c.error) << c.file << ": " << error.text.toStdString();
+        EXPECT_EQ(ok, c.error == WebErrorCode::Ok)
+            << c.file << " as " << c.user << ": " << error.text.toStdString();
+        EXPECT_EQ(error.code, c.error) << c.file << " as " << c.user << ": " << error.text.toStdString();
         if (ok) {
-            EXPECT_TRUE(body == c.body) << c.file;
+            EXPECT_TRUE(body == c.body) << c.file << " as " << c.user;
         }
     }
 }

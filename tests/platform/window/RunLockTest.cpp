@@ -77,7 +77,7 @@ TEST(RunLock, ASecondHolderIsRefusedUntilTheFirstLetsGo)
 }
 
 // The second process of the test below: tries the lock in the folder it was given.
-TEST(RunLockChild, TriesTheLock)
+TEST(RunLockChild, DISABLED_TriesTheLock)
 {
     if (!isChildRun())
         GTEST_SKIP() << "runs as the second process of RunLock.ASecondProcessIsRefused";
@@ -95,14 +95,14 @@ TEST(RunLock, ASecondProcessIsRefusedAndTheLockDiesWithItsHolder)
     {
         RunLock lock;
         ASSERT_TRUE(lock.acquire());
-        const auto child = runTestInChild(QStringLiteral("RunLockChild.TriesTheLock"), environment);
+        const auto child = runTestInChild(QStringLiteral("RunLockChild.DISABLED_TriesTheLock"), environment);
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.report.trimmed(),
                   QStringLiteral("refused %1").arg(int(RunLock::State::HeldElsewhere)));
     }
     // Released: the next process gets it (and lets go when it ends).
-    const auto child = runTestInChild(QStringLiteral("RunLockChild.TriesTheLock"), environment);
+    const auto child = runTestInChild(QStringLiteral("RunLockChild.DISABLED_TriesTheLock"), environment);
     EXPECT_EQ(child.report.trimmed(), QStringLiteral("held"));
     RunLock after;
     EXPECT_TRUE(after.acquire()) << "the ended child left no lock behind";

@@ -11,6 +11,7 @@
 #include "platform/present/GlPresenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
@@ -539,7 +540,7 @@ TEST(Direct2DGraphicsErrors, ReportFormats)
 TEST(Direct2DGraphicsOnX11, PresentsIntoTheRunWindow)
 {
     if (!testsupport::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     testsupport::XvfbServer server(QSize(800, 600));
     ASSERT_TRUE(server.isRunning());
     QTemporaryDir runtime;
@@ -555,19 +556,19 @@ TEST(Direct2DGraphicsOnX11, PresentsIntoTheRunWindow)
     if (!lsanOptions.isEmpty())
         lsanOptions += ':';
     lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
-    const testsupport::ChildResult child = testsupport::runTestInChild(
-        QStringLiteral("Direct2DGraphicsOnX11.Child"),
-        {{"DISPLAY", server.display()},
-         {"QT_QPA_PLATFORM", "xcb"},
-         {"ARVELLA_PLATFORM", "real"},
-         {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-         {"LSAN_OPTIONS", lsanOptions}});
+    const testsupport::ChildResult child =
+        testsupport::runTestInChild(QStringLiteral("Direct2DGraphicsOnX11.DISABLED_Child"),
+                                    {{"DISPLAY", server.display()},
+                                     {"QT_QPA_PLATFORM", "xcb"},
+                                     {"ARVELLA_PLATFORM", "real"},
+                                     {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                                     {"LSAN_OPTIONS", lsanOptions}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
     EXPECT_TRUE(child.report.contains(QStringLiteral("window red"))) << qPrintable(child.report);
 }
 
-TEST(Direct2DGraphicsOnX11, Child)
+TEST(Direct2DGraphicsOnX11, DISABLED_Child)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs only as the child of PresentsIntoTheRunWindow";

@@ -6,6 +6,7 @@
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/SimClock.h"
 #include "platform/present/SimPresenter.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/XvfbServer.h"
 
@@ -196,7 +197,7 @@ TEST(CapabilitiesReport, ReportsTheSimulatedDisplay)
 TEST(CapabilitiesReport, CompositorIsTheOwnerOfTheManagerSelection)
 {
     if (!testsupport::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     testsupport::XvfbServer server;
     ASSERT_TRUE(server.isRunning());
     const QByteArray name = server.display();

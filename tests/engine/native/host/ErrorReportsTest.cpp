@@ -2,6 +2,7 @@
 #include "engine/script/Script.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/StderrCapture.h"
 
@@ -296,7 +297,7 @@ TEST(ConsoleMessages, ErrorsAreRedAndWarningsYellowOnATerminal)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        GTEST_SKIP() << "no pseudo-terminal available";
+        ARVELLA_ENVIRONMENT_SKIP("no pseudo-terminal available");
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

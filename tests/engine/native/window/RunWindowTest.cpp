@@ -16,6 +16,7 @@
 #include "platform/window/RunQueue.h"
 #include "platform/window/VirtualKeys.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
@@ -794,7 +795,7 @@ TEST_F(RunWindowTest, TheWindowCoversTheScreenOrIsCaptionedAndCentred)
 }
 
 // The second process of the test below, and of the X11 test: a run while another holds the lock.
-TEST(RunWindowChild, ASecondRunIsRefused)
+TEST(RunWindowChild, DISABLED_ASecondRunIsRefused)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs as the second process of the run-lock tests";
@@ -825,8 +826,8 @@ TEST_F(RunWindowTest, ASecondProcessIsRefusedWhileTheRunHoldsTheLock)
     {
         RunWindow window(context);
         ASSERT_TRUE(window.create());
-        const auto child =
-            testsupport::runTestInChild(QStringLiteral("RunWindowChild.ASecondRunIsRefused"), environment);
+        const auto child = testsupport::runTestInChild(
+            QStringLiteral("RunWindowChild.DISABLED_ASecondRunIsRefused"), environment);
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
@@ -1014,7 +1015,7 @@ void waitUntilExposed(QWidget& window)
 
 } // namespace
 
-TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
+TEST(RunWindowOnX11Child, DISABLED_GeometryLockCloseCaptureAndInput)
 {
     if (!testsupport::isChildRun())
         GTEST_SKIP() << "runs under Xvfb as the child of RunWindowOnX11.GeometryLockCloseCaptureAndInput";
@@ -1038,7 +1039,7 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
 
         // Another process meanwhile is refused.
         const auto child =
-            testsupport::runTestInChild(QStringLiteral("RunWindowChild.ASecondRunIsRefused"), {});
+            testsupport::runTestInChild(QStringLiteral("RunWindowChild.DISABLED_ASecondRunIsRefused"), {});
         EXPECT_EQ(child.report.trimmed(), QStringLiteral("refused with the box"));
 
         window.close();
@@ -1103,10 +1104,10 @@ TEST(RunWindowOnX11Child, GeometryLockCloseCaptureAndInput)
 TEST(RunWindowOnX11, GeometryLockCloseCaptureAndInput)
 {
     if (!testsupport::XvfbServer::isInstalled())
-        GTEST_SKIP() << "Xvfb is not installed";
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     for (const char* tool : {"xdotool", "xwininfo"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-            GTEST_SKIP() << tool << " is not installed";
+            ARVELLA_ENVIRONMENT_SKIP(tool + std::string(" is not installed"));
     }
     testsupport::XvfbServer server;
     ASSERT_TRUE(server.isRunning());
@@ -1122,12 +1123,12 @@ TEST(RunWindowOnX11, GeometryLockCloseCaptureAndInput)
     if (!lsanOptions.isEmpty())
         lsanOptions += ':';
     lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
-    const auto child =
-        testsupport::runTestInChild(QStringLiteral("RunWindowOnX11Child.GeometryLockCloseCaptureAndInput"),
-                                    {{"QT_QPA_PLATFORM", "xcb"},
-                                     {"DISPLAY", server.display()},
-                                     {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-                                     {"LSAN_OPTIONS", lsanOptions}});
+    const auto child = testsupport::runTestInChild(
+        QStringLiteral("RunWindowOnX11Child.DISABLED_GeometryLockCloseCaptureAndInput"),
+        {{"QT_QPA_PLATFORM", "xcb"},
+         {"DISPLAY", server.display()},
+         {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+         {"LSAN_OPTIONS", lsanOptions}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.signal, 0);
