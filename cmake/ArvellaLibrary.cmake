@@ -48,7 +48,7 @@ function(arvella_folder_tests target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE ARVELLA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    ARVELLA_TEST_SUPPORT="${PROJECT_SOURCE_DIR}/tests/support")
+    ARVELLA_TEST_SUPPORT="${PROJECT_SOURCE_DIR}/tests/support" ARVELLA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT

@@ -21,14 +21,8 @@ namespace arvella {
 
 namespace {
 
-const QString Source = QStringLiteral("Path");
-
-// Source lines of this module's reports; they name the failing step.
-constexpr qint32 OpenForReadingLine = 63;
-constexpr qint32 ReadLine = 73;
-constexpr qint32 RelativeFolderLine = 151;
-constexpr qint32 OpenForWritingLine = 290;
-constexpr qint32 WriteLine = 292;
+// Reports name this file and the line that found the failure.
+const QString Source = reports::sourceName(__FILE__);
 
 // A download's file name: at most this many UTF-8 bytes (file systems allow 255).
 constexpr qsizetype MaxSafeNameBytes = 200;
@@ -214,17 +208,17 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
     if (descriptor < 0) {
         const int code = errno;
         reports::reportFileError(path, QString::fromLocal8Bit(std::strerror(code)), qint32(QFileDevice::OpenError),
-                                 OpenForWritingLine, Source);
+                                 __LINE__, Source);
         return false;
     }
     QFile file;
     if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        reports::reportFileError(path, file.errorString(), qint32(file.error()), OpenForWritingLine, Source);
+        reports::reportFileError(path, file.errorString(), qint32(file.error()), __LINE__, Source);
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reports::reportFileError(path, file.errorString(), qint32(file.error()), WriteLine, Source);
+        reports::reportFileError(path, file.errorString(), qint32(file.error()), __LINE__, Source);
         return false;
     }
     file.close();
@@ -333,7 +327,7 @@ bool folder(const QString& path, QString& out)
     case PathKind::Local:
     case PathKind::Unc:
         if (!absolute) {
-            reports::reportEngineError(RelativeFolderLine, Source);
+            reports::reportEngineError(__LINE__, Source);
             return false;
         }
         out = cutFileName(clean(path));
@@ -389,17 +383,17 @@ bool readLocalFile(QByteArray& out, const QString& path, qint64 maximum)
     reports::clearLastErrorDetail();
     const QString name = localFileName(path);
     if (name.isEmpty()) {
-        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), OpenForReadingLine, Source);
+        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), __LINE__, Source);
         return false;
     }
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        reports::reportFileError(file, OpenForReadingLine, Source);
+        reports::reportFileError(file, __LINE__, Source);
         return false;
     }
     QByteArray bytes = maximum > 0 ? file.read(maximum) : file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        reports::reportFileError(file, ReadLine, Source);
+        reports::reportFileError(file, __LINE__, Source);
         return false;
     }
     out = std::move(bytes);
@@ -412,17 +406,17 @@ bool writeLocalFile(const QString& path, const QByteArray& bytes)
         return false;
     const QString mapped = mappedName(path);
     if (mapped.isEmpty()) {
-        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), OpenForWritingLine, Source);
+        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), __LINE__, Source);
         return false;
     }
     // Folders are found ignoring case as for reading; the file itself is written as named.
     QFile file(matchIgnoringCase(mapped, false));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        reports::reportFileError(file, OpenForWritingLine, Source);
+        reports::reportFileError(file, __LINE__, Source);
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reports::reportFileError(file, WriteLine, Source);
+        reports::reportFileError(file, __LINE__, Source);
         return false;
     }
     return true;

@@ -18,10 +18,8 @@ namespace arvella {
 
 namespace {
 
-const QString Source = QStringLiteral("PathWeb");
-
-// Source line of the one engine error of this module: a reply without a body.
-constexpr qint32 EmptyBodyLine = 205;
+// Reports name this file and the line that found the failure.
+const QString Source = reports::sourceName(__FILE__);
 
 constexpr qint64 ChunkBytes = 65536;
 
@@ -251,7 +249,7 @@ bool httpDownload(QByteArray& out, const QString& url, qint64 maximum)
         return false;
     }
     if (body.isEmpty()) {
-        reports::reportEngineError(EmptyBodyLine, Source);
+        reports::reportEngineError(__LINE__, Source);
         return false;
     }
     if (gzip) {

@@ -28,6 +28,24 @@ void clearLastErrorDetail()
     g_lastErrorDetail.clear();
 }
 
+QString sourceName(const char* path)
+{
+    QString name = QString::fromUtf8(path);
+    name.replace(u'\\', u'/');
+    const qsizetype engine = name.lastIndexOf(QStringLiteral("/engine/"));
+    if (engine >= 0)
+        name = name.mid(engine + 8);
+    else if (name.startsWith(QStringLiteral("engine/")))
+        name = name.mid(7);
+    else
+        name = name.mid(name.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > name.lastIndexOf(u'/'))
+        name.truncate(dot);
+    name.replace(u'/', u'\\');
+    return name;
+}
+
 bool scriptIsBuilding()
 {
     const Script* script = Script::current();

@@ -37,6 +37,12 @@ bool reportEngineError(const QString& detail, qint32 line, const QString& source
 // records "%2 (Error code: %1)" as the last error detail.
 quint32 reportInternetError(quint32 code, const QString& text);
 
+// The name error reports give the engine source file at path (as __FILE__ or
+// std::source_location spell it, absolute or relative): its folder below engine/ and its name
+// without extension, parts joined by "\\", as in "native\\window\\RunWindow". A path outside
+// engine/ gives its file name without extension.
+QString sourceName(const char* path);
+
 // True while the current script is being built.
 bool scriptIsBuilding();
 

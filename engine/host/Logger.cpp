@@ -18,7 +18,8 @@ namespace arvella {
 
 namespace {
 
-const QString LoggerSource = QStringLiteral("Logger");
+// Reports name this file and the line that met the failure.
+const QString LoggerSource = reports::sourceName(__FILE__);
 const QString VersionText = QStringLiteral("4.0.10.0");
 const QString RevisionText = QStringLiteral("2663");
 const QString LogFolder = QStringLiteral("Arvella/Logs");
@@ -27,11 +28,6 @@ const char* const DebugVariable = "DEBUGARVELLALOG";
 constexpr qint32 DesktopHost = 0;
 // The edition word of a host kind that has no edition name of its own.
 const QString OtherHostEdition = QStringLiteral("Arvella");
-
-// Source lines of the log's own file failures; they name the failing step.
-constexpr qint32 OpenFailureLine = 186;
-constexpr qint32 WriteFailureLine = 212;
-constexpr qint32 FlushFailureLine = 213;
 
 constexpr QFile::Permissions PrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions SharedBits = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -383,14 +379,14 @@ bool Logger::openFile()
     return true;
 }
 
-void Logger::takeFailure(Failure::Kind kind)
+void Logger::takeFailure(Failure::Kind kind, std::source_location where)
 {
-    m_pendingFailure = Failure{kind, m_file.fileName(), int(m_file.error()), m_file.errorString()};
+    m_pendingFailure =
+        Failure{kind, m_file.fileName(), int(m_file.error()), m_file.errorString(), qint32(where.line())};
 }
 
 void Logger::reportFailure(const Failure& failure)
 {
-    qint32 line = OpenFailureLine;
     switch (failure.kind) {
     case Failure::Kind::NoDataFolder:
         notifyScriptWarning(QStringLiteral("Failed to find local application data directory to store log file in?!"));
@@ -402,19 +398,14 @@ void Logger::reportFailure(const Failure& failure)
         notifyExecutionError(QStringLiteral("Failed to cd into log directory: '%1'"), failure.path);
         return;
     case Failure::Kind::Open:
-        line = OpenFailureLine;
-        break;
     case Failure::Kind::Write:
-        line = WriteFailureLine;
-        break;
     case Failure::Kind::Flush:
-        line = FlushFailureLine;
         break;
     }
 
     // The file's state may have moved on since the failure, so the report is built from what was
     // recorded then, in the words of the engine's file error reports.
-    const QString lineText = QString::number(line);
+    const QString lineText = QString::number(failure.line);
     const QString report =
         failure.errorCode != 0
             ? QStringLiteral("File error %1 (%2) '%3'\nLine %4, File %5")

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <optional>
+#include <source_location>
 
 namespace arvella {
 
@@ -108,6 +109,7 @@ private:
         QString path;
         int errorCode = 0;
         QString errorText;
+        qint32 line = 0; // the line of this file that met the failure
     };
 
     friend void loggerMessageHandler(QtMsgType, const QMessageLogContext&, const QString&);
@@ -115,7 +117,7 @@ private:
     void writeLine(const QString& text, bool reportFailures);
     bool writeToFile(const QByteArray& bytes);
     bool openFile();
-    void takeFailure(Failure::Kind kind);
+    void takeFailure(Failure::Kind kind, std::source_location where = std::source_location::current());
     static void reportFailure(const Failure& failure);
 
     QString m_editionText;

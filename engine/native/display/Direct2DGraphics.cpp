@@ -24,7 +24,8 @@ namespace arvella {
 
 namespace {
 
-const QString RendererSource = QStringLiteral("native\\Direct2DGraphics");
+// Reports name this file and the line that found the failure.
+const QString RendererSource = reports::sourceName(__FILE__);
 const QString RendererName = QStringLiteral("OpenGL");
 
 const QString InitializationFailedText =

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <source_location>
 
 class QPainter;
 class QThread;
@@ -165,13 +166,16 @@ public:
     // Marks part of the primary surface as drawn in this frame.
     void addDirtyRect(const QRect& rect);
 
-    // ---- Reports: execution errors naming the source "native\Direct2DGraphics" and line. detail
-    // carries what the platform said.
-    static void reportDirect2DError(qint32 code, qint32 line, const QString& detail = QString());
-    static void reportDirect2DWarning(qint32 code, const QString& extra, qint32 line);
-    static void reportDirectWriteError(qint32 code, qint32 line);
-    static void reportWicError(qint32 code, qint32 line);
-    static void reportDxgiError(qint32 code, qint32 line, const QString& detail = QString());
+    // ---- Reports: execution errors naming the calling source file (where, as error reports name
+    // files: "native\display\Direct2DGraphics") and line. detail carries what the platform said.
+    using Where = std::source_location;
+    static void reportDirect2DError(qint32 code, qint32 line, const QString& detail = QString(),
+                                    Where where = Where::current());
+    static void reportDirect2DWarning(qint32 code, const QString& extra, qint32 line, Where where = Where::current());
+    static void reportDirectWriteError(qint32 code, qint32 line, Where where = Where::current());
+    static void reportWicError(qint32 code, qint32 line, Where where = Where::current());
+    static void reportDxgiError(qint32 code, qint32 line, const QString& detail = QString(),
+                                Where where = Where::current());
 
     // ---- State
     platform::IPresenter& presenter() const { return *m_presenter; }

@@ -7,8 +7,6 @@ namespace arvella {
 
 namespace {
 
-const QString RendererSource = QStringLiteral("native\\Direct2DGraphics");
-
 struct CodeText
 {
     quint32 code;
@@ -98,10 +96,11 @@ QString withDetail(const QString& text, const QString& detail)
 }
 
 // "%1 Error: 0x%2\n%3\nLine %4, File %5" as an execution error.
-void reportCode(const QString& family, qint32 code, const QString& text, qint32 line)
+void reportCode(const QString& family, qint32 code, const QString& text, qint32 line, std::source_location where)
 {
     notifyExecutionError(QStringLiteral("%1 Error: 0x%2\n%3\nLine %4, File %5")
-                             .arg(family, hexCode(code), text, QString::number(line), RendererSource));
+                             .arg(family, hexCode(code), text, QString::number(line),
+                                  reports::sourceName(where.file_name())));
 }
 
 } // namespace
@@ -120,32 +119,32 @@ QString dxgiErrorName(qint32 code)
     return errorCodeText(code);
 }
 
-void Direct2DGraphics::reportDirect2DError(qint32 code, qint32 line, const QString& detail)
+void Direct2DGraphics::reportDirect2DError(qint32 code, qint32 line, const QString& detail, Where where)
 {
-    reportCode(QStringLiteral("Direct2D"), code, withDetail(direct2DErrorText(code), detail), line);
+    reportCode(QStringLiteral("Direct2D"), code, withDetail(direct2DErrorText(code), detail), line, where);
 }
 
-void Direct2DGraphics::reportDirect2DWarning(qint32 code, const QString& extra, qint32 line)
+void Direct2DGraphics::reportDirect2DWarning(qint32 code, const QString& extra, qint32 line, Where where)
 {
     const QString extraLine = extra.isEmpty() ? QString() : extra + u'\n';
     notifyExecutionError(QStringLiteral("Direct2D Warning: 0x%1\n%2\n%5Line %3, File %4")
                              .arg(hexCode(code), direct2DErrorText(code), QString::number(line),
-                                  RendererSource, extraLine));
+                                  reports::sourceName(where.file_name()), extraLine));
 }
 
-void Direct2DGraphics::reportDirectWriteError(qint32 code, qint32 line)
+void Direct2DGraphics::reportDirectWriteError(qint32 code, qint32 line, Where where)
 {
-    reportCode(QStringLiteral("DirectWrite"), code, errorCodeText(code), line);
+    reportCode(QStringLiteral("DirectWrite"), code, errorCodeText(code), line, where);
 }
 
-void Direct2DGraphics::reportWicError(qint32 code, qint32 line)
+void Direct2DGraphics::reportWicError(qint32 code, qint32 line, Where where)
 {
-    reportCode(QStringLiteral("WIC"), code, errorCodeText(code), line);
+    reportCode(QStringLiteral("WIC"), code, errorCodeText(code), line, where);
 }
 
-void Direct2DGraphics::reportDxgiError(qint32 code, qint32 line, const QString& detail)
+void Direct2DGraphics::reportDxgiError(qint32 code, qint32 line, const QString& detail, Where where)
 {
-    reportCode(QStringLiteral("DXGI"), code, withDetail(dxgiErrorName(code), detail), line);
+    reportCode(QStringLiteral("DXGI"), code, withDetail(dxgiErrorName(code), detail), line, where);
 }
 
 } // namespace arvella

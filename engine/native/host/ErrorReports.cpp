@@ -16,12 +16,8 @@ namespace arvella {
 
 namespace {
 
-const QString ErrorReportsSource = QStringLiteral("native\\ErrorReports");
-const QString SerialConnectionSource = QStringLiteral("native\\SerialConnection");
-
-// Lines of moduleInstance's two failure reports; they name the failing step.
-constexpr qint32 ModuleNameFailureLine = 620;
-constexpr qint32 ModuleHandleFailureLine = 621;
+// Reports name this file and the line that found the failure.
+const QString ErrorReportsSource = reports::sourceName(__FILE__);
 
 int g_consoleDepth = 0;
 std::atomic<ModuleHandle> g_moduleHandle{nullptr};
@@ -137,11 +133,11 @@ quint32 reportSystemError(const QString& moduleName, qint32 line, const QString&
     return quint32(code);
 }
 
-QString serialConnectionErrorText(const QString& moduleName, qint32 line)
+QString serialConnectionErrorText(const QString& moduleName, qint32 line, std::source_location where)
 {
     Q_UNUSED(moduleName);
     const int code = errno;
-    return systemErrorReport(code, line, SerialConnectionSource);
+    return systemErrorReport(code, line, reports::sourceName(where.file_name()));
 }
 
 quint32 lastErrorText(QString& text, const QString& moduleName)
@@ -232,7 +228,7 @@ ModuleHandle moduleInstance()
     if (length <= 0 || std::size_t(length) >= path.size()) {
         if (length > 0)
             errno = ENAMETOOLONG;
-        reportSystemError(QString(), ModuleNameFailureLine, ErrorReportsSource);
+        reportSystemError(QString(), __LINE__, ErrorReportsSource);
         return nullptr;
     }
 
@@ -241,7 +237,7 @@ ModuleHandle moduleInstance()
     errno = 0;
     ModuleHandle handle = dlopen(nullptr, RTLD_LAZY);
     if (!handle) {
-        reportSystemError(QString(), ModuleHandleFailureLine, ErrorReportsSource);
+        reportSystemError(QString(), __LINE__, ErrorReportsSource);
         return nullptr;
     }
     ModuleHandle expected = nullptr;

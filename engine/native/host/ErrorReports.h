@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <source_location>
+
 class QFileDevice;
 
 namespace arvella {
@@ -43,8 +45,10 @@ using reports::setLastErrorDetail;
 // system with per-module message tables would look; errno texts are the C library's.
 quint32 reportSystemError(const QString& moduleName, qint32 line, const QString& source);
 
-// The text reportSystemError would send for the serial connection, returned instead of sent.
-QString serialConnectionErrorText(const QString& moduleName, qint32 line);
+// The text reportSystemError would send for the serial connection, returned instead of sent. The
+// report names the file of the caller (where), whose line is line.
+QString serialConnectionErrorText(const QString& moduleName, qint32 line,
+                                  std::source_location where = std::source_location::current());
 
 // The thread's last system error and its text. With no error, returns 0 and leaves text alone.
 quint32 lastErrorText(QString& text, const QString& moduleName);

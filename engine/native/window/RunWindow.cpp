@@ -32,18 +32,8 @@ namespace RunMessageId = platform::RunMessageId;
 
 namespace {
 
-const QString Source = QStringLiteral("native\\RunWindow");
-
-// Lines of the reports, kept from the engine's documented failure points.
-constexpr qint32 RunLockFailureLine = 99;
-constexpr qint32 WindowFailureLine = 150;
-constexpr qint32 CaptureNoWindowLine = 836;
-constexpr qint32 CaptureBitmapLine = 845;
-constexpr qint32 CaptureFolderLine = 884;
-constexpr qint32 CaptureFileLine = 888;
-constexpr qint32 CaptureFileHeaderLine = 891;
-constexpr qint32 CaptureInfoHeaderLine = 894;
-constexpr qint32 CapturePixelsLine = 897;
+// Reports name this file and the line that found the failure.
+const QString Source = reports::sourceName(__FILE__);
 
 // Message box style: an OK button and the warning icon.
 constexpr quint32 AlreadyRunningStyle = 0x1200;
@@ -136,27 +126,6 @@ qint32 reportCaptureFailure(int errorNumber, qint32 line)
     return code != 0 ? hresult::fromSystemError(code) : hresult::Fail;
 }
 
-qint32 captureLineOf(platform::BmpWriter::Stage stage)
-{
-    using Stage = platform::BmpWriter::Stage;
-    switch (stage) {
-    case Stage::CreateFolder:
-        return CaptureFolderLine;
-    case Stage::CreateFile:
-        return CaptureFileLine;
-    case Stage::WriteFileHeader:
-        return CaptureFileHeaderLine;
-    case Stage::WriteInfoHeader:
-        return CaptureInfoHeaderLine;
-    case Stage::WritePixels:
-        return CapturePixelsLine;
-    case Stage::None:
-    case Stage::EmptyImage:
-        break;
-    }
-    return CaptureBitmapLine;
-}
-
 } // namespace
 
 // ---- RunWindow
@@ -212,7 +181,7 @@ bool RunWindow::create()
         }
         // The lock file itself failed: say why rather than claim another run.
         errno = m_runLock.error();
-        reportSystemError(QString(), RunLockFailureLine, Source);
+        reportSystemError(QString(), __LINE__, Source);
         return false;
     }
 
@@ -254,7 +223,7 @@ bool RunWindow::create()
     setEnabled(true);
     if (windowHandle() == nullptr || !isVisible()) {
         errno = 0;
-        reportSystemError(QString(), WindowFailureLine, Source);
+        reportSystemError(QString(), __LINE__, Source);
         return false;
     }
     if (windowHandle()->geometry() != rect)
@@ -511,17 +480,17 @@ bool captureWindowToBitmap(const QString& path)
 {
     const RunWindow* window = RunWindow::current();
     if (window == nullptr) {
-        logCapture(path, false, reportCaptureFailure(0, CaptureNoWindowLine));
+        logCapture(path, false, reportCaptureFailure(0, __LINE__));
         return false;
     }
     const QImage image = window->captureClientArea();
     if (image.isNull()) {
-        logCapture(path, false, reportCaptureFailure(0, CaptureBitmapLine));
+        logCapture(path, false, reportCaptureFailure(0, __LINE__));
         return false;
     }
     platform::BmpWriter writer;
     if (!writer.write(image, path)) {
-        logCapture(path, false, reportCaptureFailure(writer.error(), captureLineOf(writer.failedStage())));
+        logCapture(path, false, reportCaptureFailure(writer.error(), __LINE__));
         return false;
     }
     logCapture(path, true, 0);

@@ -4,6 +4,7 @@
 #include "engine/host/RuntimeMessage.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ReportSite.h"
 
 #include <gtest/gtest.h>
 
@@ -222,7 +223,10 @@ TEST_F(PathTest, FolderOfEachKind)
     // A relative local path has no folder to give; the failure is an engine report.
     QString out;
     EXPECT_FALSE(Path::folder(QStringLiteral("data\\a.txt"), out));
-    EXPECT_EQ(texts(RuntimeMessageKind::Debug), QStringList{QStringLiteral("Arvella Error: Line 151, File Path. ")});
+    const QStringList debug = texts(RuntimeMessageKind::Debug);
+    ASSERT_EQ(debug.size(), 1);
+    EXPECT_TRUE(debug[0].startsWith(QStringLiteral("Arvella Error: Line "))) << debug[0].toStdString();
+    EXPECT_TRUE(testsupport::namesRealReportSite(debug[0], QStringLiteral("files\\Path"))) << debug[0].toStdString();
 }
 
 TEST(PathText, SeparatorsAndNames)
@@ -303,8 +307,7 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
         ASSERT_EQ(errors.size(), 1) << c.path.toStdString();
         EXPECT_TRUE(errors.first().startsWith(QStringLiteral("File error "))) << errors.first().toStdString();
         EXPECT_TRUE(errors.first().contains(c.path)) << errors.first().toStdString();
-        EXPECT_TRUE(errors.first().contains(QStringLiteral("Line 63, File Path")) ||
-                    errors.first().contains(QStringLiteral("Line 73, File Path")))
+        EXPECT_TRUE(testsupport::namesRealReportSite(errors.first(), QStringLiteral("files\\Path")))
             << errors.first().toStdString();
         EXPECT_NE(reports::lastErrorDetail(), QStringLiteral("an older failure"));
         if (c.errorText) {

@@ -7,6 +7,7 @@
 #include "platform/web/WebTransport.h"
 #include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ReportSite.h"
 #include "tests/support/WebBackends.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +141,7 @@ TEST_F(PathWebTest, FailedDownloadsSayWhy)
         {QStringLiteral("/badgzip"), RuntimeMessageKind::ExecutionError, QStringLiteral("Internet error 61: ")},
         {QStringLiteral("/gzip/long.txt"), RuntimeMessageKind::ExecutionError, QStringLiteral("Internet error 63: ")},
         {QStringLiteral("/stall?bytes=10"), RuntimeMessageKind::ExecutionError, QStringLiteral("Internet error 28: ")},
-        {QStringLiteral("/empty"), RuntimeMessageKind::Debug, QStringLiteral("Arvella Error: Line 205, File PathWeb. ")},
+        {QStringLiteral("/empty"), RuntimeMessageKind::Debug, QStringLiteral("Arvella Error: Line ")},
     };
     for (const Case& c : cases) {
         g_sent.clear();
@@ -150,6 +151,10 @@ TEST_F(PathWebTest, FailedDownloadsSayWhy)
         ASSERT_EQ(g_sent.size(), 1u) << c.path.toStdString();
         EXPECT_EQ(g_sent.front().kind(), c.kind) << c.path.toStdString();
         EXPECT_TRUE(g_sent.front().text().startsWith(c.text)) << g_sent.front().text().toStdString();
+        if (c.kind == RuntimeMessageKind::Debug) {
+            EXPECT_TRUE(testsupport::namesRealReportSite(g_sent.front().text(), QStringLiteral("files\\PathWeb")))
+                << g_sent.front().text().toStdString();
+        }
     }
 
     // No server at all: the transfer library's code and text.

@@ -4,6 +4,7 @@
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/script/Script.h"
+#include "tests/support/ReportSite.h"
 
 #include <gtest/gtest.h>
 
@@ -368,18 +369,18 @@ TEST_F(LoggerTest, FileFailuresAreReportedWithoutRecursion)
     {
         const char* name;
         std::function<bool(const QString& path)> prepare;
-        int line;
-        int reports; // of two lines written
+        const char* site; // what the reported line of the logger's source holds
+        int reports;      // of two lines written
     };
     const Case cases[] = {
         // A folder where the log file should be: opening fails, and file logging stays off.
-        {"open", [](const QString& path) { return QDir().mkpath(path); }, 186, 1},
+        {"open", [](const QString& path) { return QDir().mkpath(path); }, "takeFailure(Failure::Kind::Open)", 1},
         // A full device: every write fails and is reported.
         {"write",
          [](const QString& path) {
              return QDir().mkpath(QFileInfo(path).path()) && QFile::link(QStringLiteral("/dev/full"), path);
          },
-         212, 2},
+         "takeFailure(Failure::Kind::Write)", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +399,9 @@ TEST_F(LoggerTest, FileFailuresAreReportedWithoutRecursion)
         for (const RuntimeMessage& message : g_messages) {
             EXPECT_EQ(message.kind(), RuntimeMessageKind::ExecutionError);
             EXPECT_TRUE(message.text().startsWith(QStringLiteral("File error ")));
-            EXPECT_TRUE(message.text().endsWith(QStringLiteral("'%1' Line %2, File Logger").arg(logPath()).arg(c.line)))
+            EXPECT_TRUE(message.text().contains(QStringLiteral("'%1' Line ").arg(logPath()))) << message.text().toStdString();
+            EXPECT_TRUE(testsupport::namesRealReportSite(message.text(), QStringLiteral("host\\Logger"),
+                                                         QString::fromLatin1(c.site)))
                 << message.text().toStdString();
         }
         // Each report's own log line goes to the debug output only, before the line that failed.

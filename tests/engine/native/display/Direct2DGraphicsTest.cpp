@@ -13,6 +13,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ReportSite.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -192,7 +193,8 @@ TEST_F(Direct2DGraphicsTest, FailuresToFindTheVerticalBlankAreReported)
         const QStringList errors = messageTexts(RuntimeMessageKind::ExecutionError);
         ASSERT_EQ(errors.size(), 2) << qPrintable(errors.join('|'));
         EXPECT_TRUE(errors[0].startsWith(c.report)) << qPrintable(errors[0]);
-        EXPECT_TRUE(errors[0].contains(QStringLiteral("File native\\Direct2DGraphics"))) << qPrintable(errors[0]);
+        EXPECT_TRUE(testsupport::namesRealReportSite(errors[0], QStringLiteral("native\\display\\Direct2DGraphics")))
+            << qPrintable(errors[0]);
         EXPECT_EQ(errors[1], InitializationFailed);
     }
 }
@@ -363,7 +365,8 @@ TEST_F(Direct2DGraphicsTest, FiveLostDevicesInARowGiveUpAfterFourRecoveries)
     const QStringList errors = messageTexts(RuntimeMessageKind::ExecutionError);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Direct2D Error: 0x8899000c"))) << qPrintable(errors[0]);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("File native\\Direct2DGraphics")));
+    EXPECT_TRUE(testsupport::namesRealReportSite(errors[0], QStringLiteral("native\\display\\Direct2DGraphics")))
+        << qPrintable(errors[0]);
 }
 
 TEST_F(Direct2DGraphicsTest, APresentThatSucceedsEndsARunOfRecoveries)
@@ -520,16 +523,17 @@ TEST(Direct2DGraphicsErrors, ReportFormats)
     Direct2DGraphics::reportWicError(qint32(0x80004005u), 80);
     Direct2DGraphics::reportDirectWriteError(qint32(0x80070005u), 81);
     capture.reset();
-    // Line feeds become blanks in runtime messages.
+    // Line feeds become blanks in runtime messages; each report names the file that made it (here
+    // this test's) and the line it gave.
     const QStringList expected = {
         QStringLiteral("Direct2D Warning: 0x8899000c A presentation error has occurred that may be recoverable. The "
                        "caller needs to re-create the render target then attempt to render the frame again. Drawing "
-                       "re-creation will be limited Line 77, File native\\Direct2DGraphics"),
+                       "re-creation will be limited Line 77, File native\\display\\Direct2DGraphicsTest"),
         QStringLiteral("Direct2D Warning: 0x88990005 Direct2D could not access the screen. Line 78, File "
-                       "native\\Direct2DGraphics"),
-        QStringLiteral("DXGI Error: 0x887a0005 DXGI_ERROR_DEVICE_REMOVED Line 79, File native\\Direct2DGraphics"),
-        QStringLiteral("WIC Error: 0x80004005 Unspecified error Line 80, File native\\Direct2DGraphics"),
-        QStringLiteral("DirectWrite Error: 0x80070005 Access is denied. Line 81, File native\\Direct2DGraphics"),
+                       "native\\display\\Direct2DGraphicsTest"),
+        QStringLiteral("DXGI Error: 0x887a0005 DXGI_ERROR_DEVICE_REMOVED Line 79, File native\\display\\Direct2DGraphicsTest"),
+        QStringLiteral("WIC Error: 0x80004005 Unspecified error Line 80, File native\\display\\Direct2DGraphicsTest"),
+        QStringLiteral("DirectWrite Error: 0x80070005 Access is denied. Line 81, File native\\display\\Direct2DGraphicsTest"),
     };
     EXPECT_EQ(messageTexts(RuntimeMessageKind::ExecutionError), expected);
 }

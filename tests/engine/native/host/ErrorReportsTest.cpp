@@ -112,13 +112,35 @@ TEST_F(ErrorReports, SystemErrors)
 
 TEST_F(ErrorReports, SerialConnectionTextIsReturnedNotSent)
 {
+    // The text names the caller's file: here this test's.
     errno = 0;
     EXPECT_EQ(serialConnectionErrorText("", 88),
-              "Unknown system error. \nLine 88, File native\\SerialConnection");
+              "Unknown system error. \nLine 88, File native\\host\\ErrorReportsTest");
     errno = EBUSY;
     EXPECT_EQ(serialConnectionErrorText("", 90),
-              "System error 16: Device or resource busy\nLine 90, File native\\SerialConnection");
+              "System error 16: Device or resource busy\nLine 90, File native\\host\\ErrorReportsTest");
     EXPECT_TRUE(g_received.empty());
+}
+
+// Reports name a source file by its folder below engine/ and its name, however the compiler
+// spelled the path.
+TEST(ErrorReportSources, NamesAreFolderAndFileBelowTheEngine)
+{
+    const struct
+    {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/home/build/arvella/engine/native/window/RunWindow.cpp", "native\\window\\RunWindow"},
+        {"../../engine/files/Path.cpp", "files\\Path"},
+        {"engine/host/Logger.cpp", "host\\Logger"},
+        {"/src/engine/tools/engine/data/DataFile.cpp", "data\\DataFile"},
+        {"C:\\src\\engine\\files\\PathWeb.cpp", "files\\PathWeb"},
+        {"/elsewhere/tool.cpp", "tool"},
+        {"Makefile", "Makefile"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(reports::sourceName(c.path), QString::fromLatin1(c.name)) << c.path;
 }
 
 TEST_F(ErrorReports, LastErrorTextLeavesTextAloneWithoutError)

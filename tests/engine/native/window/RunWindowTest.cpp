@@ -18,6 +18,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ReportSite.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
 
@@ -850,7 +851,8 @@ TEST_F(RunWindowTest, ALockThatCannotBeMadeIsReportedNotMistakenForAnotherRun)
     EXPECT_EQ(g_messages[0].kind(), RuntimeMessageKind::ExecutionError);
     EXPECT_TRUE(g_messages[0].text().startsWith(QStringLiteral("System error 21: ")))
         << g_messages[0].text().toStdString();
-    EXPECT_TRUE(g_messages[0].text().endsWith(QStringLiteral("Line 99, File native\\RunWindow")));
+    EXPECT_TRUE(testsupport::namesRealReportSite(g_messages[0].text(), QStringLiteral("native\\window\\RunWindow")))
+        << g_messages[0].text().toStdString();
 }
 
 TEST_F(RunWindowTest, TheCloseBoxSetsTheQuitFlagOnlyForAWindowedRun)
@@ -946,28 +948,31 @@ TEST_F(RunWindowTest, ACaptureThatFailsIsReportedWithItsLine)
     // No run window: nothing to capture.
     EXPECT_FALSE(captureWindowToBitmap(QDir(temp.path()).filePath(QStringLiteral("a.bmp"))));
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0].text(),
-              QStringLiteral("Unknown system error.  Line 836, File native\\RunWindow"));
+    EXPECT_TRUE(g_messages[0].text().startsWith(QStringLiteral("Unknown system error.  Line ")))
+        << g_messages[0].text().toStdString();
+    EXPECT_TRUE(testsupport::namesRealReportSite(g_messages[0].text(), QStringLiteral("native\\window\\RunWindow")));
 
     FakeDisplay display(context, QRect(0, 0, 64, 48), QRect(0, 0, 800, 600), true);
     RunWindow window(context);
     ASSERT_TRUE(window.create());
+    // The system error says which step failed; the report names the line that reported it.
     struct Case
     {
         QString path;
-        QString expectedEnd;
+        QString expectedStart;
     };
     const Case cases[] = {
-        {plainFile + QStringLiteral("/sub/a.bmp"), QStringLiteral("Line 884, File native\\RunWindow")},
-        {temp.path(), QStringLiteral("Line 888, File native\\RunWindow")},
-        {QStringLiteral("/dev/full"), QStringLiteral("Line 891, File native\\RunWindow")},
+        {plainFile + QStringLiteral("/sub/a.bmp"), QStringLiteral("System error 20: ")}, // the folder
+        {temp.path(), QStringLiteral("System error 21: ")},                             // the file
+        {QStringLiteral("/dev/full"), QStringLiteral("System error 28: ")},             // the writes
     };
     for (const Case& c : cases) {
         g_messages.clear();
         EXPECT_FALSE(captureWindowToBitmap(c.path)) << c.path.toStdString();
         ASSERT_EQ(g_messages.size(), 1u) << c.path.toStdString();
-        EXPECT_TRUE(g_messages[0].text().startsWith(QStringLiteral("System error ")));
-        EXPECT_TRUE(g_messages[0].text().endsWith(c.expectedEnd)) << g_messages[0].text().toStdString();
+        EXPECT_TRUE(g_messages[0].text().startsWith(c.expectedStart)) << g_messages[0].text().toStdString();
+        EXPECT_TRUE(testsupport::namesRealReportSite(g_messages[0].text(), QStringLiteral("native\\window\\RunWindow")))
+            << g_messages[0].text().toStdString();
     }
 }
 
