@@ -28,7 +28,7 @@ protected:
     {
         g_sent.clear();
         setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>();
+        script = Script::create();
     }
     void TearDown() override
     {

@@ -47,8 +47,8 @@ class ARFontTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
-        owner = std::make_unique<Element>(QStringLiteral("t"), QString(), element::text);
+        script = Script::create();
+        owner = makeElement<Element>(QStringLiteral("t"), QString(), element::text);
     }
     void TearDown() override
     {

@@ -314,8 +314,8 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
     }
 
     // While a script is built the file error is only a Debug line: the builder reports its own.
-    Script script;
-    script.setBuilding(true);
+    const std::unique_ptr<Script> script = Script::create();
+    script->setBuilding(true);
     g_sent.clear();
     QByteArray bytes;
     EXPECT_FALSE(Path::readLocalFile(bytes, m_dir.filePath(QStringLiteral("missing.txt"))));
@@ -444,8 +444,8 @@ TEST_F(PathTest, AFailedReadFileSendsOneMessageAndWritesNothing)
     QFile::remove(target);
 
     // While a script is built the file error is a Debug line, so one message remains.
-    Script script;
-    script.setBuilding(true);
+    const std::unique_ptr<Script> script = Script::create();
+    script->setBuilding(true);
     QString copy = QStringLiteral("unchanged");
     EXPECT_FALSE(Path::readFile(missing, copy));
     const QStringList errors = texts(RuntimeMessageKind::ExecutionError);

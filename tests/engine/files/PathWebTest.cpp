@@ -162,8 +162,8 @@ TEST_F(PathWebTest, FailedDownloadsSayWhy)
 
 TEST_F(PathWebTest, StatusFailuresWhileBuildingOnlyKeepTheDetail)
 {
-    Script script;
-    script.setBuilding(true);
+    const std::unique_ptr<Script> script = Script::create();
+    script->setBuilding(true);
     QByteArray bytes;
     EXPECT_FALSE(Path::httpDownload(bytes, http(QStringLiteral("/files/nothing.txt"))));
     EXPECT_TRUE(g_sent.empty());

@@ -87,11 +87,9 @@ public:
         setFinishPage(QString());
         setDefaultResetInterval(0);
         display = std::make_unique<RateDisplay>(displayRate);
-        script = std::make_unique<Script>();
-        auto element = std::make_unique<Defaults>();
-        defaults = element.get();
+        script = Script::create();
+        defaults = script->createElement<Defaults>();
         defaults->setParallelPort(&port);
-        script->adoptElement(std::move(element));
         script->setBuilding(true);
         defaults->parseDefinition(body + QStringLiteral("</defaults>"), 0);
         defaults->build();

@@ -150,7 +150,7 @@ TEST_F(ErrorReports, FileErrorsWhileBuildingAreDebugLines)
         g_received.clear();
         std::unique_ptr<Script> script;
         if (c.haveScript) {
-            script = std::make_unique<Script>();
+            script = Script::create();
             script->setBuilding(c.building);
         }
         QFile file(missing);
