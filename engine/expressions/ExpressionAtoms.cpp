@@ -11,17 +11,12 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 
-#include <atomic>
-
 namespace arvella {
 
 namespace {
 
 constexpr QChar Quote = u'"';
 constexpr QChar Tilde = u'~';
-
-std::atomic<ElementSelectorHook> g_selectorOfElement{nullptr};
-std::atomic<ElementSelectorHook> g_stimulusItemSelector{nullptr};
 
 // An extent literal: a number followed by "%" or a unit name and nothing else (10px, 50%);
 // 10pixels is no extent.
@@ -104,7 +99,7 @@ ExpressionError parseAtom(ExpressionParser& parser, ExpressionSetting* setting, 
         return exprerr::NoError;
     }
 
-    Script* script = Script::current();
+    Script* script = parser.script();
     if (!script)
         return parser.report(setting, atom, exprerr::UnknownName);
     Element* owner = setting ? setting->owner() : nullptr;
@@ -113,14 +108,13 @@ ExpressionError parseAtom(ExpressionParser& parser, ExpressionSetting* setting, 
     // counter.c1.item.4 may only come into being while the script runs: checked at each read.
     QString baseName;
     int index = -1;
-    if (splitIndex(atom, baseName, index) && findProperty(baseName, owner)) {
+    if (splitIndex(atom, baseName, index) && findProperty(script, baseName, owner)) {
         node->kind = ExpressionNode::IndexedPropertyName;
         node->value.setString(atom);
         return exprerr::NoError;
     }
     if (Element* element = script->findElement(ElementFamily::Selectors, lower)) {
-        const ElementSelectorHook hook = g_selectorOfElement.load();
-        if (Selector* selector = hook ? hook(element) : nullptr) {
+        if (ValueSource* selector = element->selector()) {
             node->kind = ExpressionNode::SelectorNode;
             node->value.setSelector(selector);
             return exprerr::NoError;
@@ -133,14 +127,13 @@ ExpressionError parseAtom(ExpressionParser& parser, ExpressionSetting* setting, 
             owner->addToList(element);
         return exprerr::NoError;
     }
-    if (Property* property = findProperty(atom, owner)) {
+    if (Property* property = findProperty(script, atom, owner)) {
         node->kind = ExpressionNode::PropertyNode;
         node->value.setProperty(property);
         return exprerr::NoError;
     }
     if (Element* element = script->findElement(ElementFamily::Stimuli, lower)) {
-        const ElementSelectorHook hook = g_stimulusItemSelector.load();
-        if (Selector* selector = hook ? hook(element) : nullptr) {
+        if (ValueSource* selector = element->itemSelector()) {
             node->kind = ExpressionNode::SelectorNode;
             node->value.setSelector(selector);
             return exprerr::NoError;
@@ -244,10 +237,12 @@ bool splitIndex(const QString& text, QString& name, int& index)
     return true;
 }
 
-Property* findProperty(const QString& qualifiedName, Element* context)
+Property* findProperty(const Script* script, const QString& qualifiedName, Element* context)
 {
     const QString lower = qualifiedName.toLower();
-    PropertyRegistry& registry = PropertyRegistry::instance();
+    if (!script)
+        return context ? context->findProperty(lower) : nullptr;
+    const PropertyRegistry& registry = script->properties();
     if (Property* property = registry.find(lower))
         return property;
 
@@ -255,8 +250,7 @@ Property* findProperty(const QString& qualifiedName, Element* context)
     static const QString TrialPrefix = QStringLiteral("trial.");
     if (lower.startsWith(TrialPrefix)) {
         const qsizetype second = lower.indexOf(u'.', TrialPrefix.size());
-        Script* script = Script::current();
-        if (second > TrialPrefix.size() && script) {
+        if (second > TrialPrefix.size()) {
             const QString name = lower.mid(TrialPrefix.size(), second - TrialPrefix.size());
             if (Element* element = script->findElement(ElementFamily::Trials, name)) {
                 const QString rebuilt =
@@ -269,24 +263,14 @@ Property* findProperty(const QString& qualifiedName, Element* context)
     return context ? context->findProperty(lower) : nullptr;
 }
 
-Function* lookupQualifiedName(const QString& qualifiedName, Element* context)
+Function* lookupQualifiedName(const Script* script, const QString& qualifiedName, Element* context)
 {
     const QString lower = qualifiedName.toLower();
     if (lower.isEmpty())
         return nullptr;
-    if (Function* function = FunctionRegistry::instance().find(lower))
+    if (Function* function = script ? script->functions().find(lower) : nullptr)
         return function;
     return context ? context->ownFunction(lower) : nullptr;
-}
-
-ElementSelectorHook setSelectorOfElementHook(ElementSelectorHook hook)
-{
-    return g_selectorOfElement.exchange(hook);
-}
-
-ElementSelectorHook setStimulusItemSelectorHook(ElementSelectorHook hook)
-{
-    return g_stimulusItemSelector.exchange(hook);
 }
 
 } // namespace arvella

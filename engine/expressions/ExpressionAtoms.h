@@ -13,14 +13,18 @@ class ExpressionParser;
 class ExpressionSetting;
 class Function;
 class Property;
-class Selector;
+class Script;
 
 // Turns one operand text of a compiled expression (no operator, parenthesis, brace or "#" left at
 // depth 0) into a leaf node: extent, string, integer or double literal, constant, colour name, or
-// the name of a selector, element, property or stimulus of the current script, tried in that
-// order. text is the compile's preprocessed text and [start, end) the atom's range. Fills the
-// node and returns 0, or reports the error through the parser and returns its code (24 for a name
-// that matches nothing or when no script is current, 31 for an inverted range).
+// the name of a selector, element, property or stimulus of the parser's script, tried in that
+// order. The bare name of a counter or list is a selector reference when the element answers a
+// selector (Element::selector), that of a stimulus when it answers an item selector
+// (Element::itemSelector); without one such a name means nothing, and only the qualified name
+// (counter.c1, text.pic) reaches the element, as an element reference. text is the compile's
+// preprocessed text and [start, end) the atom's range. Fills the node and returns 0, or reports
+// the error through the parser and returns its code (24 for a name that matches nothing or when
+// the parser has no script, 31 for an inverted range).
 ExpressionError parseAtom(ExpressionParser& parser, ExpressionSetting* setting, ExpressionNode* node,
                           const QString& text, int start, int end);
 
@@ -39,24 +43,16 @@ QString decodeStringLiteral(const QString& text, bool* closed = nullptr);
 // (name the whole text, index -1) otherwise, and for an empty text.
 bool splitIndex(const QString& text, QString& name, int& index);
 
-// ---- Names through the current script --------------------------------------------------------
+// ---- Names through a script -------------------------------------------------------------------
 
-// The property under the qualified name (any case): the global registry; then for "trial.x.p",
-// the property of the trial-family element x under its own type keyword (likert.x.p); then the
-// context element's own property of that simple name. Null when none.
-Property* findProperty(const QString& qualifiedName, Element* context);
+// The property under the qualified name (any case): the script's registry; then for "trial.x.p",
+// the property of the script's trial-family element x under its own type keyword (likert.x.p);
+// then the context element's own property of that simple name. Without a script only the context
+// element's. Null when none.
+Property* findProperty(const Script* script, const QString& qualifiedName, Element* context);
 
-// The function under the qualified name (any case) in the global registry, else the context
+// The function under the qualified name (any case) in the script's registry, else the context
 // element's own function of that simple name. Null when none.
-Function* lookupQualifiedName(const QString& qualifiedName, Element* context);
-
-// Counters and lists are elements of their own classes, and a stimulus selects its items with a
-// selector of its own; these classes install how an expression reaches the selector behind such
-// an element (as the value resolvers of ExpressionValue do). Each setter returns the previous hook.
-// Without a hook a counter or list name is compiled as an element reference, and a stimulus name
-// as nothing (code 24).
-using ElementSelectorHook = Selector* (*)(Element* element);
-ElementSelectorHook setSelectorOfElementHook(ElementSelectorHook hook);
-ElementSelectorHook setStimulusItemSelectorHook(ElementSelectorHook hook);
+Function* lookupQualifiedName(const Script* script, const QString& qualifiedName, Element* context);
 
 } // namespace arvella

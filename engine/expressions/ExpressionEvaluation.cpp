@@ -5,6 +5,7 @@
 #include "engine/model/Element.h"
 #include "engine/model/Function.h"
 #include "engine/model/Property.h"
+#include "engine/script/Script.h"
 
 namespace arvella {
 
@@ -53,18 +54,18 @@ ExpressionError evaluateKind(ExpressionSetting* setting, ExpressionNode* node, E
         return exprerr::NoError;
 
     case ExpressionNode::PropertyNode: {
-        Property* property = node->value.property();
+        ValueSource* property = node->value.property();
         if (!property)
             return exprerr::NullPointer;
-        out = property->value();
+        out = property->currentValue();
         return exprerr::NoError;
     }
 
     case ExpressionNode::IndexedPropertyName: {
         // The indexed member may appear while the script runs (item.4 after an insert), so the
         // name is looked up at every evaluation; none yet reads as the empty string.
-        Property* property =
-            findProperty(node->value.text(), setting ? setting->owner() : nullptr);
+        Script* script = setting && setting->script() ? setting->script() : Script::current();
+        Property* property = findProperty(script, node->value.text(), setting ? setting->owner() : nullptr);
         if (property)
             out = property->value();
         else
@@ -101,13 +102,13 @@ ExpressionError evaluateKind(ExpressionSetting* setting, ExpressionNode* node, E
         const ExpressionError error = evaluateNode(setting, node->valueNode.get(), out);
         if (error != exprerr::NoError)
             return error;
-        Property* target = node->target.property();
+        Property* target = node->target;
         if (!target)
             return exprerr::NullPointer;
         // A property on the right is assigned by value: x = y copies y now.
         if (out.type() == ExpressionValue::Type::PropertyReference) {
-            Property* source = out.property();
-            out = source ? ExpressionValue(source->value()) : ExpressionValue();
+            ValueSource* source = out.property();
+            out = source ? source->currentValue() : ExpressionValue();
         }
         // The property reports a refused write itself; the assignment still succeeds.
         target->setValue(out);

@@ -32,7 +32,7 @@ void ExpressionNode::clear()
     function = nullptr;
     evaluation = nullptr;
     operands.clear();
-    target = ExpressionValue();
+    target = nullptr;
     valueNode.reset();
     body.reset();
     callState.reset();

@@ -14,6 +14,7 @@ namespace arvella {
 class ExpressionNode;
 class ExpressionSetting;
 class Function;
+class Property;
 
 // How an operator node computes its value: the evaluating setting (its owner is the context for
 // names and messages), the operator's own node and the value to fill. 0 or an error code.
@@ -73,8 +74,8 @@ public:
     // Operator operands, call arguments, statements of a sequence, clauses of an if statement,
     // the condition of a clause.
     std::vector<std::unique_ptr<ExpressionNode>> operands;
-    // Kind 9: a property reference to the property assigned to.
-    ExpressionValue target;
+    // Kind 9: the property assigned to; its owner's script owns it.
+    Property* target = nullptr;
     // Kind 9: the expression whose value is assigned.
     std::unique_ptr<ExpressionNode> valueNode;
     // The body of an if clause or of the else part.

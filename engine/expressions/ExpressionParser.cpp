@@ -96,11 +96,17 @@ struct LiteralTracker
     bool isCode(QChar c) { return isCode(c.unicode()); }
 };
 
-ExpressionParser*& installedParser()
+// The constants that name the script's placeholder events, and the family each is found in.
+struct PlaceholderConstant
 {
-    static ExpressionParser* parser = nullptr;
-    return parser;
-}
+    QLatin1StringView name;
+    ElementFamily family;
+};
+const PlaceholderConstant PlaceholderConstants[] = {
+    {QLatin1StringView("notrial"), ElementFamily::Trials},
+    {QLatin1StringView("noblock"), ElementFamily::Blocks},
+    {QLatin1StringView("noexpt"), ElementFamily::Expts},
+};
 
 } // namespace
 
@@ -592,7 +598,7 @@ ExpressionError ExpressionCompile::prefix(ExpressionNode* node, int start, int e
 
 Property* ExpressionCompile::assignmentTarget(int start, int end, ExpressionError& error)
 {
-    Property* property = findProperty(m_text.mid(start, end - start), m_owner);
+    Property* property = findProperty(m_parser.script(), m_text.mid(start, end - start), m_owner);
     if (!property)
         error = report(start, end, exprerr::UnknownName);
     else if (property->isReadOnly())
@@ -611,7 +617,7 @@ ExpressionError ExpressionCompile::assignment(ExpressionNode* node, int start, i
     if (!property)
         return error;
     node->kind = ExpressionNode::Assignment;
-    node->target.setProperty(property);
+    node->target = property;
     node->valueNode = std::make_unique<ExpressionNode>();
     node->valueNode->axis = node->axis;
     return range(node->valueNode.get(), position + 1, end);
@@ -628,7 +634,7 @@ ExpressionError ExpressionCompile::compoundAssignment(ExpressionNode* node, int 
     if (!property)
         return error;
     node->kind = ExpressionNode::Assignment;
-    node->target.setProperty(property);
+    node->target = property;
     node->valueNode = std::make_unique<ExpressionNode>();
     ExpressionNode* sum = node->valueNode.get();
     sum->kind = ExpressionNode::Operator;
@@ -656,7 +662,8 @@ ExpressionError ExpressionCompile::block(ExpressionNode* node, int start, int en
 ExpressionError ExpressionCompile::functionCall(ExpressionNode* node, int start,
                                                 const Split& s)
 {
-    Function* function = lookupQualifiedName(m_text.mid(start, s.parenOpen - start), m_owner);
+    Function* function =
+        lookupQualifiedName(m_parser.script(), m_text.mid(start, s.parenOpen - start), m_owner);
     if (!function)
         return report(start, s.parenOpen, exprerr::UnknownFunction);
     node->kind = ExpressionNode::FunctionCall;
@@ -865,13 +872,9 @@ ExpressionError ExpressionCompile::ifStatement(ExpressionNode* node, int start, 
 
 // ---- The parser ------------------------------------------------------------------------------
 
-ExpressionParser::ExpressionParser() = default;
+ExpressionParser::ExpressionParser(Script* script) : m_script(script) {}
 
-ExpressionParser::~ExpressionParser()
-{
-    if (installedParser() == this)
-        installedParser() = nullptr;
-}
+ExpressionParser::~ExpressionParser() = default;
 
 bool ExpressionParser::initialize()
 {
@@ -884,18 +887,6 @@ bool ExpressionParser::initialize()
         m_constants.insert(QString::fromLatin1(constant.name), ExpressionValue(constant.value));
     m_constants.insert(QStringLiteral("true"), ExpressionValue(qint64(1)));
     m_constants.insert(QStringLiteral("false"), ExpressionValue(qint64(0)));
-
-    // The placeholder events stand for "no trial" and the like in comparisons with the current
-    // events; taken now, so they must exist before.
-    Script* script = Script::current();
-    const auto placeholder = [script](ElementFamily family) {
-        ExpressionValue value;
-        value.setElement(script ? script->findElement(family, PlaceholderName) : nullptr);
-        return value;
-    };
-    m_constants.insert(QStringLiteral("notrial"), placeholder(ElementFamily::Trials));
-    m_constants.insert(QStringLiteral("noblock"), placeholder(ElementFamily::Blocks));
-    m_constants.insert(QStringLiteral("noexpt"), placeholder(ElementFamily::Expts));
     return true;
 }
 
@@ -925,10 +916,19 @@ ExpressionError ExpressionParser::parseExpressionSetting(ExpressionSetting* sett
 
 bool ExpressionParser::lookupConstant(const QString& text, ExpressionValue& value) const
 {
-    const auto found = m_constants.constFind(text.toLower());
+    const QString lower = text.toLower();
+    const auto found = m_constants.constFind(lower);
     if (found != m_constants.constEnd()) {
         value = found.value();
         return true;
+    }
+    // The placeholder events stand for "no trial" and the like in comparisons with the current
+    // events. Looked up at each compile, as the build creates them after the parser.
+    for (const PlaceholderConstant& placeholder : PlaceholderConstants) {
+        if (lower == placeholder.name) {
+            value.setElement(m_script ? m_script->findElement(placeholder.family, PlaceholderName) : nullptr);
+            return true;
+        }
     }
     quint32 packed = 0;
     if (lookupColorName(text, packed)) {
@@ -957,18 +957,8 @@ ExpressionError ExpressionParser::report(ExpressionSetting* setting, const QStri
 
 ExpressionParser* ExpressionParser::current()
 {
-    if (ExpressionParser* parser = installedParser())
-        return parser;
-    // Settings without a script of their own: one parser for the process, its placeholders taken
-    // afresh each time so that it never keeps an element of a script that is gone.
-    static ExpressionParser fallback;
-    fallback.initialize();
-    return &fallback;
-}
-
-void ExpressionParser::setCurrent(ExpressionParser* parser)
-{
-    installedParser() = parser;
+    Script* script = Script::current();
+    return script ? &script->parser() : nullptr;
 }
 
 ExpressionError parseExpressionSetting(ExpressionParser& parser, ExpressionSetting* setting)

@@ -2,6 +2,7 @@
 
 #include "engine/expressions/ExpressionNode.h"
 #include "engine/expressions/ExpressionParser.h"
+#include "engine/expressions/ScriptSettingList.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -13,45 +14,6 @@
 #include <limits>
 
 namespace arvella {
-
-// The settings made while a script exists, in creation order, linked through the settings
-// themselves. One thread builds and runs scripts; nothing here is locked.
-class ScriptSettingList
-{
-public:
-    static void append(ExpressionSetting* setting)
-    {
-        setting->m_previous = s_last;
-        setting->m_next = nullptr;
-        if (s_last)
-            s_last->m_next = setting;
-        else
-            s_first = setting;
-        s_last = setting;
-    }
-
-    static void remove(ExpressionSetting* setting)
-    {
-        if (setting->m_previous)
-            setting->m_previous->m_next = setting->m_next;
-        else if (s_first == setting)
-            s_first = setting->m_next;
-        if (setting->m_next)
-            setting->m_next->m_previous = setting->m_previous;
-        else if (s_last == setting)
-            s_last = setting->m_previous;
-        setting->m_previous = nullptr;
-        setting->m_next = nullptr;
-    }
-
-    static ExpressionSetting* first() { return s_first; }
-    static ExpressionSetting* next(const ExpressionSetting* setting) { return setting->m_next; }
-    static Script* scriptOf(const ExpressionSetting* setting) { return setting->m_script; }
-
-private:
-    static inline ExpressionSetting* s_first = nullptr;
-    static inline ExpressionSetting* s_last = nullptr;
-};
 
 namespace {
 
@@ -130,14 +92,27 @@ void ExpressionSetting::enterScriptList()
 {
     m_script = Script::current();
     if (m_script)
-        ScriptSettingList::append(this);
+        m_script->settings().append(this);
 }
 
 void ExpressionSetting::leaveScriptList()
 {
     if (m_script)
-        ScriptSettingList::remove(this);
+        m_script->settings().remove(this);
     m_script = nullptr;
+}
+
+void ExpressionSetting::forgetScript()
+{
+    m_script = nullptr;
+    if (!m_compiled)
+        return;
+    // The tree names what the script owned; the text compiles again when next evaluated.
+    m_compiled = false;
+    m_compileFailed = false;
+    if (m_running > 0 && m_root)
+        m_retiredRoots.push_back(std::move(m_root));
+    m_root.reset();
 }
 
 // ---- Evaluation --------------------------------------------------------------------------------
@@ -149,7 +124,20 @@ ExpressionError ExpressionSetting::compile()
     m_compiled = true;
     m_compileFailed = false;
     resetRoot();
-    const ExpressionError code = parseExpressionSetting(*ExpressionParser::current(), this);
+    // A setting made without a script that compiles while one exists joins that script's list:
+    // its tree will name the script's objects, so the script must detach it when it goes.
+    if (!m_script)
+        enterScriptList();
+    ExpressionError code = exprerr::NoError;
+    if (m_script) {
+        code = parseExpressionSetting(m_script->parser(), this);
+    } else {
+        // No script at all: a parser for this compile alone, so that no parser outlives a script
+        // or is shared by the process.
+        ExpressionParser standalone;
+        standalone.initialize();
+        code = parseExpressionSetting(standalone, this);
+    }
     if (code != exprerr::NoError) {
         // Nothing of a failed compile may run; later evaluations answer code 5.
         m_compileFailed = true;
@@ -335,24 +323,17 @@ void compileScriptSettings(const Script* script)
 {
     if (!script)
         return;
-    for (ExpressionSetting* setting = ScriptSettingList::first(); setting;
-         setting = ScriptSettingList::next(setting)) {
-        if (ScriptSettingList::scriptOf(setting) == script && !setting->isCompiled())
+    // Settings that a compile creates join the end of the list and are compiled in turn.
+    const ScriptSettingList& list = script->settings();
+    for (ExpressionSetting* setting = list.first(); setting; setting = ScriptSettingList::next(setting)) {
+        if (!setting->isCompiled())
             setting->compile();
     }
 }
 
 QList<ExpressionSetting*> scriptSettings(const Script* script)
 {
-    QList<ExpressionSetting*> settings;
-    if (!script)
-        return settings;
-    for (ExpressionSetting* setting = ScriptSettingList::first(); setting;
-         setting = ScriptSettingList::next(setting)) {
-        if (ScriptSettingList::scriptOf(setting) == script)
-            settings.append(setting);
-    }
-    return settings;
+    return script ? script->settings().settings() : QList<ExpressionSetting*>();
 }
 
 // ---- Pixels ------------------------------------------------------------------------------------

@@ -24,10 +24,13 @@ class Script;
 // reads properties or counters gives the value of the moment.
 //
 // Ownership: whoever creates a setting owns it (a member or a std::unique_ptr of the element, the
-// embedded-expression cache, a Value). The current script only keeps a list of the settings made
-// while it exists, so that its build can compile them all; a setting leaves that list when it is
-// destroyed. A setting made with no current script (editor validation, tools) is on no list and
-// compiles at its first evaluation with the process-wide parser.
+// embedded-expression cache, a Value). The script current at its creation only keeps it on its
+// list of settings (Script::settings), so that its build can compile them all; a setting leaves
+// that list when it is destroyed, and a script that goes away first detaches the settings left on
+// it (they forget the script and their compiled trees). A setting made with no script (editor
+// validation, tools) is on no list until it compiles while a script exists, which takes it onto
+// that script's list; with no script at all it compiles with a parser of its own that knows no
+// names.
 class ExpressionSetting
 {
 public:
@@ -74,9 +77,11 @@ public:
     ExpressionError runCompiled(ExpressionValue& out);
 
     // Compiles the text now unless it is compiled already: marks the setting compiled, replaces
-    // the tree by a new empty root and runs the parser (the current script's, or the
-    // process-wide one). 0 on success or when already compiled successfully; the compile's code
-    // on failure (reported by the parser), code 5 when an earlier compile of the same text failed.
+    // the tree by a new empty root and runs the parser: its script's; a setting on no script's
+    // list first joins the current script's; with no script at all a parser made for this compile,
+    // which knows literals, constants and colour names but no names (code 24). 0 on success or when
+    // already compiled successfully; the compile's code on failure (reported by the parser), code
+    // 5 when an earlier compile of the same text failed.
     ExpressionError compile();
 
     // ---- Changing the text. Each returns true.
@@ -115,7 +120,8 @@ public:
     bool compileFailed() const { return m_compileFailed; }
     // The compiled tree; null before the first compile. The parser fills it.
     ExpressionNode* root() const { return m_root.get(); }
-    // The script on whose list the setting stands; null when it was made without a script.
+    // The script on whose list the setting stands; null when it was made without a script or its
+    // script has gone.
     Script* script() const { return m_script; }
 
     // The literal text setValue stores for a value (see there).
@@ -124,8 +130,12 @@ public:
     static QString quotedLiteral(const QString& text);
 
 private:
+    friend class ScriptSettingList;
+
     void enterScriptList();
     void leaveScriptList();
+    // Called by the list of a script that goes away: no script, no compiled tree.
+    void forgetScript();
     void reportEvaluationError(ExpressionError code);
 
     Element* m_owner = nullptr;
@@ -141,9 +151,7 @@ private:
     std::vector<std::unique_ptr<ExpressionNode>> m_retiredRoots;
     int m_running = 0;
 
-    // The script's list of settings: a list in creation order linking the settings themselves, so
-    // that a setting leaves it in constant time.
-    friend class ScriptSettingList;
+    // The script's list of settings (ScriptSettingList) links the settings themselves.
     Script* m_script = nullptr;
     ExpressionSetting* m_previous = nullptr;
     ExpressionSetting* m_next = nullptr;
@@ -161,10 +169,12 @@ using ExpressionSettingList = std::vector<std::unique_ptr<ExpressionSetting>>;
 void runCommands(const ExpressionSettingList* commands);
 void runCommands(const QList<ExpressionSetting*>* commands);
 
-// The script build's last step: compiles, in creation order, every setting made while the script
-// existed that is not compiled yet. The codes are not used: the parser reports what fails.
+// The script build's last step: compiles, in creation order, every setting on the script's list
+// (made while it existed and still alive) that is not compiled yet, with the script's parser.
+// Settings of no script or of another script are left alone. The codes are not used: the parser
+// reports what fails. A null script does nothing.
 void compileScriptSettings(const Script* script);
-// The settings of the script's list, in creation order (observing).
+// The settings of the script's list, in creation order (observing); empty for null.
 QList<ExpressionSetting*> scriptSettings(const Script* script);
 
 // ---- Pixels ---------------------------------------------------------------------------------

@@ -1,18 +1,13 @@
 #include "engine/expressions/ExpressionValue.h"
 
 #include "engine/host/NumberFormat.h"
+#include "engine/model/Element.h"
 
 #include <QLocale>
-
-#include <atomic>
 
 namespace arvella {
 
 namespace {
-
-std::atomic<SelectedValueResolver> g_selectedValue{nullptr};
-std::atomic<PropertyValueResolver> g_propertyValue{nullptr};
-std::atomic<QualifiedNameResolver> g_qualifiedName{nullptr};
 
 // A selector whose selected value refers back to itself (directly or through properties) would
 // otherwise be followed for ever.
@@ -60,8 +55,7 @@ void ExpressionValue::clearFields(Type type)
     m_type = type;
     m_double = 0.0;
     m_integer = 0;
-    m_selector = nullptr;
-    m_property = nullptr;
+    m_source = nullptr;
     m_element = nullptr;
     m_text.clear();
 }
@@ -108,17 +102,17 @@ ExpressionValue& ExpressionValue::setElement(Element* element)
     return *this;
 }
 
-ExpressionValue& ExpressionValue::setSelector(Selector* selector)
+ExpressionValue& ExpressionValue::setSelector(ValueSource* selector)
 {
     clearFields(Type::SelectorReference);
-    m_selector = selector;
+    m_source = selector;
     return *this;
 }
 
-ExpressionValue& ExpressionValue::setProperty(Property* property)
+ExpressionValue& ExpressionValue::setProperty(ValueSource* property)
 {
     clearFields(Type::PropertyReference);
-    m_property = property;
+    m_source = property;
     return *this;
 }
 
@@ -154,15 +148,10 @@ ExpressionValue ExpressionValue::resolved() const
         return *this;
     ExpressionValue value = *this;
     for (int hop = 0; hop < MaxReferenceHops; ++hop) {
-        if (value.m_type == Type::SelectorReference) {
-            const SelectedValueResolver resolve = g_selectedValue.load();
-            value = resolve && value.m_selector ? resolve(value.m_selector) : ExpressionValue();
-        } else if (value.m_type == Type::PropertyReference) {
-            const PropertyValueResolver resolve = g_propertyValue.load();
-            value = resolve && value.m_property ? resolve(value.m_property) : ExpressionValue();
-        } else {
+        if (!value.isReference())
             return value;
-        }
+        ValueSource* source = value.m_source;
+        value = source ? source->currentValue() : ExpressionValue();
     }
     return ExpressionValue();
 }
@@ -243,10 +232,8 @@ QString ExpressionValue::toString() const
     case Type::SelectorReference:
     case Type::PropertyReference:
         return valueToString(resolved());
-    case Type::ElementReference: {
-        const QualifiedNameResolver name = g_qualifiedName.load();
-        return m_element && name ? name(m_element) : QString();
-    }
+    case Type::ElementReference:
+        return m_element ? m_element->qualifiedName() : QString();
     case Type::String:
         return m_text;
     case Type::Extent:
@@ -322,21 +309,6 @@ bool readNumber(const QString& text, double& number)
         return true;
     number = 0.0;
     return false;
-}
-
-SelectedValueResolver setSelectedValueResolver(SelectedValueResolver resolver)
-{
-    return g_selectedValue.exchange(resolver);
-}
-
-PropertyValueResolver setPropertyValueResolver(PropertyValueResolver resolver)
-{
-    return g_propertyValue.exchange(resolver);
-}
-
-QualifiedNameResolver setQualifiedNameResolver(QualifiedNameResolver resolver)
-{
-    return g_qualifiedName.exchange(resolver);
 }
 
 } // namespace arvella

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/expressions/ARExtent.h"
+#include "engine/expressions/ValueSource.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -8,14 +9,14 @@
 
 namespace arvella {
 
-class Selector;
-class Property;
 class Element;
 
 // The one typed value of the expression language: literals, constants, property reads, counter and
 // list selections, function results and operator results are all ExpressionValues. A plain
 // copyable value; it owns only its text. Referenced selectors, properties and elements belong to
 // the script and its elements: a value never frees them and must not outlive the run that made it.
+// Selector and property references are held as value sources (ValueSource.h) and read through
+// that interface; an element reference shows its qualified name (Element::qualifiedName).
 //
 // Strings keep the double quotes of the literal they came from; every conversion that reads a
 // string as text or number first strips one pair of surrounding quotes (stripQuotes).
@@ -59,8 +60,10 @@ public:
     bool isReference() const { return m_type == Type::SelectorReference || m_type == Type::PropertyReference; }
     double doubleValue() const { return m_double; }
     qint64 integerValue() const { return m_integer; }
-    Selector* selector() const { return m_selector; }
-    Property* property() const { return m_property; }
+    // The source behind a selector reference (the selector), else null.
+    ValueSource* selector() const { return m_type == Type::SelectorReference ? m_source : nullptr; }
+    // The source behind a property reference (the Property), else null.
+    ValueSource* property() const { return m_type == Type::PropertyReference ? m_source : nullptr; }
     Element* element() const { return m_element; }
     const QString& text() const { return m_text; }
     const ARExtent& extent() const { return m_extent; }
@@ -74,8 +77,8 @@ public:
     ExpressionValue& setInt64(qint64 number);
     ExpressionValue& setUnsigned(quint32 number);          // Integer, zero-extended
     ExpressionValue& setElement(Element* element);         // null allowed
-    ExpressionValue& setSelector(Selector* selector);
-    ExpressionValue& setProperty(Property* property);
+    ExpressionValue& setSelector(ValueSource* selector);   // null allowed: reads as Empty
+    ExpressionValue& setProperty(ValueSource* property);   // null allowed: reads as Empty
     ExpressionValue& setText(QByteArrayView utf8);         // String from 8-bit (UTF-8) text
     ExpressionValue& setString(const QString& text);       // String, text unchanged
     ExpressionValue& setExtent(const ARExtent& extent);
@@ -83,8 +86,9 @@ public:
     // text is wrapped in double quotes.
     ExpressionValue& setQuotedString(const QString& text);
 
-    // The value a reference stands for, followed through references until the result is none (a
-    // cycle of references gives Empty); any other value is returned as it is.
+    // The value a reference stands for (its source's currentValue), followed through references
+    // until the result is none (a cycle of references gives Empty, a null source too); any other
+    // value is returned as it is.
     ExpressionValue resolved() const;
 
     // ---- Conversions; none changes the value.
@@ -154,8 +158,7 @@ private:
     Type m_type = Type::Empty;
     double m_double = 0.0;
     qint64 m_integer = 0;
-    Selector* m_selector = nullptr;
-    Property* m_property = nullptr;
+    ValueSource* m_source = nullptr; // selector and property references
     Element* m_element = nullptr;
     QString m_text;
     ARExtent m_extent;
@@ -172,26 +175,5 @@ QString stripQuotes(const QString& text);
 // locale, then by the C locale (no group separators either way). False and 0 when it reads by
 // neither.
 bool readNumber(const QString& text, double& number);
-
-// ---- Reaching the targets of references -------------------------------------------------------
-// Selector, Property and Element live in their own files and install the one function through
-// which values read them, so that values need none of their headers. Install once at start-up
-// (a static initialiser in the owning class's .cpp is enough: no reference to an object can exist
-// unless that file is linked in). Each setter returns the resolver installed before, so a test can
-// put it back. Without a resolver a selector or property reference reads as Empty and an element
-// name as an empty text.
-
-// The selector's selected value without advancing it (Selector::select with the advance flag off).
-using SelectedValueResolver = ExpressionValue (*)(Selector* selector);
-// The property's current value, which the property obtains from its owner; when the owner cannot
-// supply it the property reports "Failed to get the value of property '%1' on element '%2'." and
-// answers the value it holds.
-using PropertyValueResolver = ExpressionValue (*)(Property* property);
-// The element's qualified name: type keyword and name joined by a point. Never called for null.
-using QualifiedNameResolver = QString (*)(const Element* element);
-
-SelectedValueResolver setSelectedValueResolver(SelectedValueResolver resolver);
-PropertyValueResolver setPropertyValueResolver(PropertyValueResolver resolver);
-QualifiedNameResolver setQualifiedNameResolver(QualifiedNameResolver resolver);
 
 } // namespace arvella

@@ -56,15 +56,6 @@ int g_generatedNameCounter = 1;
 // never sees them and a long run must not grow without bound.
 constexpr qsizetype MaxRunTimeCollectedMessages = 1000;
 
-QString elementQualifiedName(const Element* element)
-{
-    return element->qualifiedName();
-}
-
-// Values show element references by qualified name through this; see ExpressionValue.h.
-[[maybe_unused]] const bool g_resolverInstalled =
-    (setQualifiedNameResolver(&elementQualifiedName), true);
-
 } // namespace
 
 Element::Element(const QString& name, const QString& baseText, ElementTypeCode type)
@@ -135,8 +126,6 @@ void Element::registerInScript()
         m_appliedFirst = schema.appliedFirst;
         m_appliedFirstCount = schema.appliedFirstCount();
     }
-    // Element's own: subclass constructors register what their classes add.
-    registerProperties();
 }
 
 // ---- PropertyBag -------------------------------------------------------------------------------
@@ -162,9 +151,9 @@ bool Element::setProperty(Property&, const ExpressionValue&)
 
 void Element::registerProperties()
 {
-    m_defaultPropertyCode = -1;
-    addProperty(prop::name, true, -1, m_defaultPropertyCode);
-    addProperty(prop::typename_, true, -1, m_defaultPropertyCode);
+    // Neither is the default property, whatever default a derived class chose in its constructor.
+    addProperty(prop::name, true, -1, -1);
+    addProperty(prop::typename_, true, -1, -1);
 }
 
 void Element::reportError(const QString& text)
@@ -182,6 +171,16 @@ void Element::reportWarning(const QString& text)
 void Element::collectSelectors(QList<Selector*>&) {}
 
 void Element::collectStimuli(QList<Element*>&) {}
+
+ValueSource* Element::selector()
+{
+    return nullptr;
+}
+
+ValueSource* Element::itemSelector()
+{
+    return nullptr;
+}
 
 void Element::applyDefaults() {}
 

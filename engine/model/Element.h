@@ -9,11 +9,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace arvella {
 
 class Selector;
+class ValueSource;
 
 // Base of every script element. It names the element and registers it with the current script;
 // cuts the element's body out of the script text and splits it into attribute commands; applies
@@ -21,6 +24,10 @@ class Selector;
 // handing each to the class's setAttribute; records when the element starts during a run; and
 // attributes every problem it reports to the right element and attribute, collecting the messages
 // while the script is built and sending them at once while it runs.
+//
+// An element's script properties are registered by whoever creates it, once the object is whole:
+// makeElement (or Script::createElement) constructs and then calls registerProperties, which in a
+// constructor would run the base class's version only.
 class Element : public PropertyBag
 {
 public:
@@ -54,7 +61,8 @@ public:
     bool isImplicit() const override { return m_implicit; }
     bool isElement() const override { return true; }
     bool isNamed() const override { return m_named; }
-    // Element's own: name and typename, read-only; no default property.
+    // Element's own: name and typename, read-only; no default property. Classes that add
+    // properties override it and call their base class's first.
     void registerProperties() override;
     // Kind ScriptError through report().
     void reportError(const QString& text) override;
@@ -66,6 +74,15 @@ public:
     virtual void collectSelectors(QList<Selector*>& selectors);
     // Adds the stimuli this element presents; Element adds none.
     virtual void collectStimuli(QList<Element*>& stimuli);
+    // The selector whose selected value the element's bare name stands for in an expression: a
+    // counter's or list's own selector. The selector class implements ValueSource (see there).
+    // Null, Element's answer: the bare name then means nothing (the qualified name counter.c1 is
+    // an element reference either way).
+    virtual ValueSource* selector();
+    // The selector with which a stimulus picks its items: the stimulus's bare name in an
+    // expression stands for the item selected now. Null, Element's answer: the bare name means
+    // nothing.
+    virtual ValueSource* itemSelector();
     // The first step of every build, before the element's own attributes.
     virtual void applyDefaults();
     // applyDefaults; then, for a defined element, clearApplied, applyAttributes and validate.
@@ -163,8 +180,8 @@ protected:
     QList<Selector*>& selectorList() { return m_selectors; }
 
 private:
-    // Starts the element's life in the current script: its family and qualified-name maps, its
-    // applied-first list and Element's properties.
+    // Starts the element's life in the current script: its family and qualified-name maps and its
+    // applied-first list. Its properties come later, from its creator (makeElement).
     void registerInScript();
     void nameForCreationKind(const QString& text, int creationKind);
 
@@ -433,5 +450,16 @@ public:
     // entries; a port outside the table is "'%1' is not a valid setting." with the port word.
     int parseBaudRates(const QString& text, std::vector<qint32>& rates);
 };
+
+// Creates an element of class T and registers its properties (registerProperties, T's own
+// override included): the way every element is made. An element the script should own goes
+// through Script::createElement instead.
+template <class T, class... Args>
+std::unique_ptr<T> makeElement(Args&&... args)
+{
+    auto element = std::make_unique<T>(std::forward<Args>(args)...);
+    element->registerProperties();
+    return element;
+}
 
 } // namespace arvella

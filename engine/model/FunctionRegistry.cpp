@@ -5,10 +5,11 @@
 
 namespace arvella {
 
-FunctionRegistry& FunctionRegistry::instance()
+FunctionRegistry::FunctionRegistry() = default;
+
+FunctionRegistry::~FunctionRegistry()
 {
-    static FunctionRegistry registry;
-    return registry;
+    clear();
 }
 
 Function* FunctionRegistry::find(const QString& name) const

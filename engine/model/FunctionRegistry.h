@@ -10,13 +10,17 @@ namespace arvella {
 
 class Function;
 
-// The process-wide registry of script functions: lower-cased qualified name to function, in key
-// order. It owns the functions; a key in use keeps its first function; the script object empties it
-// when it goes away. One thread only; nothing here is locked.
+// A script's registry of script functions (Script::functions): lower-cased qualified name to
+// function, in key order. It owns the functions; a key in use keeps its first function; the script
+// empties it when it goes away. One thread only; nothing here is locked.
 class FunctionRegistry
 {
 public:
-    static FunctionRegistry& instance();
+    FunctionRegistry();
+    // Empties the registry (clear).
+    ~FunctionRegistry();
+    FunctionRegistry(const FunctionRegistry&) = delete;
+    FunctionRegistry& operator=(const FunctionRegistry&) = delete;
 
     // The function under the name (any case), or null.
     Function* find(const QString& name) const;
@@ -32,8 +36,6 @@ public:
     QList<Function*> functions() const;
 
 private:
-    FunctionRegistry() = default;
-
     std::map<QString, std::unique_ptr<Function>> m_entries;
 };
 

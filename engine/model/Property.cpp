@@ -5,19 +5,6 @@
 
 namespace arvella {
 
-namespace {
-
-ExpressionValue currentPropertyValue(Property* property)
-{
-    return property->value();
-}
-
-// Values read property references through this; see ExpressionValue.h.
-[[maybe_unused]] const bool g_resolverInstalled =
-    (setPropertyValueResolver(&currentPropertyValue), true);
-
-} // namespace
-
 Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index)
     : m_code(code), m_index(index), m_owner(owner), m_readOnly(readOnly)
 {
@@ -62,6 +49,11 @@ const ExpressionValue& Property::value()
                 .arg(m_name, m_owner->qualifiedName()));
     }
     return m_value;
+}
+
+ExpressionValue Property::currentValue()
+{
+    return value();
 }
 
 bool Property::setValue(const ExpressionValue& value)

@@ -12,8 +12,9 @@ class PropertyBag;
 
 // One script property of a bag (trial.mytrial.latency, values.score, counter.c1.item.3). It holds
 // the last value its owner gave it; every read asks the owner again, every write goes to the owner.
-// The property registry owns it.
-class Property
+// The registry of its owner's script owns it. A property reference in an ExpressionValue reads it
+// as a ValueSource: its current value, as value() answers it.
+class Property : public ValueSource
 {
 public:
     // A property of the code's keyword; index below 1 means none, 1 and up one member of an indexed
@@ -36,6 +37,8 @@ public:
     // Hands the value to the owner. A read-only property, or one the owner refuses, is reported as
     // an error and nothing changes; the result is true in every case.
     virtual bool setValue(const ExpressionValue& value);
+    // ValueSource: value(), copied.
+    ExpressionValue currentValue() override;
     // The registry key before lower-casing.
     virtual QString qualifiedName() const;
     // The keyword, the author's name, or keyword and index joined by a full stop.

@@ -40,6 +40,21 @@ void eraseValue(QMap<QString, T*>& map, T* target)
     }
 }
 
+// The registries of the current script, where bags register; null without a script. Only one
+// script lives at a time and it empties its registries when it goes, so whatever a bag still has
+// registered is in these.
+PropertyRegistry* currentProperties()
+{
+    Script* script = Script::current();
+    return script ? &script->properties() : nullptr;
+}
+
+FunctionRegistry* currentFunctions()
+{
+    Script* script = Script::current();
+    return script ? &script->functions() : nullptr;
+}
+
 } // namespace
 
 PropertyBag::PropertyBag() = default;
@@ -47,17 +62,19 @@ PropertyBag::PropertyBag() = default;
 PropertyBag::~PropertyBag()
 {
     // Registrations of a bag that is gone would leave the registries pointing at it.
-    PropertyRegistry& properties = PropertyRegistry::instance();
-    for (const QString& key : std::as_const(m_propertyKeys)) {
-        Property* property = properties.find(key);
-        if (property && property->owner() == this)
-            properties.take(key);
+    if (PropertyRegistry* properties = currentProperties()) {
+        for (const QString& key : std::as_const(m_propertyKeys)) {
+            Property* property = properties->find(key);
+            if (property && property->owner() == this)
+                properties->take(key);
+        }
     }
-    FunctionRegistry& functions = FunctionRegistry::instance();
-    for (const QString& key : std::as_const(m_functionKeys)) {
-        Function* function = functions.find(key);
-        if (function && function->owner() == this)
-            functions.take(key);
+    if (FunctionRegistry* functions = currentFunctions()) {
+        for (const QString& key : std::as_const(m_functionKeys)) {
+            Function* function = functions->find(key);
+            if (function && function->owner() == this)
+                functions->take(key);
+        }
     }
 }
 
@@ -95,30 +112,58 @@ void PropertyBag::reportIssue(const QString& text)
         reportWarning(text);
 }
 
+Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Property> property)
+{
+    PropertyRegistry* registry = currentProperties();
+    Property* entered = nullptr;
+    if (!registry) {
+        if (m_heldProperties.count(key))
+            return nullptr;
+        entered = property.get();
+        m_heldProperties.emplace(key, std::move(property));
+    } else {
+        if (registry->contains(key))
+            return nullptr;
+        const auto held = m_heldProperties.find(key);
+        if (held != m_heldProperties.end()) {
+            std::unique_ptr<Property> kept = std::move(held->second);
+            m_heldProperties.erase(held);
+            if (kept->code() == property->code()) {
+                // The same property: the script takes over the object already handed out.
+                kept->m_readOnly = property->isReadOnly();
+                property = std::move(kept);
+            } else {
+                forgetProperty(kept.get());
+            }
+        }
+        entered = registry->insert(key, std::move(property));
+        m_propertyKeys.append(key);
+    }
+    const QString simpleKey = entered->name().toLower();
+    if (!m_properties.contains(simpleKey))
+        m_properties.insert(simpleKey, entered);
+    return entered;
+}
+
 Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
                                    PropertyCode defaultCode)
 {
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    const QString key = names.qualified.toLower();
-    PropertyRegistry& registry = PropertyRegistry::instance();
-    if (registry.contains(key))
+    Property* property =
+        enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, code, readOnly, index));
+    if (!property)
         return nullptr;
 
-    Property* property =
-        registry.insert(key, std::make_unique<Property>(this, code, readOnly, index));
-    m_propertyKeys.append(key);
-    const QString simpleKey = property->name().toLower();
-    if (!m_properties.contains(simpleKey))
-        m_properties.insert(simpleKey, property);
-
-    if (code == defaultCode) {
+    // The alias lives in a registry only: a bag without a script has no use for it.
+    PropertyRegistry* registry = currentProperties();
+    if (registry && code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
         const QString aliasKey = alias.toLower();
-        if (!alias.isEmpty() && !registry.contains(aliasKey)) {
+        if (!alias.isEmpty() && !registry->contains(aliasKey)) {
             auto second = std::make_unique<Property>(this, code, readOnly, index);
             second->m_qualifiedName = alias;
-            registry.insert(aliasKey, std::move(second));
+            registry->insert(aliasKey, std::move(second));
             m_propertyKeys.append(aliasKey);
         }
     }
@@ -128,31 +173,28 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
 Property* PropertyBag::addNamedProperty(const QString& name, PropertyCode code)
 {
     const QualifiedName names = qualifiedPropertyName(*this, name, -1);
-    const QString key = names.qualified.toLower();
-    PropertyRegistry& registry = PropertyRegistry::instance();
-    if (registry.contains(key))
-        return nullptr;
-
-    Property* property = registry.insert(key, std::make_unique<Property>(this, name, code));
-    m_propertyKeys.append(key);
-    const QString simpleKey = property->name().toLower();
-    if (!m_properties.contains(simpleKey))
-        m_properties.insert(simpleKey, property);
-    return property;
+    return enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, name, code));
 }
 
 bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defaultCode)
 {
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    PropertyRegistry& registry = PropertyRegistry::instance();
+    PropertyRegistry* registry = currentProperties();
 
     // Only this bag's own registrations: a key that another bag holds stays with it.
     auto removeOwn = [&](const QString& key) {
-        Property* property = registry.find(key);
-        if (!property || property->owner() != this)
-            return false;
-        std::unique_ptr<Property> taken = registry.take(key);
+        std::unique_ptr<Property> taken;
+        Property* registered = registry ? registry->find(key) : nullptr;
+        if (registered && registered->owner() == this) {
+            taken = registry->take(key);
+        } else {
+            const auto held = m_heldProperties.find(key);
+            if (held == m_heldProperties.end())
+                return false;
+            taken = std::move(held->second);
+            m_heldProperties.erase(held);
+        }
         forgetProperty(taken.get());
         return true;
     };
@@ -172,16 +214,29 @@ Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
     if (!function)
         return nullptr;
     const QString key = function->qualifiedName().toLower();
-    FunctionRegistry& registry = FunctionRegistry::instance();
-    if (registry.contains(key))
-        return nullptr; // the unique_ptr deletes it
-
-    const QString simpleKey = function->name().toLower();
-    Function* registered = registry.insert(key, std::move(function));
-    m_functionKeys.append(key);
+    FunctionRegistry* registry = currentFunctions();
+    Function* entered = nullptr;
+    if (!registry) {
+        if (m_heldFunctions.count(key))
+            return nullptr; // the unique_ptr deletes it
+        entered = function.get();
+        m_heldFunctions.emplace(key, std::move(function));
+    } else {
+        if (registry->contains(key))
+            return nullptr; // the unique_ptr deletes it
+        // One registered in a script replaces what the bag held without one.
+        const auto held = m_heldFunctions.find(key);
+        if (held != m_heldFunctions.end()) {
+            forgetFunction(held->second.get());
+            m_heldFunctions.erase(held);
+        }
+        entered = registry->insert(key, std::move(function));
+        m_functionKeys.append(key);
+    }
+    const QString simpleKey = entered->name().toLower();
     if (!m_functions.contains(simpleKey))
-        m_functions.insert(simpleKey, registered);
-    return registered;
+        m_functions.insert(simpleKey, entered);
+    return entered;
 }
 
 Property* PropertyBag::ownProperty(const QString& name) const

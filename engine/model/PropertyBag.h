@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
 
 namespace arvella {
@@ -20,12 +21,20 @@ using ExpressionValueList = QList<ExpressionValue>;
 
 // Root of every object a script can address by name: every element and the built-in objects
 // (script, display, computer, mouse, joystick, run manager). A bag publishes its script properties
-// and functions as Property and Function objects, each registered twice: process-wide under its
-// lower-cased qualified name (PropertyRegistry, FunctionRegistry, which own it) and here under its
-// lower-cased simple name. Reads, writes and calls are forwarded back to the bag, which switches
-// over the codes it knows.
+// and functions as Property and Function objects, each registered twice: in the current script's
+// registries under its lower-cased qualified name (Script::properties, Script::functions, which
+// own it) and here under its lower-cased simple name. Reads, writes and calls are forwarded back to
+// the bag, which switches over the codes it knows.
 //
-// The bag's maps never own anything. A bag that goes away takes its registrations out of the
+// Without a script there is no registry: what a bag registers then it holds itself. Such
+// properties and functions are the bag's own (ownProperty, ownFunction; the default-property alias
+// is left out), no expression reaches them by qualified name, and the bag deletes them when it
+// goes. When the bag registers the same property again while a script exists, that script's
+// registry takes over the very object. Objects that outlive scripts (the computer, the display)
+// are registered again by each new script (Script::create); what they had registered in a script
+// that has gone is gone with it.
+//
+// The bag's name maps never own anything. A bag that goes away takes its registrations out of the
 // registries (deleting them), and emptying a registry takes the entries out of their owners' maps,
 // so neither side ever holds a dangling pointer: a bag that outlives a script (the computer object)
 // can register its properties again for the next one.
@@ -58,8 +67,10 @@ public:
     virtual bool isElement() const;
     // Whether the object was given a name of its own.
     virtual bool isNamed() const = 0;
-    // Registers the properties and functions that the class adds; each constructor level calls it
-    // for its own class.
+    // Registers the object's properties and functions. Called once by whoever creates the object,
+    // after construction (for elements makeElement or Script::createElement), never from a
+    // constructor, where a derived class's override would not run. An override registers its base
+    // class's first (calling it), then what its own class adds.
     virtual void registerProperties() = 0;
 
     // The base sends an ExecutionError runtime message without element.
@@ -70,17 +81,20 @@ public:
     // problem found while building fails the build, the same problem at run time does not.
     void reportIssue(const QString& text);
 
-    // Registers the property of the code's keyword (index below 1: no index). Nothing when the
-    // qualified name is registered already. When code is the class's default property, the
+    // Registers the property of the code's keyword (index below 1: no index) in the current
+    // script, or holds it (see above). Nothing (null) when the qualified name is registered
+    // already (or held already, without a script). When code is the class's default property, the
     // property is also reachable without its keyword (counter.c1.item.3 as counter.c1.3) through
     // a second, registry-only property.
     Property* addProperty(PropertyCode code, bool readOnly, int index, PropertyCode defaultCode);
     // A property with an author-chosen name (codes from FirstNamedPropertyCode up); not read-only.
     Property* addNamedProperty(const QString& name, PropertyCode code);
-    // Unregisters and deletes the property of code and index. True only when the default
-    // property's alias went too; false after an ordinary removal and when nothing was registered.
+    // Unregisters (or lets go of, when held) and deletes the property of code and index. True only
+    // when the default property's alias went too; false after an ordinary removal and when nothing
+    // was registered.
     bool removeProperty(PropertyCode code, int index, PropertyCode defaultCode);
-    // Registers the function (deleted when its qualified name is in use, which yields null).
+    // Registers the function in the current script, or holds it without one (deleted when its
+    // qualified name is in use, which yields null).
     Function* addFunction(std::unique_ptr<Function> function);
 
     // The bag's own property or function under the simple name (any case), or null.
@@ -104,12 +118,19 @@ private:
     // Called by the registries when they drop an entry this bag owns.
     void forgetProperty(Property* property);
     void forgetFunction(Function* function);
+    // Enters the property under the registry key: into the current script's registry, taking over
+    // a held property of the same key and code, or without a script into the held ones. Null (the
+    // property deleted) when the key is taken there.
+    Property* enterProperty(const QString& key, std::unique_ptr<Property> property);
 
     QMap<QString, Property*> m_properties;
     QMap<QString, Function*> m_functions;
     // Registry keys of everything this bag registered (aliases included), for the destructor.
     QList<QString> m_propertyKeys;
     QList<QString> m_functionKeys;
+    // Registrations made while no script existed, by registry key; owned here.
+    std::map<QString, std::unique_ptr<Property>> m_heldProperties;
+    std::map<QString, std::unique_ptr<Function>> m_heldFunctions;
 };
 
 // The qualified and simple name of a bag's property. Named bags whose name differs from their type

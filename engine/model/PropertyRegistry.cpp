@@ -5,10 +5,11 @@
 
 namespace arvella {
 
-PropertyRegistry& PropertyRegistry::instance()
+PropertyRegistry::PropertyRegistry() = default;
+
+PropertyRegistry::~PropertyRegistry()
 {
-    static PropertyRegistry registry;
-    return registry;
+    clear();
 }
 
 Property* PropertyRegistry::find(const QString& name) const

@@ -10,14 +10,18 @@ namespace arvella {
 
 class Property;
 
-// The process-wide registry of script properties, through which expressions resolve qualified
-// names: lower-cased qualified name (or alias) to property, in key order. It owns the properties.
-// A key in use keeps its first property. The script object empties it when it goes away, so every
-// script registers afresh. One thread builds and runs scripts; nothing here is locked.
+// A script's registry of script properties (Script::properties), through which its expressions
+// resolve qualified names: lower-cased qualified name (or alias) to property, in key order. It owns
+// the properties. A key in use keeps its first property. The script empties it when it goes away,
+// so every script registers afresh. One thread builds and runs a script; nothing here is locked.
 class PropertyRegistry
 {
 public:
-    static PropertyRegistry& instance();
+    PropertyRegistry();
+    // Empties the registry (clear).
+    ~PropertyRegistry();
+    PropertyRegistry(const PropertyRegistry&) = delete;
+    PropertyRegistry& operator=(const PropertyRegistry&) = delete;
 
     // The property under the name (any case), or null.
     Property* find(const QString& name) const;
@@ -37,8 +41,6 @@ public:
     QList<QString> keys() const;
 
 private:
-    PropertyRegistry() = default;
-
     std::map<QString, std::unique_ptr<Property>> m_entries;
 };
 

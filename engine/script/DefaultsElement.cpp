@@ -119,8 +119,8 @@ Defaults::Defaults()
       m_correctFeedback(std::make_unique<ResponseFeedback>(this)),
       m_font(std::make_unique<ARFont>(this)),
       // Named "response" whatever the defaults are called: scripts name it so.
-      m_response(std::make_unique<Response>(nullptr, QStringLiteral("response"),
-                                            Element::NamedAfterOwner)),
+      m_response(makeElement<Response>(nullptr, QStringLiteral("response"),
+                                       Element::NamedAfterOwner)),
       m_preTrialPause(std::make_unique<ExpressionSetting>(this, 0.0)),
       m_postTrialPause(std::make_unique<ExpressionSetting>(this, 0.0)),
       m_screenColor(this),
@@ -139,7 +139,6 @@ Defaults::Defaults()
     if (const GraphicsBase* display = GraphicsBase::current())
         m_refreshRate = display->refreshRate();
     m_frameDuration = m_refreshRate > 0 ? 1000.0 / m_refreshRate : 0.0;
-    registerProperties();
 }
 
 Defaults::~Defaults() = default;

@@ -301,7 +301,7 @@ void IncludeExpander::expandFile(const QString& path, const QString& text, int d
         setBaseFolder(path);
         m_depth = depth;
 
-        auto created = std::make_unique<Include>(Include::nextGeneratedName());
+        auto created = makeElement<Include>(Include::nextGeneratedName());
         Include* include = created.get();
         if (Script* script = Script::current())
             script->adoptElement(std::move(created));

@@ -1,12 +1,12 @@
 #include "engine/script/Script.h"
 
+#include "engine/display/GraphicsBase.h"
+#include "engine/expressions/ExpressionParser.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
-#include "engine/model/FunctionRegistry.h"
-#include "engine/model/PropertyRegistry.h"
 
 namespace arvella {
 
@@ -15,6 +15,8 @@ namespace {
 Script* g_currentScript = nullptr;
 
 const QString ScriptObjectName = QStringLiteral("script");
+
+const QLatin1String SecondScriptError{"A script is already loaded: a second one cannot be created."};
 
 template <typename Map>
 void eraseElement(Map& map, const Element* element)
@@ -96,33 +98,52 @@ bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family)
     }
 }
 
-Script::Script(RunContext* context)
-    : m_ownContext(context == nullptr ? std::make_unique<RunContext>() : nullptr),
-      m_context(context != nullptr ? context : m_ownContext.get())
+std::unique_ptr<Script> Script::create(RunContext* context)
 {
-    g_currentScript = this;
-    // The registries were emptied with the previous script; the computer object outlives scripts
-    // and registers its properties again for this one.
+    if (g_currentScript) {
+        notifyExecutionError(QString(SecondScriptError));
+        return nullptr;
+    }
+    std::unique_ptr<Script> script(new Script(context));
+    script->registerProperties();
+    // Every script starts with empty registries; the objects that outlive scripts register their
+    // properties again for this one.
     if (ComputerBase* computer = ComputerBase::current())
         computer->registerProperties();
+    if (GraphicsBase* display = GraphicsBase::current())
+        display->registerProperties();
+    return script;
+}
+
+Script::Script(RunContext* context)
+    : m_ownContext(context == nullptr ? std::make_unique<RunContext>() : nullptr),
+      m_context(context != nullptr ? context : m_ownContext.get()),
+      m_parser(std::make_unique<ExpressionParser>(this))
+{
+    g_currentScript = this;
+    m_parser->initialize();
 }
 
 Script::~Script()
 {
-    if (g_currentScript == this)
-        g_currentScript = nullptr;
     // The maps only observe; emptying them first spares every element's own unregistering.
     m_lookupMap.clear();
     m_reportMap.clear();
     for (ElementMap& map : m_families)
         map.clear();
     m_surveys.clear();
-    // Last created first, so an element never outlives what was created after it.
+    // Emptied while every owner still lives: each forgets its entries, so neither the elements
+    // below nor the bags that outlive the script (the computer) keep one.
+    m_properties.clear();
+    m_functions.clear();
+    // Last created first, so an element never outlives what was created after it. The script is
+    // still current meanwhile: elements and their settings leave its maps and its list.
     while (!m_elements.empty())
         m_elements.pop_back();
-    // Every script registers afresh; bags that outlive it (the computer object) register again.
-    PropertyRegistry::instance().clear();
-    FunctionRegistry::instance().clear();
+    // Settings that outlive the script (their owners are not its elements) must not keep it.
+    m_settings.detachAll();
+    if (g_currentScript == this)
+        g_currentScript = nullptr;
 }
 
 Script* Script::current()

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/expressions/ScriptSettingList.h"
+#include "engine/model/Element.h"
+#include "engine/model/FunctionRegistry.h"
 #include "engine/model/PropertyBag.h"
+#include "engine/model/PropertyRegistry.h"
 
 #include <QList>
 #include <QMap>
@@ -16,6 +20,7 @@ namespace arvella {
 
 class AuditTrail;
 class Element;
+class ExpressionParser;
 class RunContext;
 
 // The groups of element types that share one name space: a trial and a text may share a name, a
@@ -45,7 +50,9 @@ using ElementMap = QMap<QString, Element*>;
 bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family);
 
 // The parsed experiment: it owns the elements of the script, finds them by name and, while it is
-// being built, collects the problems its elements find. Only one exists at a time; it is the
+// being built, collects the problems its elements find. It also holds what belongs to one script:
+// the registries of script properties and functions, the expression parser, and the list of
+// settings its build compiles. Only one exists at a time (create refuses a second); it is the
 // current script for its lifetime. To scripts it is the object named "script". Loading, building
 // and running live with the build pipeline.
 //
@@ -61,13 +68,33 @@ public:
         ThirdCounter = 2, // decimal names of the third creation kind
     };
 
-    // With the host's context (observed; it outlives the script), or, with null, an empty context
-    // of the script's own.
-    explicit Script(RunContext* context = nullptr);
+    // A new script, now the current one, with empty registries in which the objects that outlive
+    // scripts (the computer, the display) have registered again. It reaches its host through
+    // context (observed; it outlives the script), or, with null, through an empty context of its
+    // own. While another script lives none is made: the execution error "A script is already
+    // loaded: a second one cannot be created." is sent and the result is null; the living script
+    // goes on unchanged.
+    static std::unique_ptr<Script> create(RunContext* context = nullptr);
+    // Empties the registries (the owners of the entries forget them), destroys the elements, last
+    // created first, and detaches the settings still on its list (see ScriptSettingList).
     ~Script() override;
 
     // The current script, or null between runs. Observing only.
     static Script* current();
+
+    // ---- What belongs to this script
+    // Its script properties and functions, by lower-cased qualified name. PropertyBag registers
+    // here while the script is current.
+    PropertyRegistry& properties() { return m_properties; }
+    const PropertyRegistry& properties() const { return m_properties; }
+    FunctionRegistry& functions() { return m_functions; }
+    const FunctionRegistry& functions() const { return m_functions; }
+    // The parser its settings compile with; it resolves names in this script.
+    ExpressionParser& parser() const { return *m_parser; }
+    // The settings made while this script is current, which its build compiles
+    // (compileScriptSettings).
+    ScriptSettingList& settings() { return m_settings; }
+    const ScriptSettingList& settings() const { return m_settings; }
 
     // True while the script's elements are built; problems found then are script errors that the
     // build collects, at run time they are reported at once.
@@ -97,8 +124,19 @@ public:
     void addErrors(int count) { m_errorCount += count; }
 
     // ---- Elements
-    // Takes ownership of an element (the factory's and the built-ins'); returns it.
+    // Takes ownership of an element (the factory's and the built-ins'), made by makeElement so
+    // that its properties are registered; returns it.
     Element* adoptElement(std::unique_ptr<Element> element);
+    // Makes an element of class T with the arguments, registers its properties (makeElement) and
+    // adopts it; returns it, owned by the script.
+    template <class T, class... Args>
+    T* createElement(Args&&... args)
+    {
+        std::unique_ptr<T> element = makeElement<T>(std::forward<Args>(args)...);
+        T* created = element.get();
+        adoptElement(std::move(element));
+        return created;
+    }
     // Enters the element in its family map under its lower-cased name and in both qualified-name
     // maps; a key in use keeps its first element. Element::registerInScript calls it.
     void registerElement(Element* element);
@@ -141,6 +179,18 @@ public:
     RunContext& runContext() const { return *m_context; }
 
 private:
+    // Makes this the current script; only create calls it.
+    explicit Script(RunContext* context);
+
+    // The host first, so that it outlives everything the script destroys.
+    std::unique_ptr<RunContext> m_ownContext;
+    RunContext* m_context;
+    // Before everything that registers in the registries or stands on the list, so that these
+    // are destroyed last.
+    PropertyRegistry m_properties;
+    FunctionRegistry m_functions;
+    ScriptSettingList m_settings;
+    std::unique_ptr<ExpressionParser> m_parser;
     QStringList m_errorTexts;
     QStringList m_warningTexts;
     ElementMap m_lookupMap;
@@ -154,8 +204,6 @@ private:
     QString m_groupId;
     QString m_subjectId;
     std::array<int, 3> m_nameCounters{1, 1, 1};
-    std::unique_ptr<RunContext> m_ownContext;
-    RunContext* m_context;
 };
 
 } // namespace arvella

@@ -79,10 +79,7 @@ qint32 groupOfNumber(qint64 number, qint32 count)
     return qint32((magnitude - 1) % quint64(count)) + 1;
 }
 
-VariableManager::VariableManager() : Element(QString(), QString(), element::variables)
-{
-    registerProperties();
-}
+VariableManager::VariableManager() : Element(QString(), QString(), element::variables) {}
 
 VariableManager::~VariableManager() = default;
 

@@ -16,7 +16,7 @@ namespace arvella::testing {
 struct DisplayTestRun
 {
     RunContext context;
-    Script script{&context};
+    std::unique_ptr<Script> script = Script::create(&context);
 };
 
 class StubDisplay : public GraphicsBase

@@ -45,7 +45,7 @@ class ScalarAttributeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
     }
     void TearDown() override { script.reset(); }
@@ -53,10 +53,7 @@ protected:
     ScalarAttributeElement* create(ElementTypeCode type)
     {
         const QString name = elementSchema(type).requiresName ? QStringLiteral("e") : QString();
-        auto element = std::make_unique<ScalarAttributeElement>(name, QString(), type);
-        ScalarAttributeElement* raw = element.get();
-        script->adoptElement(std::move(element));
-        return raw;
+        return script->createElement<ScalarAttributeElement>(name, QString(), type);
     }
 
     // Gives the element "/name =value" as a script body would; an attribute that the schema does
@@ -103,16 +100,14 @@ class BuiltElementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
     }
 
     // Declares an element of the type with the body and builds it.
     E* build(ElementTypeCode type, const QString& body)
     {
-        auto owned = std::make_unique<E>(QStringLiteral("e"), QString(), type);
-        E* element = owned.get();
-        script->adoptElement(std::move(owned));
+        E* element = script->createElement<E>(QStringLiteral("e"), QString(), type);
         element->parseDefinition(body + QStringLiteral("</") + elementTypeKeyword(type)
                                      + QStringLiteral(">"),
                                  0);

@@ -35,7 +35,7 @@ class MessageCapture
 {
 public:
     explicit MessageCapture(NotifyCallback callback = &recordMessage)
-        : context(callback), script(std::make_unique<Script>(&context))
+        : context(callback), script(Script::create(&context))
     {
         g_sent.clear();
     }
@@ -45,14 +45,14 @@ public:
 };
 
 // A fresh script per test, with every message it sends recorded in g_sent. A test that makes a
-// script of its own gives it the fixture's context (Script(&context)).
+// script of its own gives it the fixture's context (Script::create(&context)).
 class MessageCaptureTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         g_sent.clear();
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
     }
     void TearDown() override { script.reset(); }
 

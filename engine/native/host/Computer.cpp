@@ -3,8 +3,6 @@
 #include "engine/files/Path.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/language/KeywordCodes.h"
-#include "engine/model/FunctionRegistry.h"
-#include "engine/model/PropertyRegistry.h"
 #include "platform/system/ISystemInfo.h"
 #include "platform/system/SystemInfo.h"
 
@@ -37,12 +35,9 @@ Computer::~Computer() = default;
 
 Computer& Computer::instance()
 {
-    // The registries must outlive the computer, whose destruction takes its properties out of
-    // them at exit: statics are destroyed in reverse order of construction, so they are made
-    // first.
+    // Its properties live in the registries of the script current at the time (each new script
+    // registers the computer again), so nothing here depends on the order of statics at exit.
     static const std::unique_ptr<Computer> computer = [] {
-        PropertyRegistry::instance();
-        FunctionRegistry::instance();
         auto created = std::make_unique<Computer>(platform::systemInfo());
         created->collect();
         return created;

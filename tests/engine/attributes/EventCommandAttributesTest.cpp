@@ -66,7 +66,7 @@ class ElementCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
         // Elements that the clauses may name.
         declare(QStringLiteral("t2"), element::trial);
@@ -79,10 +79,7 @@ protected:
 
     CommandElement* declare(const QString& name, ElementTypeCode type)
     {
-        auto element = std::make_unique<CommandElement>(name, QString(), type);
-        CommandElement* raw = element.get();
-        script->adoptElement(std::move(element));
-        return raw;
+        return script->createElement<CommandElement>(name, QString(), type);
     }
 
     // Declares the element, gives it the body as its definition and builds it.
@@ -253,9 +250,7 @@ TEST_F(ElementCommandsTest, InstructionPages)
 
 TEST_F(ElementCommandsTest, NamesPassThroughTheGroupVariables)
 {
-    auto variables = std::make_unique<VariableManager>();
-    VariableManager* manager = variables.get();
-    script->adoptElement(std::move(variables));
+    VariableManager* manager = script->createElement<VariableManager>();
     manager->parseDefinition(QStringLiteral("/default = (firstpage = p1, next = t2)</variables>"), 0);
     manager->build();
     ASSERT_TRUE(manager->collectedMessages().isEmpty());

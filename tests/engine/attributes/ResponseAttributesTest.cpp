@@ -36,7 +36,7 @@ class ResponseTestElement : public Element
 public:
     ResponseTestElement(const QString& name, ElementTypeCode type)
         : Element(name, QString(), type), valid(this), correct(this),
-          ownResponse(std::make_unique<Response>(this, QStringLiteral("response"), Element::NamedAfterOwner)),
+          ownResponse(makeElement<Response>(this, QStringLiteral("response"), Element::NamedAfterOwner)),
           response(ownResponse.get())
     {
     }
@@ -168,7 +168,7 @@ class ElementResponsesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
         // Stimuli, trials and response elements that values may name.
         declare<Element>(QStringLiteral("pic"), QString(), element::picture);
@@ -183,10 +183,7 @@ protected:
 
     template <typename T, typename... Args> T* declare(const QString& name, Args... args)
     {
-        auto element = std::make_unique<T>(name, args...);
-        T* raw = element.get();
-        script->adoptElement(std::move(element));
-        return raw;
+        return script->createElement<T>(name, args...);
     }
 
     // An element of the type whose body is the text, built as the script build does.

@@ -21,10 +21,9 @@ class ElementLayoutTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
-        element = script->adoptElement(
-            std::make_unique<Element>(QStringLiteral("t"), QString(), element::text));
+        element = script->createElement<Element>(QStringLiteral("t"), QString(), element::text);
     }
     void TearDown() override
     {
@@ -42,8 +41,8 @@ protected:
     void clearMessages()
     {
         // A fresh element: collected messages belong to the element for its life.
-        element = script->adoptElement(
-            std::make_unique<Element>(QStringLiteral("t%1").arg(++serial), QString(), element::text));
+        element =
+            script->createElement<Element>(QStringLiteral("t%1").arg(++serial), QString(), element::text);
     }
 
     static QString describe(const ExpressionSetting* setting)

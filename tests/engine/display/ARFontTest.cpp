@@ -51,8 +51,8 @@ class ARFontTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>(&context);
-        owner = std::make_unique<Element>(QStringLiteral("t"), QString(), element::text);
+        script = Script::create(&context);
+        owner = makeElement<Element>(QStringLiteral("t"), QString(), element::text);
     }
     void TearDown() override
     {

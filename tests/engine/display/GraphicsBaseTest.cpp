@@ -3,6 +3,7 @@
 #include "engine/host/ComputerBase.h"
 #include "engine/model/Property.h"
 #include "engine/model/PropertyRegistry.h"
+#include "engine/script/Script.h"
 
 #include "tests/support/DisplayTestSupport.h"
 
@@ -55,9 +56,11 @@ std::unique_ptr<ExpressionSetting> length(double number, qint32 unit, bool verti
                                                unit);
 }
 
+// The property's value read through the current script's registry, as an expression would.
 ExpressionValue property(const char* name)
 {
-    Property* found = PropertyRegistry::instance().find(QString::fromLatin1(name));
+    Script* script = Script::current();
+    Property* found = script ? script->properties().find(QString::fromLatin1(name)) : nullptr;
     if (!found)
         return ExpressionValue();
     return found->value();
@@ -124,13 +127,13 @@ TEST(GraphicsBase, DisplayPropertiesFollowTheScreenAndTheLayout)
         EXPECT_EQ(property("display.colordepth").toInteger(), c.colorDepth);
 
         // Read-only: a write is refused and changes nothing.
-        Property* width = PropertyRegistry::instance().find(QStringLiteral("display.width"));
+        Property* width = run.script->properties().find(QStringLiteral("display.width"));
         ASSERT_NE(width, nullptr);
         EXPECT_TRUE(width->isReadOnly());
         EXPECT_FALSE(display.setProperty(*width, ExpressionValue(qint64(5))));
     }
     // The display's properties leave with it.
-    EXPECT_EQ(PropertyRegistry::instance().find(QStringLiteral("display.width")), nullptr);
+    EXPECT_EQ(run.script->properties().find(QStringLiteral("display.width")), nullptr);
 }
 
 TEST(GraphicsBase, RegistersItsSevenPropertiesInOrderAndIsNoElement)
@@ -147,6 +150,28 @@ TEST(GraphicsBase, RegistersItsSevenPropertiesInOrderAndIsNoElement)
     ExpressionValue result;
     EXPECT_EQ(display.callFunction(0, {}, result), 3);
     EXPECT_FALSE(display.isActive());
+}
+
+// The display outlives scripts: made between two, it holds its properties itself until a script
+// exists, and each new script registers it again.
+TEST(GraphicsBase, EveryNewScriptFindsTheDisplayAgain)
+{
+    RunContext context;
+    TestDisplay display(context, FullHd);
+    EXPECT_EQ(display.ownProperties().size(), 7);
+    EXPECT_EQ(property("display.width").type(), ExpressionValue::Type::Empty);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::unique_ptr<Script> script = Script::create();
+        ASSERT_NE(script, nullptr);
+        EXPECT_EQ(display.ownProperties().size(), 7);
+        Property* width = script->properties().find(QStringLiteral("display.width"));
+        ASSERT_NE(width, nullptr);
+        EXPECT_EQ(width->owner(), &display);
+        EXPECT_EQ(property("display.width").toInteger(), 1920);
+    }
+    // Each script took its entries with it.
+    EXPECT_TRUE(display.ownProperties().isEmpty());
 }
 
 TEST(GraphicsBase, LayoutFromTheDefaultsSettings)

@@ -26,10 +26,8 @@ protected:
         g_sent.clear();
         context.setNotifyCallback(&recordMessage);
         setRegionalDecimalSeparatorForTesting(u'.');
-        script = std::make_unique<Script>(&context);
-        auto element = std::make_unique<Values>();
-        values = element.get();
-        script->adoptElement(std::move(element));
+        script = Script::create(&context);
+        values = script->createElement<Values>();
         values->parseDefinition(QStringLiteral("/score = 12 /word = \"hello\" /third = 1.0 / 3 "
                                                "/loop = \"<% values.score %>\" /half = \"2.50\" /whole = 3.0 "
                                                "/tricky = \"a %> b\"</values>"),

@@ -77,6 +77,47 @@ private:
     int m_nextCode = 0;
 };
 
+// A selector as the selection classes will have it: a value source that answers its selected
+// value without advancing, counting the reads.
+class FixedSelector : public ValueSource
+{
+public:
+    explicit FixedSelector(qint64 selected) : m_selected(selected) {}
+    ExpressionValue currentValue() override
+    {
+        ++reads;
+        return ExpressionValue(m_selected);
+    }
+    int reads = 0;
+
+private:
+    qint64 m_selected;
+};
+
+// A counter, list or stimulus that answers a selector through the one of Element's two virtuals
+// that its class would override: its own selector (counters, lists) or its item selector
+// (stimuli).
+class SelectingElement : public Element
+{
+public:
+    enum Answers
+    {
+        OwnSelector,
+        ItemSelector
+    };
+    SelectingElement(const QString& name, ElementTypeCode type, Answers answers, qint64 selected)
+        : Element(name, QString(), type), selectorObject(selected), m_answers(answers)
+    {
+    }
+    ValueSource* selector() override { return m_answers == OwnSelector ? &selectorObject : nullptr; }
+    ValueSource* itemSelector() override { return m_answers == ItemSelector ? &selectorObject : nullptr; }
+
+    FixedSelector selectorObject;
+
+private:
+    Answers m_answers;
+};
+
 // The call mechanism with a stand-in built-in: it records its arguments and answers the error code
 // its first argument names (0 when there is none).
 ExpressionValueList g_arguments;
@@ -102,7 +143,7 @@ protected:
         g_arguments.clear();
         g_calls = 0;
         context.setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
         t1 = adopt(QStringLiteral("t1"), element::trial);
         t1->addValue(QStringLiteral("a"), ExpressionValue(qint64(1)));
         t1->addValue(QStringLiteral("b"), ExpressionValue(2.5));
@@ -115,10 +156,7 @@ protected:
 
     TestElement* adopt(const QString& name, ElementTypeCode type)
     {
-        auto owned = std::make_unique<TestElement>(name, type);
-        TestElement* raw = owned.get();
-        script->adoptElement(std::move(owned));
-        return raw;
+        return script->createElement<TestElement>(name, type);
     }
 
     Outcome run(const QString& text, Element* owner = nullptr)
@@ -268,29 +306,40 @@ TEST_F(ExpressionEvaluationTest, IndexedNamesAreLookedUpAtEachRead)
 
 TEST_F(ExpressionEvaluationTest, NamesResolveInTheirOrder)
 {
-    // A counter's selector, when its class tells how to reach it, yields the selected value.
-    TestElement* counter = adopt(QStringLiteral("c1"), element::counter);
-    TestElement* stimulus = adopt(QStringLiteral("pic"), element::text);
-    const auto selectorOf = [](Element* element) { return reinterpret_cast<Selector*>(element); };
-    const ElementSelectorHook previousSelector = setSelectorOfElementHook(selectorOf);
-    const ElementSelectorHook previousStimulus = setStimulusItemSelectorHook(selectorOf);
-    const SelectedValueResolver previousResolver = setSelectedValueResolver(
-        [](Selector* selector) { return ExpressionValue(qint64(reinterpret_cast<quintptr>(selector) & 0xFF)); });
+    // A counter or list that answers its own selector, and a stimulus that answers the selector of
+    // its items, make their bare names selector references: the selected value, read through the
+    // selector at every evaluation with nothing installed anywhere.
+    using Answers = SelectingElement::Answers;
+    auto* counter = script->createElement<SelectingElement>(QStringLiteral("c1"), element::counter,
+                                                            Answers::OwnSelector, 11);
+    auto* stimulus = script->createElement<SelectingElement>(QStringLiteral("pic"), element::text,
+                                                             Answers::ItemSelector, 22);
+    // The other virtual does not count: a list answers its own selector, a stimulus its items'.
+    auto* list = script->createElement<SelectingElement>(QStringLiteral("l1"), element::list,
+                                                         Answers::ItemSelector, 33);
+    auto* picture = script->createElement<SelectingElement>(QStringLiteral("photo"), element::picture,
+                                                            Answers::OwnSelector, 44);
+    // Element's own answer is no selector at all.
+    TestElement* plain = adopt(QStringLiteral("c2"), element::counter);
 
     struct Case
     {
         const char* text;
         ExpressionNode::Kind kind;
         Element* element;
+        qint64 selected;
     };
     const Case cases[] = {
-        {"c1", ExpressionNode::SelectorNode, counter},
-        {"C1", ExpressionNode::SelectorNode, counter},
-        {"counter.c1", ExpressionNode::ElementNode, counter},
-        {"trial.t1", ExpressionNode::ElementNode, t1},
-        {"trial.t1.a", ExpressionNode::PropertyNode, nullptr},
-        {"pic", ExpressionNode::SelectorNode, stimulus},
-        {"text.pic", ExpressionNode::ElementNode, stimulus},
+        {"c1", ExpressionNode::SelectorNode, counter, 11},
+        {"C1", ExpressionNode::SelectorNode, counter, 11},
+        {"counter.c1", ExpressionNode::ElementNode, counter, 0},
+        {"trial.t1", ExpressionNode::ElementNode, t1, 0},
+        {"trial.t1.a", ExpressionNode::PropertyNode, nullptr, 0},
+        {"pic", ExpressionNode::SelectorNode, stimulus, 22},
+        {"text.pic", ExpressionNode::ElementNode, stimulus, 0},
+        // Without a selector only the qualified name reaches a counter or list.
+        {"list.l1", ExpressionNode::ElementNode, list, 0},
+        {"counter.c2", ExpressionNode::ElementNode, plain, 0},
     };
     TestElement* owner = adopt(QStringLiteral("owner"), element::trial);
     for (const Case& c : cases) {
@@ -301,18 +350,24 @@ TEST_F(ExpressionEvaluationTest, NamesResolveInTheirOrder)
         const ExpressionNode* node = setting.root()->operands[0].get();
         EXPECT_EQ(node->kind, c.kind) << c.text;
         if (c.kind == ExpressionNode::SelectorNode) {
-            EXPECT_EQ(value.integerValue(), qint64(reinterpret_cast<quintptr>(c.element) & 0xFF));
+            auto* selecting = static_cast<SelectingElement*>(c.element);
+            EXPECT_EQ(node->value.selector(), &selecting->selectorObject) << c.text;
+            EXPECT_EQ(value.integerValue(), c.selected) << c.text;
+            // Read afresh at every evaluation.
+            const int reads = selecting->selectorObject.reads;
+            ASSERT_TRUE(setting.evaluate(value));
+            EXPECT_EQ(selecting->selectorObject.reads, reads + 1) << c.text;
         } else if (c.kind == ExpressionNode::ElementNode) {
             EXPECT_EQ(value.element(), c.element) << c.text;
             EXPECT_TRUE(owner->referencedElements().contains(c.element)) << c.text;
         }
     }
 
-    setSelectorOfElementHook(previousSelector);
-    setStimulusItemSelectorHook(previousStimulus);
-    setSelectedValueResolver(previousResolver);
-    // Without the hooks a stimulus name means nothing.
-    EXPECT_EQ(run(QStringLiteral("pic"), owner).code, exprerr::UnknownName);
+    // Without the selector its class would answer, a bare name means nothing.
+    for (const char* name : {"photo", "l1", "c2"})
+        EXPECT_EQ(run(QString::fromLatin1(name), owner).code, exprerr::UnknownName) << name;
+    EXPECT_EQ(picture->selectorObject.reads, 0);
+    EXPECT_EQ(list->selectorObject.reads, 0);
 }
 
 TEST_F(ExpressionEvaluationTest, TrialNamesReachOtherTrialTypes)

@@ -65,10 +65,8 @@ protected:
     {
         g_messages.clear();
         context.setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>(&context);
-        auto owned = std::make_unique<ValueElement>(QStringLiteral("t1"));
-        t1 = owned.get();
-        script->adoptElement(std::move(owned));
+        script = Script::create(&context);
+        t1 = script->createElement<ValueElement>(QStringLiteral("t1"));
         t1->addValue(QStringLiteral("a"), ExpressionValue(qint64(0)));
         t1->addValue(QStringLiteral("b"), ExpressionValue(qint64(0)));
         t1->addValue(QStringLiteral("show_if"), ExpressionValue(qint64(5)));
@@ -305,7 +303,7 @@ TEST_F(ExpressionParserTest, FailedCompileRunsNothingAndAnswersCodeFive)
     // The parser alone clears what it built before the failure.
     ExpressionSetting direct(t1, QStringLiteral("a = 1; b = 2; nothing"));
     direct.resetRoot();
-    ExpressionParser parser;
+    ExpressionParser parser(script.get());
     parser.initialize();
     EXPECT_EQ(parser.parseExpressionSetting(&direct), exprerr::UnknownName);
     EXPECT_EQ(direct.root()->kind, ExpressionNode::None);

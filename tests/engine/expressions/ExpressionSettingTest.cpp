@@ -6,6 +6,7 @@
 #include "engine/language/KeywordLookup.h"
 #include "engine/model/Element.h"
 #include "engine/model/Function.h"
+#include "engine/model/Property.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
 
@@ -28,18 +29,14 @@ protected:
     // An element of the script, declared as if by the script text.
     Element* declare(const QString& name, ElementTypeCode type)
     {
-        auto element = std::make_unique<Element>(name, QString(), type);
-        Element* raw = element.get();
-        script->adoptElement(std::move(element));
+        Element* raw = script->createElement<Element>(name, QString(), type);
         raw->parseDefinition(QStringLiteral("</%1>").arg(elementTypeKeyword(type)), 0);
         return raw;
     }
 
     Values* declareValues(const QString& body)
     {
-        auto element = std::make_unique<Values>();
-        Values* values = element.get();
-        script->adoptElement(std::move(element));
+        Values* values = script->createElement<Values>();
         values->parseDefinition(body + QStringLiteral("</values>"), 0);
         values->build();
         return values;

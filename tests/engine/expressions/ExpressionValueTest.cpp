@@ -1,6 +1,9 @@
 #include "engine/expressions/ExpressionValue.h"
 
 #include "engine/host/NumberFormat.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Element.h"
+#include "engine/model/Property.h"
 
 #include <gtest/gtest.h>
 
@@ -21,43 +24,31 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr qint64 Int64Max = std::numeric_limits<qint64>::max();
 constexpr qint64 Int64Min = std::numeric_limits<qint64>::min();
 
-// Stand-ins for the targets of references. The real classes install their own resolvers; these
-// tests install resolvers that read test objects behind the opaque pointers.
-struct FakeTarget
+// A stand-in for the target of a reference (a selector or a property): a value source that answers
+// the value the test gives it and counts the reads. Values read it through ValueSource alone.
+class FakeTarget : public ValueSource
 {
+public:
+    explicit FakeTarget(const ExpressionValue& initial = ExpressionValue()) : value(initial) {}
+    ExpressionValue currentValue() override
+    {
+        ++reads;
+        return value;
+    }
+
     ExpressionValue value;
     int reads = 0;
 };
 
-struct FakeElement
+ValueSource* asSelector(FakeTarget& fake)
 {
-    QString qualifiedName;
-};
-
-ExpressionValue readFake(void* target)
-{
-    auto* fake = static_cast<FakeTarget*>(target);
-    ++fake->reads;
-    return fake->value;
+    return &fake;
 }
 
-Selector* asSelector(FakeTarget& fake)
+ValueSource* asProperty(FakeTarget& fake)
 {
-    return reinterpret_cast<Selector*>(&fake);
+    return &fake;
 }
-
-Property* asProperty(FakeTarget& fake)
-{
-    return reinterpret_cast<Property*>(&fake);
-}
-
-Element* asElement(FakeElement& fake)
-{
-    return reinterpret_cast<Element*>(&fake);
-}
-
-FakeElement trialA{QStringLiteral("trial.a")};
-FakeElement trialB{QStringLiteral("trial.b")};
 
 ExpressionValue integer(qint64 n)
 {
@@ -80,9 +71,9 @@ ExpressionValue extent(double value, qint32 unit)
     return ExpressionValue(ARExtent(value, unit));
 }
 
-ExpressionValue element(FakeElement* fake)
+ExpressionValue element(Element* target)
 {
-    return ExpressionValue().setElement(fake ? asElement(*fake) : nullptr);
+    return ExpressionValue().setElement(target);
 }
 
 ExpressionValue selectorOf(FakeTarget& fake)
@@ -123,27 +114,13 @@ QString describe(const ExpressionValue& v)
 class ExpressionValueTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        setRegionalDecimalSeparatorForTesting(QLatin1Char('.'));
-        m_selector = setSelectedValueResolver([](Selector* s) { return readFake(s); });
-        m_property = setPropertyValueResolver([](Property* p) { return readFake(p); });
-        m_name = setQualifiedNameResolver(
-            [](const Element* e) { return reinterpret_cast<const FakeElement*>(e)->qualifiedName; });
-    }
+    void SetUp() override { setRegionalDecimalSeparatorForTesting(QLatin1Char('.')); }
 
-    void TearDown() override
-    {
-        setSelectedValueResolver(m_selector);
-        setPropertyValueResolver(m_property);
-        setQualifiedNameResolver(m_name);
-        setRegionalDecimalSeparatorForTesting(QChar());
-    }
+    void TearDown() override { setRegionalDecimalSeparatorForTesting(QChar()); }
 
-private:
-    SelectedValueResolver m_selector = nullptr;
-    PropertyValueResolver m_property = nullptr;
-    QualifiedNameResolver m_name = nullptr;
+    // Two elements of no script; element references show their qualified names.
+    Element trialA{QStringLiteral("a"), QString(), element::trial};
+    Element trialB{QStringLiteral("b"), QString(), element::trial};
 };
 
 ExpressionValue apply(const ExpressionValue& left, char op, const ExpressionValue& right)
@@ -562,17 +539,31 @@ TEST_F(ExpressionValueTest, ReferenceCyclesAndNullTargetsReadEmpty)
     EXPECT_TRUE(integer(1).add(nullSelector).isEmpty());
 }
 
-TEST_F(ExpressionValueTest, WithoutResolversReferencesReadEmpty)
+// A real property and a selector stand-in resolve through ValueSource as soon as they exist:
+// nothing is installed, and nothing depends on what else the program contains.
+TEST_F(ExpressionValueTest, ReferencesResolveThroughTheirSourceWithoutInstallation)
 {
+    Property name(&trialA, prop::name, true, -1);
+    const ExpressionValue property = ExpressionValue().setProperty(&name);
+    EXPECT_EQ(property.property(), &name);
+    EXPECT_EQ(property.selector(), nullptr);
+    EXPECT_EQ(describe(property.resolved()).toStdString(), "string \"a\"");
+    EXPECT_EQ(property.toString(), QStringLiteral("a"));
+    EXPECT_EQ(name.currentValue().toString(), QStringLiteral("\"a\""));
+
     FakeTarget counter{integer(3)};
-    const SelectedValueResolver selector = setSelectedValueResolver(nullptr);
-    const QualifiedNameResolver name = setQualifiedNameResolver(nullptr);
-    EXPECT_TRUE(selectorOf(counter).resolved().isEmpty());
-    EXPECT_EQ(element(&trialA).toString(), QString());
+    const ExpressionValue selector = selectorOf(counter);
+    EXPECT_EQ(selector.selector(), &counter);
+    EXPECT_EQ(selector.property(), nullptr);
+    EXPECT_EQ(selector.toInteger(), 3);
+    EXPECT_EQ(counter.reads, 1);
+
+    // A reference without a source reads as Empty and reads nothing.
+    EXPECT_TRUE(ExpressionValue().setProperty(nullptr).resolved().isEmpty());
+    EXPECT_EQ(element(nullptr).toString(), QString());
+    EXPECT_FALSE(element(nullptr).isTrue());
+    EXPECT_EQ(element(&trialA).toString(), QStringLiteral("trial.a"));
     EXPECT_TRUE(element(&trialA).isTrue());
-    setSelectedValueResolver(selector);
-    setQualifiedNameResolver(name);
-    EXPECT_EQ(counter.reads, 0);
 }
 
 TEST_F(ExpressionValueTest, ConstructorsAndDefault)

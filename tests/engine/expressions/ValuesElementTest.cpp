@@ -25,12 +25,8 @@ protected:
     void SetUp() override
     {
         MessageCaptureTest::SetUp();
-        auto e = std::make_unique<Expressions>();
-        expressions = e.get();
-        script->adoptElement(std::move(e));
-        auto v = std::make_unique<Values>();
-        values = v.get();
-        script->adoptElement(std::move(v));
+        expressions = script->createElement<Expressions>();
+        values = script->createElement<Values>();
     }
     void build(const QStringList& expressionBodies, const QStringList& valueBodies)
     {
@@ -90,7 +86,7 @@ TEST_F(ValuesElementTest, ValuesAreEvaluatedOnceInScriptOrderAndChangeByAssignme
     for (const auto& step : steps)
         EXPECT_EQ(run(QString::fromUtf8(step.text)).integerValue(), step.result) << step.text;
 
-    Property* property = PropertyRegistry::instance().find(QStringLiteral("values.BONUS"));
+    Property* property = script->properties().find(QStringLiteral("values.BONUS"));
     ASSERT_NE(property, nullptr);
     EXPECT_EQ(property->value().integerValue(), 10);
     EXPECT_TRUE(g_sent.empty());
@@ -99,7 +95,7 @@ TEST_F(ValuesElementTest, ValuesAreEvaluatedOnceInScriptOrderAndChangeByAssignme
 TEST_F(ValuesElementTest, AssignmentReplacesTheValueWithItsType)
 {
     build({}, {QStringLiteral("/a = 1 /Mixed = \"x\"")});
-    Property* a = PropertyRegistry::instance().find(QStringLiteral("values.a"));
+    Property* a = script->properties().find(QStringLiteral("values.a"));
     ASSERT_NE(a, nullptr);
 
     // Texts are stored as they are, whatever they look like: never run, never re-parsed.
@@ -198,7 +194,7 @@ TEST_F(ValuesElementTest, ExpressionsAreEvaluatedAtEveryRead)
 TEST_F(ValuesElementTest, AStringAssignedToAnExpressionIsAStringConstant)
 {
     build({QStringLiteral("/answer = 0")}, {QStringLiteral("/x = 1")});
-    Property* answer = PropertyRegistry::instance().find(QStringLiteral("expressions.answer"));
+    Property* answer = script->properties().find(QStringLiteral("expressions.answer"));
     ASSERT_NE(answer, nullptr);
     const QString typed[] = {
         QStringLiteral("values.x = 99"),

@@ -73,7 +73,7 @@ protected:
         g_messages.clear();
         Logger::setDebugOutputForTesting(&recordDebugOutput);
         context.setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
     }
 
     void TearDown() override

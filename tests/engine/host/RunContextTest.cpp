@@ -159,17 +159,17 @@ TEST(RunContext, EachScriptsMessagesGoToItsOwnHost)
 
     // One script at a time, each with its host's context.
     {
-        Script script(&first);
+        const auto script = Script::create(&first);
         notifyMessage(QStringLiteral("to the first host"));
         notifyExecutionError(QStringLiteral("a failure of the first run"));
     }
     {
-        Script script(&second);
+        const auto script = Script::create(&second);
         notifyMessage(QStringLiteral("to the second host"));
     }
     // A script without a host's context has an empty one: nobody receives anything.
     {
-        Script script;
+        const auto script = Script::create();
         notifyMessage(QStringLiteral("to nobody"));
     }
     ASSERT_EQ(g_firstHost.size(), 2u);
@@ -202,15 +202,15 @@ TEST(RunContext, AScriptHoldsTheHostsContextOrAnEmptyOneOfItsOwn)
 {
     RunContext host;
     {
-        Script script(&host);
-        EXPECT_EQ(&script.runContext(), &host);
+        const auto script = Script::create(&host);
+        EXPECT_EQ(&script->runContext(), &host);
         EXPECT_EQ(RunContext::current(), &host);
     }
     EXPECT_EQ(RunContext::current(), nullptr);
-    Script script;
-    EXPECT_NE(&script.runContext(), &host);
-    EXPECT_EQ(RunContext::current(), &script.runContext());
-    EXPECT_EQ(script.runContext().missingPieces().size(), 9);
+    const auto script = Script::create();
+    EXPECT_NE(&script->runContext(), &host);
+    EXPECT_EQ(RunContext::current(), &script->runContext());
+    EXPECT_EQ(script->runContext().missingPieces().size(), 9);
 }
 
 TEST(RunContext, MissingPiecesAnswerAsOutsideARun)

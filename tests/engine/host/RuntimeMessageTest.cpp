@@ -48,7 +48,7 @@ protected:
         g_events.clear();
         context.setMessageLog(&log);
         context.setNotifyCallback(&recordMessage);
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
     }
     void TearDown() override { script.reset(); }
 

@@ -114,11 +114,11 @@ TEST(ElementTags, CloseTagText)
 class ElementTagsCloseTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_script.setBuilding(true); }
+    void SetUp() override { m_script->setBuilding(true); }
 
     Element* declare(const QString& name, ElementTypeCode type)
     {
-        return m_script.adoptElement(std::make_unique<Element>(name, QString(), type));
+        return m_script->createElement<Element>(name, QString(), type);
     }
 
     static QStringList messages(const Element& element)
@@ -129,7 +129,7 @@ protected:
         return texts;
     }
 
-    Script m_script;
+    const std::unique_ptr<Script> m_script = Script::create();
 };
 
 TEST_F(ElementTagsCloseTest, FindCloseTag)

@@ -455,11 +455,11 @@ TEST(TextScanning, ReadAttributeNameAt)
 class TextScanningElementTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_script.setBuilding(true); }
+    void SetUp() override { m_script->setBuilding(true); }
 
     Element* declare(ElementTypeCode type)
     {
-        return m_script.adoptElement(std::make_unique<Element>("e", QString(), type));
+        return m_script->createElement<Element>(QStringLiteral("e"), QString(), type);
     }
 
     // "kind: text [attribute]" of every message the element collected.
@@ -475,7 +475,7 @@ protected:
         return texts;
     }
 
-    Script m_script;
+    const std::unique_ptr<Script> m_script = Script::create();
 };
 
 const QString MissingQuotes = "ScriptError: Missing double quotes.";

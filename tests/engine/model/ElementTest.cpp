@@ -1,9 +1,11 @@
+#include "engine/model/Element.h"
 #include "engine/data/AuditTrail.h"
 #include "engine/host/RunClock.h"
 #include "engine/language/ElementTags.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/TextScanning.h"
-#include "engine/model/Element.h"
+#include "engine/model/Property.h"
+#include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/StderrCapture.h"
@@ -12,6 +14,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,10 +64,7 @@ protected:
     template <typename T = RecordingElement>
     T* declare(const QString& name, ElementTypeCode type)
     {
-        auto element = std::make_unique<T>(name, QString(), type);
-        T* raw = element.get();
-        script->adoptElement(std::move(element));
-        return raw;
+        return script->createElement<T>(name, QString(), type);
     }
 
     // Declares the first element of a script text and lets it parse its definition, as the
@@ -154,7 +154,7 @@ TEST_F(ElementTest, BodiesSplitIntoAttributeCommands)
     };
     for (const Case& c : cases) {
         g_sent.clear();
-        auto element = std::make_unique<Element>(QStringLiteral("e"), QString(), c.type);
+        auto element = makeElement<Element>(QStringLiteral("e"), QString(), c.type);
         element->parseAttributes(c.body);
         const auto& commands = element->attributeCommands();
         ASSERT_EQ(commands.size(), c.commands.size()) << c.body.toStdString();
@@ -226,7 +226,7 @@ TEST_F(ElementTest, BuildReportsWhatNoClassApplies)
     };
     for (const Case& c : cases) {
         script.reset();
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
         script->setBuilding(true);
         ElementTypeCode type = -1;
         QString name;
@@ -256,7 +256,7 @@ TEST_F(ElementTest, ElementsWithoutACloseTagAreNotParsed)
     };
     for (const QString& text : texts_) {
         script.reset();
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
         script->setBuilding(true);
         RecordingElement* trial = declareFromText(text);
         EXPECT_TRUE(trial->isDefined());
@@ -310,8 +310,7 @@ TEST_F(ElementTest, OwnedElementsAreNamedByCreationKind)
     Element* block = declare<Element>(QString(), element::block);
 
     auto make = [&](Element* owner, const QString& text, int kind, ElementTypeCode type) {
-        auto element = std::make_unique<Element>(owner, text, kind, type);
-        return script->adoptElement(std::move(element));
+        return script->createElement<Element>(owner, text, kind, type);
     };
 
     EXPECT_EQ(make(trial, "x", Element::NamedAfterOwner, element::counter)->name(), "trial_t1_x");
@@ -338,7 +337,7 @@ TEST_F(ElementTest, OwnedElementsAreNamedByCreationKind)
     ASSERT_TRUE(first.startsWith("p."));
     const int start = first.mid(2).toInt();
     script.reset();
-    script = std::make_unique<Script>(&context);
+    script = Script::create(&context);
     trial = declare<Element>(QStringLiteral("t1"), element::trial);
     EXPECT_EQ(make(trial, "p", Element::Generated, element::counter)->name(),
               QStringLiteral("p.%1").arg(start + 1));
@@ -364,9 +363,8 @@ TEST_F(ElementTest, MessagesAreCollectedWhileBuildingAndSentWithAHeader)
     trial->reportTextIntegerError(QStringLiteral("'%1' is out of range (%2)."), "%2", -7);
 
     // An element the trial made for itself reports under the trial, with the trial's attribute.
-    Element* own = script->adoptElement(
-        std::make_unique<Element>(trial, QStringLiteral("x"), Element::NamedAfterOwner,
-                                  element::counter));
+    Element* own = script->createElement<Element>(trial, QStringLiteral("x"), Element::NamedAfterOwner,
+                                                  element::counter);
     own->setCurrentAttribute(QStringLiteral("items"));
     own->reportRangeError(QStringLiteral("%1 not in %2 to %3."), 9, 1, 3);
     EXPECT_TRUE(own->collectedMessages().isEmpty());
@@ -414,8 +412,8 @@ TEST_F(ElementTest, AtRunTimeMessagesGoOutAtOnce)
 {
     script->setBuilding(false);
     Element* trial = declare<Element>(QStringLiteral("t1"), element::trial);
-    Element* own = script->adoptElement(std::make_unique<Element>(
-        trial, QStringLiteral("x"), Element::NamedAfterOwner, element::counter));
+    Element* own = script->createElement<Element>(trial, QStringLiteral("x"), Element::NamedAfterOwner,
+                                                  element::counter);
     trial->setCurrentAttribute(QStringLiteral("ontrialend"));
 
     struct Case
@@ -522,6 +520,74 @@ TEST_F(ElementTest, ScriptKeepsOneElementPerNameInEachFamily)
     EXPECT_EQ(script->findElementByQualifiedName(QStringLiteral("expt")), unnamedExpt);
     EXPECT_EQ(script->reportOrder().keys(),
               QStringList({"expt", "likert.a", "survey.s", "text.a", "trial.a", "values.v"}));
+}
+
+// A class that adds properties of its own, as the element classes do: a latency, and the item
+// family as its default property (reachable as trial.t1.1 too).
+class PropertiedElement : public Element
+{
+public:
+    using Element::Element;
+
+    void registerProperties() override
+    {
+        Element::registerProperties();
+        addProperty(prop::latency, true, -1, prop::item);
+        addProperty(prop::item, true, 1, prop::item);
+        ++registrations;
+    }
+
+    int registrations = 0;
+};
+
+TEST_F(ElementTest, TheCreatorRegistersTheClassesOwnPropertiesOnce)
+{
+    // Every way of making an element registers Element's properties and the class's own, once: a
+    // constructor could only have run Element's registerProperties.
+    struct Case
+    {
+        const char* how;
+        std::function<PropertiedElement*(std::unique_ptr<PropertiedElement>&)> make;
+    };
+    const Case cases[] = {
+        {"Script::createElement",
+         [&](std::unique_ptr<PropertiedElement>&) {
+             return script->createElement<PropertiedElement>(QStringLiteral("t1"), QString(), element::trial);
+         }},
+        {"makeElement",
+         [](std::unique_ptr<PropertiedElement>& kept) {
+             kept = makeElement<PropertiedElement>(QStringLiteral("t1"), QString(), element::trial);
+             return kept.get();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        script.reset();
+        script = Script::create();
+        std::unique_ptr<PropertiedElement> kept;
+        PropertiedElement* made = c.make(kept);
+        EXPECT_EQ(made->registrations, 1);
+        for (const char* simple : {"name", "typename", "latency", "item.1"}) {
+            Property* own = made->ownProperty(QString::fromLatin1(simple));
+            ASSERT_NE(own, nullptr) << simple;
+            EXPECT_EQ(own->owner(), made);
+        }
+        EXPECT_EQ(script->properties().find(QStringLiteral("trial.t1.latency")),
+                  made->ownProperty(QStringLiteral("latency")));
+        EXPECT_NE(script->properties().find(QStringLiteral("trial.t1.1")), nullptr);
+        EXPECT_EQ(made->ownProperties().size(), 4);
+        kept.reset();
+    }
+
+    // The constructor alone registers nothing: the element is in the script's maps, but has no
+    // property until its creator asks.
+    PropertiedElement bare(QStringLiteral("t2"), QString(), element::trial);
+    EXPECT_EQ(script->findElementByQualifiedName(QStringLiteral("trial.t2")), &bare);
+    EXPECT_TRUE(bare.ownProperties().isEmpty());
+    EXPECT_EQ(bare.registrations, 0);
+    bare.registerProperties();
+    EXPECT_EQ(bare.ownProperties().size(), 4);
+    EXPECT_NE(script->properties().find(QStringLiteral("trial.t2.latency")), nullptr);
 }
 
 } // namespace

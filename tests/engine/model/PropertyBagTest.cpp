@@ -66,7 +66,7 @@ protected:
     // A declared element the script owns.
     Element* declare(const QString& name, ElementTypeCode type)
     {
-        return script->adoptElement(std::make_unique<Element>(name, QString(), type));
+        return script->createElement<Element>(name, QString(), type);
     }
 
 };
@@ -101,7 +101,7 @@ TEST_F(PropertyBagTest, QualifiedNamesFollowTheNamingRules)
         ASSERT_NE(property, nullptr) << c.qualified.toStdString();
         EXPECT_EQ(property->qualifiedName(), c.qualified);
         EXPECT_EQ(property->name(), c.simple);
-        EXPECT_EQ(PropertyRegistry::instance().find(c.qualified.toUpper()), property);
+        EXPECT_EQ(script->properties().find(c.qualified.toUpper()), property);
         EXPECT_EQ(element->findProperty(c.simple.toUpper()), property);
     }
 
@@ -118,18 +118,18 @@ TEST_F(PropertyBagTest, FirstRegistrationKeepsTheName)
 {
     Element* first = declare(QStringLiteral("t1"), element::trial);
     // A second element whose qualified name differs only in case collides in the registry.
-    auto second = std::make_unique<Element>(QStringLiteral("T1"), QString(), element::trial);
+    auto second = makeElement<Element>(QStringLiteral("T1"), QString(), element::trial);
 
-    Property* original = PropertyRegistry::instance().find(QStringLiteral("trial.t1.name"));
+    Property* original = script->properties().find(QStringLiteral("trial.t1.name"));
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(original->owner(), first);
     EXPECT_EQ(second->findProperty(QStringLiteral("name")), nullptr);
     EXPECT_EQ(first->addProperty(prop::name, true, -1, -1), nullptr);
-    EXPECT_EQ(PropertyRegistry::instance().find(QStringLiteral("trial.t1.name")), original);
+    EXPECT_EQ(script->properties().find(QStringLiteral("trial.t1.name")), original);
 
     // The loser going away leaves the winner's registration alone.
     second.reset();
-    EXPECT_EQ(PropertyRegistry::instance().find(QStringLiteral("trial.t1.name")), original);
+    EXPECT_EQ(script->properties().find(QStringLiteral("trial.t1.name")), original);
 }
 
 TEST_F(PropertyBagTest, DefaultPropertyIsReachableWithoutItsKeyword)
@@ -137,7 +137,7 @@ TEST_F(PropertyBagTest, DefaultPropertyIsReachableWithoutItsKeyword)
     Element* counter = declare(QStringLiteral("c1"), element::counter);
     Property* item = counter->addProperty(prop::item, true, 3, prop::item);
     ASSERT_NE(item, nullptr);
-    Property* alias = PropertyRegistry::instance().find(QStringLiteral("counter.c1.3"));
+    Property* alias = script->properties().find(QStringLiteral("counter.c1.3"));
     ASSERT_NE(alias, nullptr);
     EXPECT_NE(alias, item);
     EXPECT_EQ(alias->code(), prop::item);
@@ -150,7 +150,7 @@ TEST_F(PropertyBagTest, DefaultPropertyIsReachableWithoutItsKeyword)
     ObjectBag object(QStringLiteral("list"));
     object.values.insert(prop::item, ExpressionValue(qint64(42)));
     Property* objectItem = object.addProperty(prop::item, true, 2, prop::item);
-    Property* objectAlias = PropertyRegistry::instance().find(QStringLiteral("list.2"));
+    Property* objectAlias = script->properties().find(QStringLiteral("list.2"));
     ASSERT_NE(objectItem, nullptr);
     ASSERT_NE(objectAlias, nullptr);
     EXPECT_EQ(objectAlias->value().toInteger(), 42);
@@ -160,7 +160,7 @@ TEST_F(PropertyBagTest, DefaultPropertyIsReachableWithoutItsKeyword)
 TEST_F(PropertyBagTest, RemovingAPropertyReportsWhetherItsAliasWent)
 {
     Element* counter = declare(QStringLiteral("c1"), element::counter);
-    PropertyRegistry& registry = PropertyRegistry::instance();
+    PropertyRegistry& registry = script->properties();
     counter->addProperty(prop::item, true, 1, prop::item);
     counter->addProperty(prop::item, true, 2, prop::item);
     counter->addProperty(prop::currentitem, true, 1, prop::item);
@@ -223,7 +223,7 @@ TEST_F(PropertyBagTest, ReadsAndWritesReportWhatTheOwnerRefuses)
     };
     for (const Case& c : cases) {
         script.reset();
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
         g_sent.clear();
         Element* trial = declare(QStringLiteral("t1"), element::trial);
         script->setBuilding(c.building);
@@ -280,8 +280,8 @@ TEST_F(PropertyBagTest, ElementAnswersItsNameAndTypeAsQuotedStrings)
 
 TEST_F(PropertyBagTest, DumpLineHasSixColumns)
 {
-    Element* trial = script->adoptElement(
-        std::make_unique<Element>(QStringLiteral("t1"), QStringLiteral("stem"), element::trial));
+    Element* trial =
+        script->createElement<Element>(QStringLiteral("t1"), QStringLiteral("stem"), element::trial);
     Property* name = trial->findProperty(QStringLiteral("name"));
     ASSERT_NE(name, nullptr);
     QString text = PropertyBag::propertyDumpHeader();
@@ -299,7 +299,7 @@ TEST_F(PropertyBagTest, FailedCallsReportTheExpressionAndTheErrorText)
     ASSERT_NE(append, nullptr);
     EXPECT_EQ(append->qualifiedName(), "list.mylist.appenditem");
     EXPECT_EQ(append->name(), "appenditem");
-    EXPECT_EQ(FunctionRegistry::instance().find(QStringLiteral("LIST.MYLIST.APPENDITEM")), append);
+    EXPECT_EQ(script->functions().find(QStringLiteral("LIST.MYLIST.APPENDITEM")), append);
     EXPECT_EQ(list->ownFunction(QStringLiteral("AppendItem")), append);
     // A second registration under the name yields nothing.
     EXPECT_EQ(list->addFunction(std::make_unique<Function>(list, fn::appenditem)), nullptr);
@@ -389,7 +389,7 @@ TEST_F(PropertyBagTest, ReportIssueIsAnErrorOnlyWhileBuilding)
         g_sent.clear();
         script.reset();
         if (c.haveScript) {
-            script = std::make_unique<Script>(&context);
+            script = Script::create(&context);
             script->setBuilding(c.building);
         }
         testsupport::StderrCapture written;
@@ -416,15 +416,20 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     ASSERT_NE(computer.addProperty(prop::os, true, -1, -1), nullptr);
     declare(QStringLiteral("t1"), element::trial);
     script->addFunction(std::make_unique<Function>(script.get(), fn::abs, &answerSeven, true));
-    EXPECT_GT(PropertyRegistry::instance().size(), 1);
+    EXPECT_GT(script->properties().size(), 1);
+    EXPECT_EQ(script->functions().size(), 1);
 
+    // The registries go with the script; the survivor forgets what it had registered there.
     script.reset();
-    EXPECT_EQ(PropertyRegistry::instance().size(), 0);
-    EXPECT_EQ(FunctionRegistry::instance().size(), 0);
     EXPECT_TRUE(computer.ownProperties().isEmpty());
 
-    // The next script: the survivor registers again and finds its new property by name.
-    script = std::make_unique<Script>(&context);
+    // The next script starts empty: the survivor registers again and finds its new property by
+    // name.
+    script = Script::create(&context);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->properties().size(), 0);
+    EXPECT_EQ(script->functions().size(), 0);
+    EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), nullptr);
     Property* os = computer.addProperty(prop::os, true, -1, -1);
     ASSERT_NE(os, nullptr);
     EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), os);
@@ -433,17 +438,62 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
 
 TEST_F(PropertyBagTest, ABagThatGoesAwayLeavesNoRegistrationBehind)
 {
-    auto trial = std::make_unique<Element>(QStringLiteral("t1"), QString(), element::trial);
+    auto trial = makeElement<Element>(QStringLiteral("t1"), QString(), element::trial);
     trial->addProperty(prop::item, true, 1, prop::item);
     trial->addFunction(std::make_unique<Function>(trial.get(), fn::reset));
-    EXPECT_TRUE(PropertyRegistry::instance().contains(QStringLiteral("trial.t1.1")));
+    EXPECT_TRUE(script->properties().contains(QStringLiteral("trial.t1.1")));
     EXPECT_EQ(script->findElementByQualifiedName(QStringLiteral("trial.t1")), trial.get());
 
     trial.reset();
-    EXPECT_EQ(PropertyRegistry::instance().size(), 0);
-    EXPECT_EQ(FunctionRegistry::instance().size(), 0);
+    EXPECT_EQ(script->properties().size(), 0);
+    EXPECT_EQ(script->functions().size(), 0);
     EXPECT_EQ(script->findElementByQualifiedName(QStringLiteral("trial.t1")), nullptr);
     EXPECT_EQ(script->findElement(ElementFamily::Trials, QStringLiteral("t1")), nullptr);
+}
+
+TEST_F(PropertyBagTest, WithoutAScriptABagHoldsItsRegistrationsUntilAScriptTakesThem)
+{
+    script.reset();
+    ObjectBag list(QStringLiteral("list"));
+    list.values.insert(prop::item, ExpressionValue(qint64(42)));
+
+    // No registry: the bag holds what it registers, finds it by simple name, refuses doubles.
+    Property* item = list.addProperty(prop::item, true, 2, prop::item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(list.ownProperty(QStringLiteral("item.2")), item);
+    EXPECT_EQ(item->value().toInteger(), 42);
+    EXPECT_EQ(list.addProperty(prop::item, true, 2, prop::item), nullptr);
+    Property* score = list.addNamedProperty(QStringLiteral("score"), FirstNamedPropertyCode);
+    ASSERT_NE(score, nullptr);
+    Function* reset = list.addFunction(std::make_unique<Function>(&list, fn::reset));
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(list.ownFunction(QStringLiteral("reset")), reset);
+    EXPECT_EQ(list.addFunction(std::make_unique<Function>(&list, fn::reset)), nullptr);
+    // Held ones can be let go of, as registered ones can.
+    EXPECT_FALSE(list.removeProperty(prop::item, 7, prop::item));
+    EXPECT_FALSE(list.removeProperty(prop::item, 2, prop::item)); // no alias without a script
+    EXPECT_EQ(list.ownProperty(QStringLiteral("item.2")), nullptr);
+    item = list.addProperty(prop::item, true, 2, prop::item);
+
+    // A script takes over what the bag registers again: the same objects, now reachable by
+    // qualified name, the default property's alias added.
+    script = Script::create();
+    EXPECT_EQ(script->properties().size(), 0);
+    EXPECT_EQ(list.addProperty(prop::item, true, 2, prop::item), item);
+    EXPECT_EQ(script->properties().find(QStringLiteral("list.item.2")), item);
+    EXPECT_NE(script->properties().find(QStringLiteral("list.2")), nullptr);
+    EXPECT_EQ(list.addNamedProperty(QStringLiteral("score"), FirstNamedPropertyCode), score);
+    // A function registered in the script replaces the held one.
+    Function* registered = list.addFunction(std::make_unique<Function>(&list, fn::reset));
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(script->functions().find(QStringLiteral("list.reset")), registered);
+    EXPECT_EQ(list.ownFunction(QStringLiteral("reset")), registered);
+
+    // What the script took goes with it.
+    script.reset();
+    EXPECT_TRUE(list.ownProperties().isEmpty());
+    EXPECT_TRUE(list.ownFunctions().isEmpty());
+    EXPECT_TRUE(g_sent.empty());
 }
 
 } // namespace

@@ -15,11 +15,9 @@ class ResponseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
-        auto owned = std::make_unique<Response>(QStringLiteral("r"));
-        response = owned.get();
-        script->adoptElement(std::move(owned));
+        response = script->createElement<Response>(QStringLiteral("r"));
     }
     void TearDown() override { script.reset(); }
 

@@ -88,11 +88,9 @@ public:
         setFinishPage(QString());
         setDefaultResetInterval(0);
         display = std::make_unique<RateDisplay>(context, displayRate);
-        script = std::make_unique<Script>(&context);
-        auto element = std::make_unique<Defaults>();
-        defaults = element.get();
+        script = Script::create(&context);
+        defaults = script->createElement<Defaults>();
         defaults->setParallelPort(&port);
-        script->adoptElement(std::move(element));
         script->setBuilding(true);
         defaults->parseDefinition(body + QStringLiteral("</defaults>"), 0);
         defaults->build();

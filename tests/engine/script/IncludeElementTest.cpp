@@ -49,7 +49,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_root = QFileInfo(m_dir.path()).canonicalFilePath();
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
     }
     void TearDown() override { script.reset(); }
@@ -396,7 +396,7 @@ protected:
         m_savedSettings = platform::webSettings();
         platform::setWebSettings(arvella::testing::testWebSettings());
         platform::setWebTransportForTesting(&m_backend->transport());
-        script = std::make_unique<Script>();
+        script = Script::create();
         script->setBuilding(true);
     }
     void TearDown() override

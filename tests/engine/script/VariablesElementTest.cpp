@@ -32,10 +32,8 @@ protected:
     {
         variables = nullptr;
         script.reset();
-        script = std::make_unique<Script>();
-        auto element = std::make_unique<VariableManager>();
-        variables = element.get();
-        script->adoptElement(std::move(element));
+        script = Script::create();
+        variables = script->createElement<VariableManager>();
     }
 
     void build(const QString& body, const QString& groupId = QString(),

@@ -1,11 +1,12 @@
+#include "engine/native/display/Direct2DGraphics.h"
 #include "engine/expressions/ColorSetting.h"
 #include "engine/host/Logger.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/model/Property.h"
 #include "engine/model/PropertyRegistry.h"
-#include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/native/window/RunWindow.h"
+#include "engine/script/Script.h"
 #include "platform/core/SimClock.h"
 #include "platform/present/FrameLog.h"
 #include "platform/present/GlPresenter.h"
@@ -134,6 +135,8 @@ TEST_F(Direct2DGraphicsTest, InitializeFindsTheRefreshRateOfTheDisplay)
         {500.0, 500.0, false, 500, true},
         {0.0, 0.0, false, 0, false},       // no vertical blank at all
     };
+    // The fixture's script, in which each display registers its properties.
+    Script* script = capture.script.get();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.grid << " Hz shown, " << c.reported << " Hz reported");
         g_messages.clear();
@@ -146,7 +149,7 @@ TEST_F(Direct2DGraphicsTest, InitializeFindsTheRefreshRateOfTheDisplay)
         EXPECT_EQ(sim->priorityDepth(), 0) << "the priority is restored after a measurement";
         EXPECT_EQ(messageTexts(RuntimeMessageKind::ExecutionError).contains(InitializationFailed), !c.ok);
         EXPECT_EQ(sim->isStarted(), c.ok) << "a failed initialization leaves no device behind";
-        EXPECT_EQ(PropertyRegistry::instance().find(QStringLiteral("display.refreshrate"))->value().toInteger(),
+        EXPECT_EQ(script->properties().find(QStringLiteral("display.refreshrate"))->value().toInteger(),
                   c.rate);
     }
 }

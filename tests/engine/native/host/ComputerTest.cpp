@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 using namespace arvella;
@@ -37,45 +38,51 @@ class ComputerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // As after a script: nothing registered, so this test's computer owns the "computer" keys.
-        PropertyRegistry::instance().clear();
-        FunctionRegistry::instance().clear();
         g_messages.clear();
+        // A script for the computer's properties. Its registries start empty of computers (the
+        // process-wide one registers in every new script), so this test's computer owns the
+        // "computer" keys.
+        script = Script::create(&context);
+        ASSERT_NE(script, nullptr);
+        script->properties().clear();
+        script->functions().clear();
     }
-    void TearDown() override { PropertyRegistry::instance().clear(); }
+    void TearDown() override { script.reset(); }
 
-    // The property's value read through the registry, as an expression would.
-    static ExpressionValue read(const char* qualifiedName)
+    // The property's value read through the script's registry, as an expression would.
+    ExpressionValue read(const char* qualifiedName) const
     {
-        Property* property = PropertyRegistry::instance().find(QString::fromLatin1(qualifiedName));
+        Property* property = script ? script->properties().find(QString::fromLatin1(qualifiedName)) : nullptr;
         EXPECT_NE(property, nullptr) << qualifiedName;
         return property ? property->value() : ExpressionValue();
     }
 
-    static bool registered(const QString& qualifiedName)
+    // Whether the current script knows the name (false without a script).
+    bool registered(const QString& qualifiedName) const
     {
-        return PropertyRegistry::instance().contains(qualifiedName);
+        return script && script->properties().contains(qualifiedName);
     }
 
     // The registered members of an indexed family, "computer.ipaddress.1" and on.
-    static int familySize(const char* keyword)
+    int familySize(const char* keyword) const
     {
         const QString prefix = QStringLiteral("computer.%1.").arg(QLatin1String(keyword));
         int count = 0;
-        for (const QString& key : PropertyRegistry::instance().keys())
+        for (const QString& key : script->properties().keys())
             count += key.startsWith(prefix) ? 1 : 0;
         return count;
     }
 
     platform::SimSystemInfo sim;
+    // Every message of the run is recorded.
+    arvella::testing::CapturingContext context{&recordMessage};
+    std::unique_ptr<Script> script;
 };
 
 } // namespace
 
 TEST_F(ComputerTest, AnswersEveryPropertyOfTheSimulatedMachine)
 {
-    // The current script, whose run records every message.
-    arvella::testing::MessageCapture capture{&recordMessage};
     Computer computer(sim);
     computer.collect();
 
@@ -112,7 +119,7 @@ TEST_F(ComputerTest, AnswersEveryPropertyOfTheSimulatedMachine)
             EXPECT_DOUBLE_EQ(value.doubleValue(), 0.0001);
         else
             EXPECT_EQ(value.toString(), QString::fromLatin1(c.text));
-        Property* property = PropertyRegistry::instance().find(QString::fromLatin1(c.name));
+        Property* property = script->properties().find(QString::fromLatin1(c.name));
         ASSERT_NE(property, nullptr);
         EXPECT_TRUE(property->isReadOnly());
         EXPECT_EQ(property->owner(), &computer);
@@ -120,7 +127,7 @@ TEST_F(ComputerTest, AnswersEveryPropertyOfTheSimulatedMachine)
     EXPECT_FALSE(registered(QStringLiteral("computer.ipaddress.3")));
     EXPECT_FALSE(registered(QStringLiteral("computer.macaddress.3")));
     EXPECT_FALSE(registered(QStringLiteral("computer.ipaddress")));
-    EXPECT_EQ(PropertyRegistry::instance().size(), 16);
+    EXPECT_EQ(script->properties().size(), 16);
     EXPECT_TRUE(g_messages.empty());
 }
 
@@ -142,31 +149,39 @@ TEST_F(ComputerTest, IsTheProcessWideComputerForItsLifetime)
     }
     EXPECT_EQ(ComputerBase::current(), nullptr);
     // Its properties went with it.
-    EXPECT_EQ(PropertyRegistry::instance().size(), 0);
+    EXPECT_EQ(script->properties().size(), 0);
 }
 
 TEST_F(ComputerTest, EveryNewScriptFindsTheComputerAgain)
 {
+    // Made between scripts: no registry yet, so the computer holds its properties itself.
+    script.reset();
     Computer computer(sim);
     computer.registerProperties();
-    {
-        Script first;
-        EXPECT_TRUE(registered(QStringLiteral("computer.os")));
-    }
-    // The first script emptied the registries when it ended; the next one gets the computer back.
-    EXPECT_FALSE(registered(QStringLiteral("computer.os")));
-    Script second;
+    Property* held = computer.ownProperty(QStringLiteral("os"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->owner(), &computer);
+    // The first script takes them over: the same objects, now found by qualified name.
+    script = Script::create(&context);
     EXPECT_TRUE(registered(QStringLiteral("computer.os")));
+    EXPECT_EQ(script->properties().find(QStringLiteral("computer.os")), held);
+    EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), held);
+    // The first script emptied its registries when it ended; the next one gets the computer back.
+    script.reset();
+    EXPECT_FALSE(registered(QStringLiteral("computer.os")));
+    EXPECT_TRUE(computer.ownProperties().isEmpty());
+    script = Script::create(&context);
+    EXPECT_TRUE(registered(QStringLiteral("computer.os")));
+    EXPECT_EQ(computer.ownProperty(QStringLiteral("os")),
+              script->properties().find(QStringLiteral("computer.os")));
 }
 
 TEST_F(ComputerTest, RefusesWritesAndUnknownOrOutOfRangeReads)
 {
-    // The current script, whose run records every message.
-    arvella::testing::MessageCapture capture{&recordMessage};
     Computer computer(sim);
     computer.collect();
 
-    Property* os = PropertyRegistry::instance().find(QStringLiteral("computer.os"));
+    Property* os = script->properties().find(QStringLiteral("computer.os"));
     ASSERT_NE(os, nullptr);
     os->setValue(ExpressionValue(QStringLiteral("\"win7\"")));
     ASSERT_EQ(g_messages.size(), 1u);
@@ -218,7 +233,7 @@ TEST_F(ComputerTest, VersionFollowsTheKernel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PropertyRegistry::instance().clear();
+        script->properties().clear();
         sim.reset();
         sim.setOsVersion(platform::makeOsVersion(QString::fromLatin1(c.system), QString::fromLatin1(c.release),
                                                  QString::fromLatin1(c.machine)));
@@ -319,7 +334,7 @@ TEST_F(ComputerTest, LanguageComesFromTheUserLocale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
-        PropertyRegistry::instance().clear();
+        script->properties().clear();
         sim.setLocale(QString::fromLatin1(c.locale));
         Computer computer(sim);
         computer.collect();
@@ -362,7 +377,7 @@ TEST_F(ComputerTest, NetworkAddressesFromTheAdapters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PropertyRegistry::instance().clear();
+        script->properties().clear();
         sim.setNetworkAdapters(c.adapters);
         Computer computer(sim);
         computer.collect();
@@ -417,11 +432,11 @@ TEST_F(ComputerTest, EachRegistrationLeavesOnePropertyPerAddress)
     computer.registerProperties();
     EXPECT_EQ(familySize("macaddress"), 2);
     EXPECT_EQ(familySize("ipaddress"), 2);
-    PropertyRegistry::instance().clear();
+    script->properties().clear();
     computer.registerProperties();
     EXPECT_EQ(familySize("macaddress"), 2);
     EXPECT_EQ(familySize("ipaddress"), 2);
-    EXPECT_EQ(PropertyRegistry::instance().size(), 16);
+    EXPECT_EQ(script->properties().size(), 16);
 
     // An adapter gone: its properties go too.
     sim.setNetworkAdapters(sim.defaultNetworkAdapters().mid(0, 1));
@@ -445,7 +460,7 @@ TEST_F(ComputerTest, AFailedAdapterListKeepsTheAddressesAndTheirProperties)
     EXPECT_EQ(familySize("macaddress"), 2);
 
     // A new script emptied the registry: the kept addresses are registered again.
-    PropertyRegistry::instance().clear();
+    script->properties().clear();
     computer.registerProperties();
     EXPECT_EQ(familySize("macaddress"), 2);
     EXPECT_EQ(familySize("ipaddress"), 2);

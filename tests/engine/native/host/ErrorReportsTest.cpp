@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         g_received.clear();
-        script = std::make_unique<Script>(&context);
+        script = Script::create(&context);
     }
     void TearDown() override { script.reset(); }
 
@@ -178,7 +178,7 @@ TEST_F(ErrorReports, FileErrorsWhileBuildingAreDebugLines)
         g_received.clear();
         script.reset();
         if (c.haveScript) {
-            script = std::make_unique<Script>(&context);
+            script = Script::create(&context);
             script->setBuilding(c.building);
         }
         QFile file(missing);
