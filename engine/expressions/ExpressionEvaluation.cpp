@@ -57,7 +57,7 @@ ExpressionError evaluateKind(ExpressionSetting* setting, ExpressionNode* node, E
         ValueSource* property = node->value.property();
         if (!property)
             return exprerr::NullPointer;
-        out = property->currentValue();
+        out = property->referencedValue();
         return exprerr::NoError;
     }
 
@@ -108,7 +108,7 @@ ExpressionError evaluateKind(ExpressionSetting* setting, ExpressionNode* node, E
         // A property on the right is assigned by value: x = y copies y now.
         if (out.type() == ExpressionValue::Type::PropertyReference) {
             ValueSource* source = out.property();
-            out = source ? source->currentValue() : ExpressionValue();
+            out = source ? source->referencedValue() : ExpressionValue();
         }
         // The property reports a refused write itself; the assignment still succeeds.
         target->setValue(out);

@@ -151,7 +151,7 @@ ExpressionValue ExpressionValue::resolved() const
         if (!value.isReference())
             return value;
         ValueSource* source = value.m_source;
-        value = source ? source->currentValue() : ExpressionValue();
+        value = source ? source->referencedValue() : ExpressionValue();
     }
     return ExpressionValue();
 }

@@ -86,7 +86,7 @@ public:
     // text is wrapped in double quotes.
     ExpressionValue& setQuotedString(const QString& text);
 
-    // The value a reference stands for (its source's currentValue), followed through references
+    // The value a reference stands for (its source's referencedValue), followed through references
     // until the result is none (a cycle of references gives Empty, a null source too); any other
     // value is returned as it is.
     ExpressionValue resolved() const;

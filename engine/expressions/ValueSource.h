@@ -13,10 +13,9 @@ class ExpressionValue;
 // - Property: its current value (Property::value), which it asks its owner for; when the owner
 //   cannot answer, the property reports "Failed to get the value of property '%1' on element
 //   '%2'." and answers the value it holds.
-// - the selector class of counters, lists and stimulus items (still to come): currentValue must
-//   answer the selected value without advancing the selection (selecting with the advance flag
-//   off), so that an expression may read a counter any number of times. Element::selector and
-//   Element::itemSelector then answer it (a covariant Selector* return is fine).
+// - Selector (counters, lists and stimulus items): the value select answers with the advance flag
+//   off, which makes a new selection only when one is due (see Selector). Element::selector and
+//   Element::itemSelector answer it.
 //
 // A value never owns, deletes or copies its source; the source belongs to the script and its
 // elements and must outlive every value that refers to it.
@@ -24,7 +23,7 @@ class ValueSource
 {
 public:
     // The value the reference stands for now. It may itself be a reference: the reader follows.
-    virtual ExpressionValue currentValue() = 0;
+    virtual ExpressionValue referencedValue() = 0;
 
 protected:
     ValueSource() = default;

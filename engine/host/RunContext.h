@@ -110,6 +110,9 @@ public:
     void setHotKeyHandler(HotKeyHandler handler) { m_hotKeyHandler = std::move(handler); }
     const DebugWindowCallback& debugWindowCallback() const { return m_debugWindowCallback; }
     void setDebugWindowCallback(DebugWindowCallback callback) { m_debugWindowCallback = std::move(callback); }
+    // True while the host's debug window shows; counters and lists make no new selection then.
+    bool debugWindowShowing() const { return m_debugWindowShowing; }
+    void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -138,6 +141,7 @@ private:
     ThreadMessageHandler m_threadMessageHandler;
     HotKeyHandler m_hotKeyHandler;
     DebugWindowCallback m_debugWindowCallback;
+    bool m_debugWindowShowing = false;
 };
 
 } // namespace arvella

@@ -51,7 +51,7 @@ const ExpressionValue& Property::value()
     return m_value;
 }
 
-ExpressionValue Property::currentValue()
+ExpressionValue Property::referencedValue()
 {
     return value();
 }

@@ -38,7 +38,7 @@ public:
     // an error and nothing changes; the result is true in every case.
     virtual bool setValue(const ExpressionValue& value);
     // ValueSource: value(), copied.
-    ExpressionValue currentValue() override;
+    ExpressionValue referencedValue() override;
     // The registry key before lower-casing.
     virtual QString qualifiedName() const;
     // The keyword, the author's name, or keyword and index joined by a full stop.

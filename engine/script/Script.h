@@ -175,6 +175,20 @@ public:
     void setGroupId(const QString& groupId) { m_groupId = groupId; }
     void setSubjectId(const QString& subjectId) { m_subjectId = subjectId; }
 
+    // ---- Run progress, which counters and lists follow
+    // Trials run (and survey pages shown; a block stepping back a trial takes one off) and blocks
+    // run by an experiment (a skipped block does not count). The experiment flow advances them.
+    int trialCount() const { return m_trialCount; }
+    void setTrialCount(int count) { m_trialCount = count; }
+    int blockCount() const { return m_blockCount; }
+    void setBlockCount(int count) { m_blockCount = count; }
+    // Steps the flow still has to take before the next trial; no counter selects anew meanwhile.
+    int pendingStepCount() const { return m_pendingStepCount; }
+    void setPendingStepCount(int count) { m_pendingStepCount = count; }
+    // True while the data recorder writes a row; no counter or list selects anew meanwhile.
+    bool recordingInProgress() const { return m_recordingInProgress; }
+    void setRecordingInProgress(bool recording) { m_recordingInProgress = recording; }
+
     // The run's context: the host's, or the script's own.
     RunContext& runContext() const { return *m_context; }
 
@@ -203,6 +217,10 @@ private:
     bool m_building = false;
     QString m_groupId;
     QString m_subjectId;
+    int m_trialCount = 0;
+    int m_blockCount = 0;
+    int m_pendingStepCount = 0;
+    bool m_recordingInProgress = false;
     std::array<int, 3> m_nameCounters{1, 1, 1};
 };
 

@@ -458,22 +458,21 @@ void clearRunWindow()
 
 void showDebugWindow()
 {
-    static bool showing = false;
-    const RunContext* context = pumpContext(RunWindow::current());
-    if (context == nullptr || showing)
+    RunContext* context = pumpContext(RunWindow::current());
+    if (context == nullptr || context->debugWindowShowing())
         return;
     // A copy: the host's window may install another callback while it shows.
     const RunContext::DebugWindowCallback callback = context->debugWindowCallback();
     if (!callback)
         return;
-    showing = true;
+    context->setDebugWindowShowing(true);
     // The host's window is foreign code: a failure there must not end the run.
     try {
         callback(RunWindow::current(), Script::current());
     } catch (...) {
         notifyExecutionError(QStringLiteral("Attempt to show debug window failed."));
     }
-    showing = false;
+    context->setDebugWindowShowing(false);
 }
 
 bool captureWindowToBitmap(const QString& path)

@@ -83,7 +83,7 @@ class FixedSelector : public ValueSource
 {
 public:
     explicit FixedSelector(qint64 selected) : m_selected(selected) {}
-    ExpressionValue currentValue() override
+    ExpressionValue referencedValue() override
     {
         ++reads;
         return ExpressionValue(m_selected);

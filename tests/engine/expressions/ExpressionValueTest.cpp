@@ -30,7 +30,7 @@ class FakeTarget : public ValueSource
 {
 public:
     explicit FakeTarget(const ExpressionValue& initial = ExpressionValue()) : value(initial) {}
-    ExpressionValue currentValue() override
+    ExpressionValue referencedValue() override
     {
         ++reads;
         return value;
@@ -549,7 +549,7 @@ TEST_F(ExpressionValueTest, ReferencesResolveThroughTheirSourceWithoutInstallati
     EXPECT_EQ(property.selector(), nullptr);
     EXPECT_EQ(describe(property.resolved()).toStdString(), "string \"a\"");
     EXPECT_EQ(property.toString(), QStringLiteral("a"));
-    EXPECT_EQ(name.currentValue().toString(), QStringLiteral("\"a\""));
+    EXPECT_EQ(name.referencedValue().toString(), QStringLiteral("\"a\""));
 
     FakeTarget counter{integer(3)};
     const ExpressionValue selector = selectorOf(counter);

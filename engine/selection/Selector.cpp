@@ -1,0 +1,91 @@
+#include "engine/selection/Selector.h"
+
+#include "engine/attributes/KeywordAttributes.h"
+#include "engine/host/RunContext.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/script/Script.h"
+
+namespace arvella {
+
+Selector::Selector(const QString& name, const QString& baseText, ElementTypeCode type)
+    : Element(name, baseText, type)
+{
+}
+
+Selector::Selector(Element* owner, const QString& text, int creationKind, ElementTypeCode type)
+    : Element(owner, text, creationKind, type)
+{
+}
+
+Selector::~Selector() = default;
+
+ExpressionValue Selector::referencedValue()
+{
+    return select(false);
+}
+
+bool Selector::setAttribute(AttributeCommand& command)
+{
+    if (command.code != attr::resetinterval)
+        return Element::setAttribute(command);
+    ScalarAttributeValue value;
+    value.integer = m_resetInterval;
+    const int result = parseScalarAttribute(command.code, command.value, value);
+    if (result >= 0)
+        m_resetInterval = value.integer;
+    return result >= 0;
+}
+
+int Selector::setResetInterval(int n)
+{
+    if (m_resetInterval < 0)
+        m_resetInterval = n;
+    return resetInterval();
+}
+
+void Selector::checkResetInterval()
+{
+    if (scriptBlockCount() != m_lastResetBlock)
+        advanceResetCounter();
+}
+
+void Selector::advanceResetCounter()
+{
+    const int interval = resetInterval();
+    if (interval > 0 && m_resetCount >= interval) {
+        reset();
+        m_resetCount = 0;
+    }
+    ++m_resetCount;
+    m_lastResetBlock = scriptBlockCount();
+}
+
+ExpressionValue Selector::valueAt(int i)
+{
+    ExpressionValue value;
+    if (!itemAt(i, value))
+        return ExpressionValue();
+    return value;
+}
+
+bool Selector::selectionsHeld()
+{
+    const Script* script = Script::current();
+    if (script == nullptr)
+        return false;
+    return script->recordingInProgress() || script->runContext().debugWindowShowing();
+}
+
+int Selector::scriptTrialCount()
+{
+    const Script* script = Script::current();
+    return script != nullptr ? script->trialCount() : 0;
+}
+
+int Selector::scriptBlockCount()
+{
+    const Script* script = Script::current();
+    return script != nullptr ? script->blockCount() : 0;
+}
+
+} // namespace arvella
