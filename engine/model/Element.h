@@ -449,6 +449,37 @@ public:
     // "(" comN "=" rate { separators ... } ")": rates[N - 1] for COM1 to COMn of a table of n
     // entries; a port outside the table is "'%1' is not a valid setting." with the port word.
     int parseBaudRates(const QString& text, std::vector<qint32>& rates);
+
+    // Selection: how counters, lists and stimuli select their items
+    // (engine/attributes/CounterAttributes.cpp and ListAttributes.cpp). Messages of the counter
+    // parsers go through the selector (a stimulus's own counter attributes them to the stimulus).
+
+    // /select of a counter, or of a stimulus (selector its own item counter, itemSelector its
+    // item-selector field, null for a counter): a selection-mode keyword (with its value list,
+    // exclusions or linked name), a number (a constant), another selector or stimulus (for a
+    // stimulus), else an expression word.
+    int parseSelect(class Selector* selector, class Selector** itemSelector, const QString& text);
+    // /selectionmode of a list: random or sequence, else the whole text as the index expression.
+    int parseSelectionMode(class List* list, const QString& text);
+    // /itemprobabilities of a list: normal, uniform, or a list of probabilities.
+    int parseItemProbabilities(class List* list, const QString& text);
+    // A list's items: "(" items ")" or "[" item ";" ... "]"; with evaluate, each item is evaluated
+    // at once and appended as a probability.
+    int parseListItems(class List* list, const QString& text, bool evaluate);
+    // The parenthesised form of parseListItems on the trimmed text.
+    int parseListItem(class List* list, const QString& text, bool evaluate);
+    // One item text into the list's item settings: an integer range "a-b" expands to constant
+    // items, anything else is one expression setting.
+    void parseListItemProperty(class List* list, const QString& itemText);
+    // /not of a list: each item an exclusion expression.
+    int parseExcludedItems(class List* list, const QString& text);
+    // /items of a counter: each item evaluated at once and appended.
+    int parseCounterItems(class Counter* counter, const QString& text);
+    // /not of a counter (and the exclusions behind not, noreplacenot, replacenot in /select): the
+    // counters and stimuli named from start on.
+    int parseCounterExclusions(class Counter* counter, const QString& text, int start);
+    // The value list behind a selection mode in /select: numbers and integer ranges in "(" ")".
+    int parseSelectValue(class Selector* selector, const QString& text, int start);
 };
 
 // Creates an element of class T and registers its properties (registerProperties, T's own
