@@ -68,11 +68,11 @@ std::string describe(const ColorSetting& color)
     return channels.join(QLatin1Char(' ')).toStdString();
 }
 
-class ElementColorsTest : public arvella::testing::BuiltElementTest<ColorElement>
+class ColorAttributesTest : public arvella::testing::BuiltElementTest<ColorElement>
 {
 };
 
-TEST_F(ElementColorsTest, ColourValues)
+TEST_F(ColorAttributesTest, ColourValues)
 {
     struct Case
     {
@@ -135,7 +135,7 @@ TEST_F(ElementColorsTest, ColourValues)
     }
 }
 
-TEST_F(ElementColorsTest, ChannelSettingsBelongToTheColoursOwnerAndEvaluateWhenUsed)
+TEST_F(ColorAttributesTest, ChannelSettingsBelongToTheColoursOwnerAndEvaluateWhenUsed)
 {
     ColorElement* element = build(element::text, QStringLiteral("/color = (255, 2 , 0)"));
     for (int channel = 0; channel < ColorSetting::ChannelCount; ++channel)
@@ -150,7 +150,7 @@ TEST_F(ElementColorsTest, ChannelSettingsBelongToTheColoursOwnerAndEvaluateWhenU
     EXPECT_TRUE(element->collectedMessages().isEmpty());
 }
 
-TEST_F(ElementColorsTest, ParseColorStartsWhereItIsTold)
+TEST_F(ColorAttributesTest, ParseColorStartsWhereItIsTold)
 {
     ColorElement* element = build(element::text, QString());
     const QString text = QStringLiteral("true(white) rest");
@@ -163,7 +163,7 @@ TEST_F(ElementColorsTest, ParseColorStartsWhereItIsTold)
     EXPECT_TRUE(element->collectedMessages().isEmpty());
 }
 
-TEST_F(ElementColorsTest, SurveyColoursAreNewEachTime)
+TEST_F(ColorAttributesTest, SurveyColoursAreNewEachTime)
 {
     ColorElement* element = build(element::survey, QStringLiteral("/txcolor = (1, 2, 3)"));
     ASSERT_NE(element->newColor, nullptr);
@@ -177,7 +177,7 @@ TEST_F(ElementColorsTest, SurveyColoursAreNewEachTime)
     EXPECT_EQ(element->newColor->owner(), element);
 }
 
-TEST_F(ElementColorsTest, EraseValues)
+TEST_F(ColorAttributesTest, EraseValues)
 {
     struct Case
     {

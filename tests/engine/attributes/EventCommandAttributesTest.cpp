@@ -61,7 +61,7 @@ QStringList messagesOf(const Element& element)
     return texts;
 }
 
-class ElementCommandsTest : public ::testing::Test
+class EventCommandAttributesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -105,7 +105,7 @@ struct ListCase
     QStringList messages;
 };
 
-TEST_F(ElementCommandsTest, ValuesBecomeExpressionTexts)
+TEST_F(EventCommandAttributesTest, ValuesBecomeExpressionTexts)
 {
     const ListCase cases[] = {
         // Expression lists are kept as written.
@@ -191,7 +191,7 @@ TEST_F(ElementCommandsTest, ValuesBecomeExpressionTexts)
     }
 }
 
-TEST_F(ElementCommandsTest, GeneratedNumbersUseAPointWhateverTheLocale)
+TEST_F(EventCommandAttributesTest, GeneratedNumbersUseAPointWhateverTheLocale)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -203,7 +203,7 @@ TEST_F(ElementCommandsTest, GeneratedNumbersUseAPointWhateverTheLocale)
               (QStringList{"if ( totalcount >= 1.000000 ) noblock", "if ( m > 2.250000 ) block.b"}));
 }
 
-TEST_F(ElementCommandsTest, TranslatedClausesCompileAndRun)
+TEST_F(EventCommandAttributesTest, TranslatedClausesCompileAndRun)
 {
     // A stop clause over constants is a complete expression of its own.
     CommandElement* element =
@@ -217,7 +217,7 @@ TEST_F(ElementCommandsTest, TranslatedClausesCompileAndRun)
     EXPECT_TRUE(element->collectedMessages().isEmpty());
 }
 
-TEST_F(ElementCommandsTest, InstructionPages)
+TEST_F(EventCommandAttributesTest, InstructionPages)
 {
     struct PageCase
     {
@@ -248,7 +248,7 @@ TEST_F(ElementCommandsTest, InstructionPages)
     }
 }
 
-TEST_F(ElementCommandsTest, NamesPassThroughTheGroupVariables)
+TEST_F(EventCommandAttributesTest, NamesPassThroughTheGroupVariables)
 {
     VariableManager* manager = script->createElement<VariableManager>();
     manager->parseDefinition(QStringLiteral("/default = (firstpage = p1, next = t2)</variables>"), 0);
@@ -263,7 +263,7 @@ TEST_F(ElementCommandsTest, NamesPassThroughTheGroupVariables)
     EXPECT_EQ(namesOf(block->lists.preInstructions), (QStringList{"p1", "P2"}));
 }
 
-TEST_F(ElementCommandsTest, ElementsWithoutBranchTargets)
+TEST_F(EventCommandAttributesTest, ElementsWithoutBranchTargets)
 {
     // Only events have somewhere to branch to; the clause of any other element keeps no target.
     CommandElement* element = declare(QStringLiteral("x1"), element::text);
@@ -272,7 +272,7 @@ TEST_F(ElementCommandsTest, ElementsWithoutBranchTargets)
     EXPECT_EQ(textsOf(branches), QStringList{"if (x == 1.000000)"});
 }
 
-TEST_F(ElementCommandsTest, OtherAttributesAreNotEventCommands)
+TEST_F(EventCommandAttributesTest, OtherAttributesAreNotEventCommands)
 {
     CommandElement* element = declare(QStringLiteral("t1"), element::trial);
     EventCommandLists lists;

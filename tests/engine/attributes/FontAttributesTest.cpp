@@ -78,7 +78,7 @@ struct FontCase
     int result; // of the last attribute; TextLength for the length of its value
 };
 
-class ElementFontsTest : public arvella::testing::BuiltElementTest<FontElement>
+class FontAttributesTest : public arvella::testing::BuiltElementTest<FontElement>
 {
 protected:
     void runCases(const std::vector<FontCase>& cases)
@@ -100,7 +100,7 @@ protected:
 
 };
 
-TEST_F(ElementFontsTest, FontStyleValues)
+TEST_F(FontAttributesTest, FontStyleValues)
 {
     const QString invalidQuality =
         QStringLiteral("ScriptError: 9 is invalid. Value must be an integer from 0 to 5.");
@@ -162,7 +162,7 @@ TEST_F(ElementFontsTest, FontStyleValues)
     runCases(cases);
 }
 
-TEST_F(ElementFontsTest, LegacyFontValues)
+TEST_F(FontAttributesTest, LegacyFontValues)
 {
     const QString missing = QStringLiteral("ScriptError: -1 is invalid. Value must greater than 0.");
     const std::vector<FontCase> cases = {
@@ -187,7 +187,7 @@ TEST_F(ElementFontsTest, LegacyFontValues)
     runCases(cases);
 }
 
-TEST_F(ElementFontsTest, AnExistingFontIsFilledNotReplaced)
+TEST_F(FontAttributesTest, AnExistingFontIsFilledNotReplaced)
 {
     FontElement* element = build(element::text, QString());
     element->font = std::make_unique<ARFont>(element);
@@ -207,7 +207,7 @@ TEST_F(ElementFontsTest, AnExistingFontIsFilledNotReplaced)
     EXPECT_FALSE(element->font->isChanged());
 }
 
-TEST_F(ElementFontsTest, TheBoundHeightBelongsToTheElement)
+TEST_F(FontAttributesTest, TheBoundHeightBelongsToTheElement)
 {
     FontElement* element =
         build(element::text, QStringLiteral("/fontstyle = (\"Arial\", values.size)"));

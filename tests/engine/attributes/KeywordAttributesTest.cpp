@@ -24,11 +24,11 @@ namespace {
 
 using KeywordElement = arvella::testing::ScalarAttributeElement;
 
-class ElementKeywordsTest : public arvella::testing::ScalarAttributeTest
+class KeywordAttributesTest : public arvella::testing::ScalarAttributeTest
 {
 };
 
-TEST_F(ElementKeywordsTest, SwitchAndKeywordAttributesStoreTheirCode)
+TEST_F(KeywordAttributesTest, SwitchAndKeywordAttributesStoreTheirCode)
 {
     struct Case
     {
@@ -99,7 +99,7 @@ TEST_F(ElementKeywordsTest, SwitchAndKeywordAttributesStoreTheirCode)
     }
 }
 
-TEST_F(ElementKeywordsTest, MessagesCarryTheElementAndTheAttribute)
+TEST_F(KeywordAttributesTest, MessagesCarryTheElementAndTheAttribute)
 {
     KeywordElement* element = create(element::counter);
     apply(element, "allowrepeats", " perhaps");
@@ -110,7 +110,7 @@ TEST_F(ElementKeywordsTest, MessagesCarryTheElementAndTheAttribute)
     EXPECT_EQ(message.attribute(), "allowrepeats");
 }
 
-TEST_F(ElementKeywordsTest, ParseKeywordPositions)
+TEST_F(KeywordAttributesTest, ParseKeywordPositions)
 {
     KeywordElement* element = create(element::shape);
     int code = 7;
@@ -127,7 +127,7 @@ TEST_F(ElementKeywordsTest, ParseKeywordPositions)
     EXPECT_EQ(messages(element), QStringList{invalid("circle")});
 }
 
-TEST_F(ElementKeywordsTest, DataFormatSetsTheDelimiter)
+TEST_F(KeywordAttributesTest, DataFormatSetsTheDelimiter)
 {
     struct Case
     {
@@ -156,7 +156,7 @@ TEST_F(ElementKeywordsTest, DataFormatSetsTheDelimiter)
     }
 }
 
-TEST_F(ElementKeywordsTest, EncryptModesAndPasswords)
+TEST_F(KeywordAttributesTest, EncryptModesAndPasswords)
 {
     struct Case
     {
@@ -205,7 +205,7 @@ TEST_F(ElementKeywordsTest, EncryptModesAndPasswords)
     }
 }
 
-TEST_F(ElementKeywordsTest, EncryptThroughTheDataElement)
+TEST_F(KeywordAttributesTest, EncryptThroughTheDataElement)
 {
     KeywordElement* element = create(element::data);
     apply(element, "encrypt", " true(\"k\")");
@@ -214,7 +214,7 @@ TEST_F(ElementKeywordsTest, EncryptThroughTheDataElement)
     EXPECT_TRUE(element->collectedMessages().isEmpty());
 }
 
-TEST_F(ElementKeywordsTest, MonkeyLatencyDistribution)
+TEST_F(KeywordAttributesTest, MonkeyLatencyDistribution)
 {
     struct Case
     {
@@ -257,7 +257,7 @@ TEST_F(ElementKeywordsTest, MonkeyLatencyDistribution)
 
 // lookupKeyword finds a word only in a sorted table; a table out of order or with a typo loses
 // words silently.
-TEST(ElementKeywordTables, EveryWordFindsItsOwnCode)
+TEST(KeywordAttributeTables, EveryWordFindsItsOwnCode)
 {
     struct Table
     {
@@ -288,7 +288,7 @@ TEST(ElementKeywordTables, EveryWordFindsItsOwnCode)
 }
 
 // Each rule must name an attribute its element type has, or the attribute never reaches it.
-TEST(ElementKeywordTables, RulesOnlyForAttributesOfTheType)
+TEST(KeywordAttributeTables, RulesOnlyForAttributesOfTheType)
 {
     // Kept although the schema does not give these types the attribute.
     const std::vector<std::pair<ElementTypeCode, AttributeCode>> outsideSchema = {

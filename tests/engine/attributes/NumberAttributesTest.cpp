@@ -22,7 +22,7 @@ namespace {
 
 using NumberElement = arvella::testing::ScalarAttributeElement;
 
-class ElementNumbersTest : public arvella::testing::ScalarAttributeTest
+class NumberAttributesTest : public arvella::testing::ScalarAttributeTest
 {
 protected:
     static QString range(int value, int minimum, int maximum)
@@ -44,7 +44,7 @@ struct IntegerCase
     QStringList messages;
 };
 
-TEST_F(ElementNumbersTest, IntegerAttributesWithinTheirLimits)
+TEST_F(NumberAttributesTest, IntegerAttributesWithinTheirLimits)
 {
     const std::vector<IntegerCase> cases = {
         // Lower limit 1, no upper limit.
@@ -88,7 +88,7 @@ TEST_F(ElementNumbersTest, IntegerAttributesWithinTheirLimits)
     }
 }
 
-TEST_F(ElementNumbersTest, IntegerInRangePositions)
+TEST_F(NumberAttributesTest, IntegerInRangePositions)
 {
     NumberElement* element = create(element::trial);
     int value = 0;
@@ -111,7 +111,7 @@ TEST_F(ElementNumbersTest, IntegerInRangePositions)
     EXPECT_EQ(messages(element), QStringList{invalid("12")});
 }
 
-TEST_F(ElementNumbersTest, IntegerInBaseConvertsTheWholeText)
+TEST_F(NumberAttributesTest, IntegerInBaseConvertsTheWholeText)
 {
     struct Case
     {
@@ -144,7 +144,7 @@ TEST_F(ElementNumbersTest, IntegerInBaseConvertsTheWholeText)
     }
 }
 
-TEST_F(ElementNumbersTest, InputMaskIsABinaryByte)
+TEST_F(NumberAttributesTest, InputMaskIsABinaryByte)
 {
     const std::vector<IntegerCase> cases = {
         {element::trial, "inputmask", " \"00000011\"", 3, {}},
@@ -167,7 +167,7 @@ TEST_F(ElementNumbersTest, InputMaskIsABinaryByte)
     }
 }
 
-TEST_F(ElementNumbersTest, IntegerSettingsAreEvaluatedOnce)
+TEST_F(NumberAttributesTest, IntegerSettingsAreEvaluatedOnce)
 {
     const std::vector<IntegerCase> cases = {
         {element::list, "poolsize", " 2 * 3", 6, {}},
@@ -192,7 +192,7 @@ TEST_F(ElementNumbersTest, IntegerSettingsAreEvaluatedOnce)
     EXPECT_EQ(element->results[attr::poolsize], 4);
 }
 
-TEST_F(ElementNumbersTest, NumberAt)
+TEST_F(NumberAttributesTest, NumberAt)
 {
     NumberElement* element = create(element::trial);
     double value = 0;
@@ -208,7 +208,7 @@ TEST_F(ElementNumbersTest, NumberAt)
     EXPECT_EQ(messages(element), QStringList{invalid("12")});
 }
 
-TEST_F(ElementNumbersTest, LegacyConditionsBecomeExpressionText)
+TEST_F(NumberAttributesTest, LegacyConditionsBecomeExpressionText)
 {
     struct Case
     {
@@ -243,7 +243,7 @@ TEST_F(ElementNumbersTest, LegacyConditionsBecomeExpressionText)
 
 // Regions that write decimals with a comma must not change generated expression text: the
 // expression parser reads only ".".
-TEST_F(ElementNumbersTest, ConditionNumbersUseAPointInEveryRegion)
+TEST_F(NumberAttributesTest, ConditionNumbersUseAPointInEveryRegion)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -163,7 +163,7 @@ std::vector<std::pair<int, int>> conditions(const ResponseWindowCondition* head)
     return list;
 }
 
-class ElementResponsesTest : public ::testing::Test
+class ResponseAttributesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -210,7 +210,7 @@ private:
 } // namespace
 
 // Values interpreted for each input device, through /validresponse.
-TEST_F(ElementResponsesTest, ValidResponseValuesByDevice)
+TEST_F(ResponseAttributesTest, ValidResponseValuesByDevice)
 {
     struct Case
     {
@@ -354,7 +354,7 @@ TEST_F(ElementResponsesTest, ValidResponseValuesByDevice)
     }
 }
 
-TEST_F(ElementResponsesTest, ValueSetsTakeModesAndCopyForANewOwner)
+TEST_F(ResponseAttributesTest, ValueSetsTakeModesAndCopyForANewOwner)
 {
     ResponseTestElement* owner = build(element::trial, QString());
     struct Case
@@ -410,7 +410,7 @@ TEST_F(ElementResponsesTest, ValueSetsTakeModesAndCopyForANewOwner)
 }
 
 // The list syntax of response values, whatever the device.
-TEST_F(ElementResponsesTest, ResponseValueListSyntax)
+TEST_F(ResponseAttributesTest, ResponseValueListSyntax)
 {
     struct Case
     {
@@ -444,7 +444,7 @@ TEST_F(ElementResponsesTest, ResponseValueListSyntax)
     }
 }
 
-TEST_F(ElementResponsesTest, CorrectResponsesBecomeTheValidSetsFallback)
+TEST_F(ResponseAttributesTest, CorrectResponsesBecomeTheValidSetsFallback)
 {
     ResponseTestElement* element =
         build(element::trial, QStringLiteral("/correctresponse = (\"a\", anyresponse)"));
@@ -460,7 +460,7 @@ TEST_F(ElementResponsesTest, CorrectResponsesBecomeTheValidSetsFallback)
     EXPECT_FALSE(both->valid.acceptsAnyResponse());
 }
 
-TEST_F(ElementResponsesTest, ResponseTrialRules)
+TEST_F(ResponseAttributesTest, ResponseTrialRules)
 {
     struct Case
     {
@@ -495,7 +495,7 @@ TEST_F(ElementResponsesTest, ResponseTrialRules)
     }
 }
 
-TEST_F(ElementResponsesTest, ResponseMessagesRoundTheDurationToFrames)
+TEST_F(ResponseAttributesTest, ResponseMessagesRoundTheDurationToFrames)
 {
     struct Case
     {
@@ -529,7 +529,7 @@ TEST_F(ElementResponsesTest, ResponseMessagesRoundTheDurationToFrames)
     }
 }
 
-TEST_F(ElementResponsesTest, ResponseModes)
+TEST_F(ResponseAttributesTest, ResponseModes)
 {
     struct Case
     {
@@ -566,7 +566,7 @@ TEST_F(ElementResponsesTest, ResponseModes)
     }
 }
 
-TEST_F(ElementResponsesTest, ResponseNamesAResponseElement)
+TEST_F(ResponseAttributesTest, ResponseNamesAResponseElement)
 {
     ResponseTestElement* element = build(element::trial, QStringLiteral("/response = FAST"));
     ASSERT_NE(element->response, element->ownResponse.get());
@@ -580,7 +580,7 @@ TEST_F(ElementResponsesTest, ResponseNamesAResponseElement)
     EXPECT_EQ(texts(other->collectedMessages()), QStringList({"'pic' is not a valid setting."}));
 }
 
-TEST_F(ElementResponsesTest, ResponseWindows)
+TEST_F(ResponseAttributesTest, ResponseWindows)
 {
     struct Case
     {
@@ -630,7 +630,7 @@ TEST_F(ElementResponsesTest, ResponseWindows)
         QStringList({"Invalid setting. Window width must not be greater than twice the window center."}));
 }
 
-TEST_F(ElementResponsesTest, ResponseWindowStimuliAndConditions)
+TEST_F(ResponseAttributesTest, ResponseWindowStimuliAndConditions)
 {
     ResponseTestElement* element = build(
         element::response,
@@ -679,7 +679,7 @@ TEST_F(ElementResponsesTest, ResponseWindowStimuliAndConditions)
     }
 }
 
-TEST_F(ElementResponsesTest, QuitCommands)
+TEST_F(ResponseAttributesTest, QuitCommands)
 {
     struct Case
     {
@@ -720,7 +720,7 @@ TEST_F(ElementResponsesTest, QuitCommands)
     }
 }
 
-TEST_F(ElementResponsesTest, Masks)
+TEST_F(ResponseAttributesTest, Masks)
 {
     struct Case
     {

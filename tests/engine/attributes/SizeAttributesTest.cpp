@@ -16,7 +16,7 @@ using namespace arvella;
 namespace {
 
 // A text stimulus of a fresh script, on which the layout parsers run directly with a value text.
-class ElementLayoutTest : public ::testing::Test
+class SizeAttributesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -61,7 +61,7 @@ protected:
 
 // Sizes and positions: the separating comma and the closing parenthesis lie outside nested
 // parentheses and quotes; new settings get their axis and default unit (px 5, pct 3).
-TEST_F(ElementLayoutTest, SizeAndPositionSplitAtTheTopLevelComma)
+TEST_F(SizeAttributesTest, SizeAndPositionSplitAtTheTopLevelComma)
 {
     struct Case
     {
@@ -101,7 +101,7 @@ TEST_F(ElementLayoutTest, SizeAndPositionSplitAtTheTopLevelComma)
     }
 }
 
-TEST_F(ElementLayoutTest, ExistingSettingsKeepTheirAxisAndUnit)
+TEST_F(SizeAttributesTest, ExistingSettingsKeepTheirAxisAndUnit)
 {
     auto width = std::make_unique<ExpressionSetting>(element, QStringLiteral("1"), ExpressionSetting::Horizontal,
                                                      ARExtent::Pct);
@@ -113,7 +113,7 @@ TEST_F(ElementLayoutTest, ExistingSettingsKeepTheirAxisAndUnit)
     EXPECT_EQ(describe(height.get()).toStdString(), "40@1/5");
 }
 
-TEST_F(ElementLayoutTest, AspectRatioReadsTwoNumbers)
+TEST_F(SizeAttributesTest, AspectRatioReadsTwoNumbers)
 {
     struct Case
     {
@@ -144,7 +144,7 @@ TEST_F(ElementLayoutTest, AspectRatioReadsTwoNumbers)
     }
 }
 
-TEST_F(ElementLayoutTest, BlockFeedbackOnlySetsFlags)
+TEST_F(SizeAttributesTest, BlockFeedbackOnlySetsFlags)
 {
     BlockFeedback flags;
     flags.window = true;
@@ -164,7 +164,7 @@ TEST_F(ElementLayoutTest, BlockFeedbackOnlySetsFlags)
     EXPECT_EQ(messages().toStdString(), "ScriptError: Missing ')'");
 }
 
-TEST_F(ElementLayoutTest, BaudRatesStayInsideTheTable)
+TEST_F(SizeAttributesTest, BaudRatesStayInsideTheTable)
 {
     std::vector<qint32> rates(4, 0);
     EXPECT_EQ(element->parseBaudRates(QStringLiteral("(com4 = 57600)"), rates), 14);
