@@ -43,6 +43,21 @@ inline void reportFromChild(const QString& line)
         file.write((line + QLatin1Char('\n')).toUtf8());
 }
 
+// LSAN_OPTIONS for a child on Qt's X11 platform, which leaves a buffer of the D-Bus library
+// behind at exit (not ours): this process's options plus a suppressions file written into folder.
+// Empty when the file cannot be written.
+inline QByteArray lsanOptionsForX11Child(const QString& folder)
+{
+    const QString suppressions = QDir(folder).filePath(QStringLiteral("lsan.supp"));
+    QFile file(suppressions);
+    if (!file.open(QIODevice::WriteOnly) || file.write("leak:libdbus-1.so\n") < 0)
+        return QByteArray();
+    QByteArray options = qgetenv("LSAN_OPTIONS");
+    if (!options.isEmpty())
+        options += ':';
+    return options + "suppressions=" + QFile::encodeName(suppressions);
+}
+
 // Starts /proc/self/exe with --gtest_filter=testName (disabled tests included) and the environment
 // of this process changed by environment (an empty value removes a variable), and waits for it to
 // end.

@@ -552,17 +552,8 @@ TEST(Direct2DGraphicsOnX11, PresentsIntoTheRunWindow)
     ASSERT_TRUE(server.isRunning());
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
-    // Qt's widget application on X11 leaves a buffer of the D-Bus library behind at exit.
-    const QString suppressions = QDir(runtime.path()).filePath(QStringLiteral("lsan.supp"));
-    {
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libdbus-1.so\n");
-    }
-    QByteArray lsanOptions = qgetenv("LSAN_OPTIONS");
-    if (!lsanOptions.isEmpty())
-        lsanOptions += ':';
-    lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
+    const QByteArray lsanOptions = testsupport::lsanOptionsForX11Child(runtime.path());
+    ASSERT_FALSE(lsanOptions.isEmpty());
     const testsupport::ChildResult child =
         testsupport::runTestInChild(QStringLiteral("Direct2DGraphicsOnX11.DISABLED_Child"),
                                     {{"DISPLAY", server.display()},

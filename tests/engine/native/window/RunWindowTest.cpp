@@ -1117,17 +1117,8 @@ TEST(RunWindowOnX11, GeometryLockCloseCaptureAndInput)
     testsupport::XvfbServer server;
     ASSERT_TRUE(server.isRunning());
     QTemporaryDir runtime;
-    // Qt's X11 platform leaves a buffer of the D-Bus library behind at exit; that one is not ours.
-    const QString suppressions = QDir(runtime.path()).filePath(QStringLiteral("lsan.supp"));
-    {
-        QFile file(suppressions);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("leak:libdbus-1.so\n");
-    }
-    QByteArray lsanOptions = qgetenv("LSAN_OPTIONS");
-    if (!lsanOptions.isEmpty())
-        lsanOptions += ':';
-    lsanOptions += "suppressions=" + QFile::encodeName(suppressions);
+    const QByteArray lsanOptions = testsupport::lsanOptionsForX11Child(runtime.path());
+    ASSERT_FALSE(lsanOptions.isEmpty());
     const auto child = testsupport::runTestInChild(
         QStringLiteral("RunWindowOnX11Child.DISABLED_GeometryLockCloseCaptureAndInput"),
         {{"QT_QPA_PLATFORM", "xcb"},
