@@ -438,7 +438,9 @@ void Element::setName(const QString& name)
     if (!hasNoReservedCharacters(name)) {
         reportError(QStringLiteral("<%1 %2> element name contains invalid characters.")
                         .arg(m_typeName, m_name));
-    } else if (isModeKeyword(name)) {
+    } else if (!m_implicit && isModeKeyword(name)) {
+        // Only a name an author chose draws the warning: the system names the anonymous counter of
+        // an inline selector after its keyword (noreplace).
         reportWarning(
             QStringLiteral("<%1 %2> element name is an Arvella keyword.").arg(m_typeName, m_name));
     }
@@ -566,6 +568,17 @@ void Element::addToList(Element* element)
 {
     if (!m_referencedElements.contains(element))
         m_referencedElements.append(element);
+}
+
+void Element::addSelector(Selector* selector)
+{
+    if (selector && !m_selectors.contains(selector))
+        m_selectors.append(selector);
+}
+
+void Element::removeSelector(Selector* selector)
+{
+    m_selectors.removeAll(selector);
 }
 
 } // namespace arvella

@@ -119,7 +119,9 @@ public:
     virtual void validate();
     // Names the element "prefix.n" with a process-wide counter that is never reset.
     virtual void setGeneratedName(const QString& prefix);
-    // Sets the name (the type keyword and not named when empty) and checks it.
+    // Sets the name (the type keyword and not named when empty) and checks it: reserved
+    // characters are an error; a selection-mode or response-mode keyword draws a warning, except
+    // for an implicit element (a name the system chose).
     virtual void setName(const QString& name);
 
     // ---- Reporting. Each message is attributed to the outermost owner element, with its type,
@@ -144,6 +146,12 @@ public:
     // Adds an element that this element's expressions name, once.
     void addToList(Element* element);
     const QList<Element*>& referencedElements() const { return m_referencedElements; }
+    // The selectors this element selects with beyond its own attributes: the anonymous counters of
+    // the inline selectors in its expressions (noreplace(1, 2, 3)), which a trial returns to the
+    // pool in the correct and error modes. Observed; each is added once.
+    void addSelector(Selector* selector);
+    void removeSelector(Selector* selector);
+    const QList<Selector*>& selectors() const { return m_selectors; }
     const QList<RuntimeMessage>& collectedMessages() const { return m_collectedMessages; }
     const std::vector<AttributeCommand>& attributeCommands() const { return m_commands; }
     // The attribute (or property) that reported messages carry; empty between attributes.

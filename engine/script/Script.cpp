@@ -2,11 +2,13 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionParser.h"
+#include "engine/expressions/SelectorFunctions.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
+#include "engine/selection/ARSet.h"
 
 namespace arvella {
 
@@ -106,6 +108,8 @@ std::unique_ptr<Script> Script::create(RunContext* context)
     }
     std::unique_ptr<Script> script(new Script(context));
     script->registerProperties();
+    // The built-in functions of the expression language.
+    registerSelectorFunctions(*script);
     // Every script starts with empty registries; the objects that outlive scripts register their
     // properties again for this one.
     if (ComputerBase* computer = ComputerBase::current())
@@ -136,6 +140,9 @@ Script::~Script()
     // below nor the bags that outlive the script (the computer) keep one.
     m_properties.clear();
     m_functions.clear();
+    // The sets observe elements: they go first.
+    while (!m_sets.empty())
+        m_sets.pop_back();
     // Last created first, so an element never outlives what was created after it. The script is
     // still current meanwhile: elements and their settings leave its maps and its list.
     while (!m_elements.empty())
@@ -213,6 +220,14 @@ Element* Script::adoptElement(std::unique_ptr<Element> element)
         return nullptr;
     m_elements.push_back(std::move(element));
     return m_elements.back().get();
+}
+
+ARSet* Script::adoptSet(std::unique_ptr<ARSet> set)
+{
+    if (!set)
+        return nullptr;
+    m_sets.push_back(std::move(set));
+    return m_sets.back().get();
 }
 
 void Script::registerElement(Element* element)

@@ -18,6 +18,7 @@
 
 namespace arvella {
 
+class ARSet;
 class AuditTrail;
 class Element;
 class ExpressionParser;
@@ -68,15 +69,17 @@ public:
         ThirdCounter = 2, // decimal names of the third creation kind
     };
 
-    // A new script, now the current one, with empty registries in which the objects that outlive
-    // scripts (the computer, the display) have registered again. It reaches its host through
+    // A new script, now the current one, with registries that hold its built-in functions (the
+    // inline selectors, registerSelectorFunctions) and in which the objects that outlive scripts
+    // (the computer, the display) have registered again. It reaches its host through
     // context (observed; it outlives the script), or, with null, through an empty context of its
     // own. While another script lives none is made: the execution error "A script is already
     // loaded: a second one cannot be created." is sent and the result is null; the living script
     // goes on unchanged.
     static std::unique_ptr<Script> create(RunContext* context = nullptr);
-    // Empties the registries (the owners of the entries forget them), destroys the elements, last
-    // created first, and detaches the settings still on its list (see ScriptSettingList).
+    // Empties the registries (the owners of the entries forget them), destroys the sets and then
+    // the elements, last created first, and detaches the settings still on its list (see
+    // ScriptSettingList).
     ~Script() override;
 
     // The current script, or null between runs. Observing only.
@@ -137,6 +140,13 @@ public:
         adoptElement(std::move(element));
         return created;
     }
+    // Takes ownership of a set (an event-list entry or a trial frame); returns it. Whoever makes a
+    // set hands it over at once; the script destroys its sets before its elements, which the sets
+    // observe.
+    ARSet* adoptSet(std::unique_ptr<ARSet> set);
+    // The sets in the order adopted.
+    const std::vector<std::unique_ptr<ARSet>>& sets() const { return m_sets; }
+
     // Enters the element in its family map under its lower-cased name and in both qualified-name
     // maps; a key in use keeps its first element. Element::registerInScript calls it.
     void registerElement(Element* element);
@@ -212,6 +222,8 @@ private:
     std::array<ElementMap, ElementFamilyCount> m_families;
     QList<Element*> m_surveys;
     std::vector<std::unique_ptr<Element>> m_elements;
+    // The destructor empties it before the elements: the sets observe elements.
+    std::vector<std::unique_ptr<ARSet>> m_sets;
     AuditTrail* m_auditTrail = nullptr;
     int m_errorCount = 0;
     bool m_building = false;

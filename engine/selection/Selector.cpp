@@ -88,4 +88,10 @@ int Selector::scriptBlockCount()
     return script != nullptr ? script->blockCount() : 0;
 }
 
+int Selector::scriptPendingStepCount()
+{
+    const Script* script = Script::current();
+    return script != nullptr ? script->pendingStepCount() : 0;
+}
+
 } // namespace arvella

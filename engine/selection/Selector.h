@@ -90,6 +90,9 @@ protected:
     // The current script's trial and block counts (0 without a script).
     static int scriptTrialCount();
     static int scriptBlockCount();
+    // The steps the current script's flow still has to take before the next trial (0 without a
+    // script); no new selection is made while there are any.
+    static int scriptPendingStepCount();
 
     // The reset interval's own field, -1 when not set.
     void setOwnResetInterval(int interval) { m_resetInterval = interval; }

@@ -316,6 +316,13 @@ TEST_F(ElementTest, OwnedElementsAreNamedByCreationKind)
     EXPECT_EQ(make(trial, "x", Element::NamedAfterOwner, element::counter)->name(), "trial_t1_x");
     EXPECT_EQ(make(block, "x", Element::NamedAfterOwner, element::counter)->name(), "block_x");
     EXPECT_EQ(make(nullptr, "x", Element::NamedAfterOwner, element::counter)->name(), "x");
+    // A name the system chose after a keyword (an inline selector's counter) draws no warning; the
+    // bad characters of a name are still an error.
+    Element* keywordNamed = make(nullptr, "noreplace", Element::NamedAfterOwner, element::counter);
+    EXPECT_EQ(keywordNamed->name(), "noreplace");
+    EXPECT_TRUE(keywordNamed->collectedMessages().isEmpty());
+    Element* badlyNamed = make(nullptr, "a-b", Element::NamedAfterOwner, element::counter);
+    EXPECT_EQ(badlyNamed->collectedMessages().size(), 1);
 
     QStringList pages;
     for (int i = 0; i < 10; ++i)

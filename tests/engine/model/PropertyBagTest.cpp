@@ -69,6 +69,11 @@ protected:
         return script->createElement<Element>(name, QString(), type);
     }
 
+    // The functions a new script registers itself (its built-ins), with no element's among them.
+    static int builtInFunctionCount()
+    {
+        return Script::current() ? Script::current()->functions().size() : 0;
+    }
 };
 
 TEST_F(PropertyBagTest, QualifiedNamesFollowTheNamingRules)
@@ -415,9 +420,10 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     computer.values.insert(prop::os, ExpressionValue(QStringLiteral("\"linux\"")));
     ASSERT_NE(computer.addProperty(prop::os, true, -1, -1), nullptr);
     declare(QStringLiteral("t1"), element::trial);
+    const int builtIns = builtInFunctionCount();
     script->addFunction(std::make_unique<Function>(script.get(), fn::abs, &answerSeven, true));
     EXPECT_GT(script->properties().size(), 1);
-    EXPECT_EQ(script->functions().size(), 1);
+    EXPECT_EQ(script->functions().size(), builtIns + 1);
 
     // The registries go with the script; the survivor forgets what it had registered there.
     script.reset();
@@ -428,7 +434,8 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     script = Script::create(&context);
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->properties().size(), 0);
-    EXPECT_EQ(script->functions().size(), 0);
+    EXPECT_EQ(script->functions().size(), builtIns);
+    EXPECT_EQ(script->functions().find(QStringLiteral("abs")), nullptr);
     EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), nullptr);
     Property* os = computer.addProperty(prop::os, true, -1, -1);
     ASSERT_NE(os, nullptr);
@@ -438,6 +445,7 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
 
 TEST_F(PropertyBagTest, ABagThatGoesAwayLeavesNoRegistrationBehind)
 {
+    const int builtIns = builtInFunctionCount();
     auto trial = makeElement<Element>(QStringLiteral("t1"), QString(), element::trial);
     trial->addProperty(prop::item, true, 1, prop::item);
     trial->addFunction(std::make_unique<Function>(trial.get(), fn::reset));
@@ -446,7 +454,8 @@ TEST_F(PropertyBagTest, ABagThatGoesAwayLeavesNoRegistrationBehind)
 
     trial.reset();
     EXPECT_EQ(script->properties().size(), 0);
-    EXPECT_EQ(script->functions().size(), 0);
+    EXPECT_EQ(script->functions().size(), builtIns);
+    EXPECT_EQ(script->functions().find(QStringLiteral("trial.t1.reset")), nullptr);
     EXPECT_EQ(script->findElementByQualifiedName(QStringLiteral("trial.t1")), nullptr);
     EXPECT_EQ(script->findElement(ElementFamily::Trials, QStringLiteral("t1")), nullptr);
 }

@@ -109,6 +109,7 @@ TEST_F(ScriptTest, TheParserBelongsToTheScriptAndResolvesItsNames)
 
 TEST_F(ScriptTest, EachScriptRegistersInRegistriesOfItsOwn)
 {
+    const int builtIns = script->functions().size();
     declareValues(*script, QStringLiteral("/n = 5"));
     Function* function =
         script->addFunction(std::make_unique<Function>(script.get(), fn::debugbreak, nullptr, false));
@@ -119,7 +120,8 @@ TEST_F(ScriptTest, EachScriptRegistersInRegistriesOfItsOwn)
     script.reset();
     script = Script::create(&context);
     EXPECT_EQ(script->properties().find(QStringLiteral("values.n")), nullptr);
-    EXPECT_EQ(script->functions().size(), 0);
+    EXPECT_EQ(script->functions().size(), builtIns);
+    EXPECT_EQ(script->functions().find(QStringLiteral("script.debugbreak")), nullptr);
     ExpressionSetting setting(nullptr, QStringLiteral("values.n"));
     ExpressionValue out;
     EXPECT_FALSE(setting.evaluate(out));

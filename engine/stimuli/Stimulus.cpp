@@ -1,0 +1,58 @@
+#include "engine/stimuli/Stimulus.h"
+
+#include "engine/language/KeywordTables.h"
+
+namespace arvella {
+
+Stimulus::Stimulus(const QString& name, const QString& baseText, ElementTypeCode type)
+    : Element(name, baseText, type)
+{
+}
+
+Stimulus::Stimulus(Element* owner, const QString& text, int creationKind, ElementTypeCode type)
+    : Element(owner, text, creationKind, type)
+{
+}
+
+Stimulus::~Stimulus() = default;
+
+bool Stimulus::isStimulus() const
+{
+    return true;
+}
+
+bool Stimulus::draw()
+{
+    return true;
+}
+
+bool Stimulus::start()
+{
+    return true;
+}
+
+bool Stimulus::erase()
+{
+    return true;
+}
+
+bool Stimulus::isPlaying() const
+{
+    return false;
+}
+
+void Stimulus::addOnset(qint64) {}
+
+bool Stimulus::isVisual() const
+{
+    return isVisualStimulusType(elementType());
+}
+
+Stimulus* Stimulus::fromElement(Element* element)
+{
+    if (!element || !element->isStimulus())
+        return nullptr;
+    return dynamic_cast<Stimulus*>(element);
+}
+
+} // namespace arvella

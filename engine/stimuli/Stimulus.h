@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/model/Element.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace arvella {
+
+// Base of the stimulus elements (clock, html, picture, port, shape, sound, systembeep, text, video,
+// xid): what sets and trial frames ask of the stimuli they hold. A frame draws its members, starts
+// them, erases them when a response interrupts the trial and tells them when they were shown.
+//
+// The base answers as a stimulus that shows nothing: every operation succeeds and changes nothing,
+// and nothing is playing. Each stimulus class overrides what it does.
+class Stimulus : public Element
+{
+public:
+    // A stimulus the script declares.
+    Stimulus(const QString& name, const QString& baseText, ElementTypeCode type);
+    // A stimulus that owner (null for the system) creates for itself.
+    Stimulus(Element* owner, const QString& text, int creationKind, ElementTypeCode type);
+    ~Stimulus() override;
+
+    // ---- Element
+    // True: sets and frames treat the element as a stimulus.
+    bool isStimulus() const override;
+
+    // ---- What frames ask of a stimulus
+    // Draws the stimulus for the coming frame (a visual one into the frame being prepared, a sound
+    // is made ready). False when the drawing failed. Base: true, nothing drawn.
+    virtual bool draw();
+    // Starts what runs on its own once shown (playback of a sound or video, a clock, a port
+    // signal). False when it could not start. Base: true, nothing started.
+    virtual bool start();
+    // Takes the stimulus off the screen (or stops it). False when the erasing failed. Base: true.
+    virtual bool erase();
+    // True while the stimulus still plays (a sound or video running). Base: false.
+    virtual bool isPlaying() const;
+    // Records one more onset of the stimulus, in ms of the run clock. Base: nothing recorded.
+    virtual void addOnset(qint64 onset);
+
+    // Whether the stimulus shows on the screen: its type is clock, html, picture, shape, text or
+    // video (isVisualStimulusType). Frames draw and start the visual and the other stimuli in
+    // separate passes.
+    bool isVisual() const;
+
+    // The element as a stimulus: the element when it is one (isStimulus and of this class), else
+    // null (also for null).
+    static Stimulus* fromElement(Element* element);
+};
+
+} // namespace arvella
