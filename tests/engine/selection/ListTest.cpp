@@ -508,23 +508,33 @@ TEST_F(ListTest, ListNameReadsTheSelectionInExpressions)
 // so items.2 read nothing while the list still had a second item.
 TEST_F(ListTest, RemovingAnItemUnregistersTheOldLastIndex)
 {
-    List* list = build(" /items = (1, 2, 3) /itemprobabilities = (0.2, 0.3, 0.5) /poolsize = 10");
-    EXPECT_EQ(pool(list), "1 1 2 2 2 3 3 3 3 3");
+    List* list = build(" /items = (1, 2, 3, 4) /itemprobabilities = (0.125, 0.125, 0.25, 0.5) /poolsize = 8");
+    EXPECT_EQ(pool(list), "1 2 3 3 4 4 4 4");
     list->removeItem(1);
-    EXPECT_EQ(list->itemCount(), 2);
-    EXPECT_EQ(read(QStringLiteral("list.l.items.2")).toInteger(), 3);
-    EXPECT_EQ(read(QStringLiteral("list.l.2")).toInteger(), 3);
-    EXPECT_FALSE(registered(QStringLiteral("list.l.items.3")));
-    EXPECT_FALSE(registered(QStringLiteral("list.l.3")));
-    EXPECT_DOUBLE_EQ(read(QStringLiteral("list.l.itemprobabilities.2")).toDouble(), 0.5);
-    EXPECT_FALSE(registered(QStringLiteral("list.l.itemprobabilities.3")));
-    EXPECT_EQ(pool(list), "1 1 3 3 3 3 3");
-    EXPECT_TRUE(registered(QStringLiteral("list.l.poolitems.7")));
-    EXPECT_FALSE(registered(QStringLiteral("list.l.poolitems.8")));
-    EXPECT_EQ(read(QStringLiteral("list.l.poolitems.3")).toInteger(), 3);
+    EXPECT_EQ(list->itemCount(), 3);
+    const struct
+    {
+        const char* name;
+        const char* value; // null: no longer registered
+    } properties[] = {
+        {"items.2", "3"}, {"2", "3"}, {"items.3", "4"}, {"3", "4"}, {"items.4", nullptr}, {"4", nullptr},
+        {"itemprobabilities.2", "0.25"}, {"itemprobabilities.3", "0.5"}, {"itemprobabilities.4", nullptr},
+        {"poolitems.2", "3"}, {"poolitems.7", "4"}, {"poolitems.8", nullptr},
+    };
+    for (const auto& c : properties) {
+        const QString name = QStringLiteral("list.l.") + QLatin1String(c.name);
+        if (c.value == nullptr) {
+            EXPECT_FALSE(registered(name)) << c.name;
+        } else {
+            ASSERT_TRUE(registered(name)) << c.name;
+            EXPECT_EQ(text(read(name)).toStdString(), c.value) << c.name;
+        }
+    }
+    EXPECT_EQ(pool(list), "1 3 3 4 4 4 4");
 
     list->removeItemAt(0);
-    EXPECT_EQ(pool(list), "1 3 3 3 3 3");
+    EXPECT_EQ(pool(list), "3 3 4 4 4 4");
+    EXPECT_TRUE(registered(QStringLiteral("list.l.poolitems.1")));
     EXPECT_TRUE(registered(QStringLiteral("list.l.poolitems.6")));
     EXPECT_FALSE(registered(QStringLiteral("list.l.poolitems.7")));
 }
