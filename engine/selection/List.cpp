@@ -46,7 +46,9 @@ double binomialWeight(int i, int n)
     return coefficient * std::pow(0.5, double(n - 1));
 }
 
-// The name of a list mode in the messages of the validation.
+// The name of a list mode in the messages of the validation. Only sequence has a keyword of the
+// list modes besides random; an index expression is named "expression" after the common selection
+// mode it stands for, and a mode set from an unknown common code "invalid".
 QString modeName(int mode)
 {
     switch (mode) {
