@@ -5,6 +5,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
 #include "engine/script/Script.h"
+#include "engine/selection/List.h"
 #include "engine/selection/Selector.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/StimulusTestSupport.h"
@@ -434,6 +435,24 @@ TEST_F(ARSetTest, AListSelectedSetYieldsTheElementTheListSelects)
     Element* member = a;
     EXPECT_FALSE(unlisted->resolve(member));
     EXPECT_EQ(member, nullptr);
+}
+
+// The whole path with a real list: its items name the stimuli, its own mode and rate choose them.
+TEST_F(ARSetTest, AListSelectedSetFollowsARealListOfStimuli)
+{
+    stimulus("a");
+    stimulus("b");
+    script->setBuilding(true);
+    List* list = script->createElement<List>(QStringLiteral("l"), QString());
+    list->parseDefinition(
+        QStringLiteral(" /items = (text.a, text.b) /selectionmode = sequence /selectionrate = always</list>"), 0);
+    list->build();
+    script->setBuilding(false);
+    EXPECT_TRUE(list->collectedMessages().isEmpty());
+
+    ARSet* set = makeSet(ARSet::ListSelected, {});
+    set->setSelector(list);
+    EXPECT_EQ(resolveNames(*set, 5), (QStringList{"a", "b", "a", "b", "a"}));
 }
 
 // ---- Erasing and onsets ---------------------------------------------------------------------
