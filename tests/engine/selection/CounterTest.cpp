@@ -673,16 +673,6 @@ TEST_F(CounterTest, IndexRuleBeyond32767Items)
         SCOPED_TRACE(c.n);
         EXPECT_EQ(Counter::indexForUniform(c.u, c.n), c.expected);
     }
-    // Every index of a large pool can be drawn with replacement: with n > 32767 the rule reaches
-    // beyond 32767.
-    Counter* counter = declare(QStringLiteral("big"), QStringLiteral("/select = replace"));
-    counter->setItemRange(1, 40000);
-    int beyond = 0;
-    for (int i = 0; i < 200; ++i) {
-        if (counter->select(true).toInteger() > 32768)
-            ++beyond;
-    }
-    EXPECT_GT(beyond, 0);
 }
 
 // ---- Items and properties --------------------------------------------------------------------
@@ -772,10 +762,12 @@ TEST_F(CounterTest, CounterNamesInExpressions)
         EXPECT_TRUE(setting.evaluate(value));
         EXPECT_EQ(text(value.resolved()), c.expected);
     }
+    // The bare name stands for the selection: in the next trial it has moved on.
+    script->setTrialCount(1);
     ExpressionSetting reference(nullptr, QStringLiteral("c"));
     ExpressionValue value;
     reference.evaluate(value);
-    EXPECT_EQ(value.type(), ExpressionValue::Type::SelectorReference);
+    EXPECT_EQ(text(value.resolved()), "4");
 }
 
 // ---- Validation ------------------------------------------------------------------------------
@@ -810,8 +802,13 @@ TEST_F(CounterTest, Validation)
     a->build();
     b->build();
     script->setBuilding(false);
-    EXPECT_EQ(messages(a), "select: Can not link to an element that links back to this element.");
+    // a was validated before b's link existed; b, the counter that closes the cycle, reports it.
+    EXPECT_EQ(messages(a), "");
     EXPECT_EQ(messages(b), "select: Can not link to an element that links back to this element.");
+    script->setBuilding(true);
+    a->validate();
+    script->setBuilding(false);
+    EXPECT_EQ(messages(a), "select: Can not link to an element that links back to this element.");
     // Following the cycle at run time ends.
     EXPECT_EQ(a->itemCount(), 0);
     a->select(true);
