@@ -258,7 +258,9 @@ int Element::parseCounterExclusions(Counter* counter, const QString& text, int s
         at = skipSeparators(text, wordEnd);
     }
 
-    if (added < counter->itemCount())
+    // A counter whose items are still to come (/select is applied before /items) is checked when
+    // it is validated.
+    if (added < counter->itemCount() || counter->itemCount() == 0)
         return reporter.checkAttributeEnd(text, at, close);
     counter->reportError(PoolTooSmall);
     return -1;

@@ -19,6 +19,7 @@ namespace {
 const QLatin1String UnableToParse{"Unable to parse command."};
 const QLatin1String InvalidSelectionMode{"Invalid selection mode."};
 const QLatin1String LinksBack{"Can not link to an element that links back to this element."};
+const QLatin1String PoolTooSmall{"Selection pool size must be greater than number of excluded items."};
 const QLatin1String RepeatsNotAllowedInMode{
     "/allowrepeats = false has no meaning with the selection mode '%1'."};
 
@@ -213,6 +214,12 @@ void Counter::validate()
         break;
     }
 
+    const int exclusions = int(m_notCounters.size() + m_notElements.size());
+    if (exclusions > 0 && exclusions >= itemCount()) {
+        setCurrentAttribute(QStringLiteral("not"));
+        reportError(PoolTooSmall);
+    }
+
     if (isLinkMode()) {
         QSet<const Selector*> visited;
         for (Selector* next = linkedSelector(); next != nullptr; next = next->linkedSelector()) {
@@ -390,7 +397,8 @@ ExpressionValue Counter::select(bool advance)
         if (m_expression) {
             ExpressionValue result;
             m_expression->evaluate(result);
-            m_currentValue = result;
+            // The value of the moment: a property or selector it names is read now.
+            m_currentValue = result.isReference() ? result.resolved() : result;
         }
         break;
 
