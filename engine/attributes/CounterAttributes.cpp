@@ -21,17 +21,6 @@ namespace {
 
 const QLatin1String PoolTooSmall{"Selection pool size must be greater than number of excluded items."};
 
-// An element name as written may be a variable of the participant's group.
-QString substituted(const QString& name)
-{
-    const Script* script = Script::current();
-    const auto* variables =
-        script ? dynamic_cast<const VariableManager*>(
-                     script->findElementByQualifiedName(QStringLiteral("variables")))
-               : nullptr;
-    return variables ? variables->substituteName(name) : name;
-}
-
 Element* findInFamily(ElementFamily family, const QString& name)
 {
     const Script* script = Script::current();
@@ -97,7 +86,7 @@ int Element::parseSelect(Selector* selector, Selector** itemSelector, const QStr
         }
         QString name;
         const int nameEnd = readWord(text, open + 1, name);
-        const QString lookup = substituted(name).toLower();
+        const QString lookup = substitutedElementName(name).toLower();
         if (Element* found = findInFamily(ElementFamily::Selectors, lookup)) {
             if (counter != nullptr)
                 counter->linkToSelector(dynamic_cast<Selector*>(found));
@@ -106,7 +95,7 @@ int Element::parseSelect(Selector* selector, Selector** itemSelector, const QStr
                 counter->linkToStimulus(stimulus);
         } else {
             reporter.reportTwoArgumentError(QString(parserMessage::CouldNotLocate),
-                                            QStringLiteral("element"), substituted(name));
+                                            QStringLiteral("element"), substitutedElementName(name));
             return -1;
         }
         QString stray;
@@ -243,7 +232,7 @@ int Element::parseCounterExclusions(Counter* counter, const QString& text, int s
                                         word.isEmpty() ? text.mid(at, close - at).trimmed() : word);
             return -1;
         }
-        const QString name = substituted(word);
+        const QString name = substitutedElementName(word);
         Counter* excluded = dynamic_cast<Counter*>(findInFamily(ElementFamily::Selectors, name));
         if (excluded != nullptr) {
             counter->addNotCounter(excluded);

@@ -38,17 +38,6 @@ bool toDecimal(const QString& text, int& number)
     return ok;
 }
 
-// An element name as written may be a variable of the participant's group.
-QString substituted(const QString& name)
-{
-    const Script* script = Script::current();
-    const auto* variables =
-        script ? dynamic_cast<const VariableManager*>(
-                     script->findElementByQualifiedName(QStringLiteral("variables")))
-               : nullptr;
-    return variables ? variables->substituteName(name) : name;
-}
-
 // A port word "comN" or "lptN" (any case): kind InputDeviceCom or InputDeviceLpt and the number;
 // false for anything else.
 bool readPortWord(const QString& word, qint32& kind, int& number)
@@ -126,7 +115,7 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
 
     if (lower.startsWith(u"tcpiplistener")) {
         const QString rest = word.mid(ListenerPrefixLength);
-        const QString name = substituted(rest);
+        const QString name = substitutedElementName(rest);
         const Script* script = Script::current();
         Element* listener =
             script ? script->findElement(ElementFamily::TcpIpListeners, name.toLower()) : nullptr;

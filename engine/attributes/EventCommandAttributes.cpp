@@ -73,17 +73,6 @@ bool branchTargetOf(ElementTypeCode type, QString& keyword, ElementFamily& famil
     }
 }
 
-// An element name as written in a value may be a variable of the participant's group: the name it
-// stands for, else the name itself.
-QString substitutedName(const QString& name)
-{
-    const Script* script = Script::current();
-    const auto* variables = script ? dynamic_cast<const VariableManager*>(
-                                         script->findElementByQualifiedName(QStringLiteral("variables")))
-                                   : nullptr;
-    return variables ? variables->substituteName(name) : name;
-}
-
 // An element named in a value (already substituted), looked up by its lower-cased name in the
 // current script's family.
 Element* findNamed(ElementFamily family, const QString& name)
@@ -161,7 +150,7 @@ int Element::parseLegacyBranch(const QString& text, std::vector<std::unique_ptr<
     QString keyword;
     ElementFamily family;
     if (branchTargetOf(elementType(), keyword, family)) {
-        const Element* named = word.isEmpty() ? nullptr : findNamed(family, substitutedName(word));
+        const Element* named = word.isEmpty() ? nullptr : findNamed(family, substitutedElementName(word));
         target = named ? named->qualifiedName() : keyword;
     }
 
@@ -238,7 +227,7 @@ int Element::parseInstructionPages(const QString& text, QList<Element*>& pages)
     while (position < close) {
         QString word;
         position = readWord(text, position, word);
-        const QString name = word.isEmpty() ? word : substitutedName(word);
+        const QString name = word.isEmpty() ? word : substitutedElementName(word);
         // An empty word (a delimiter such as "*" where a name belongs) names no page either; it
         // also keeps the scan from standing still.
         Element* page = name.isEmpty() ? nullptr : findNamed(ElementFamily::Pages, name);

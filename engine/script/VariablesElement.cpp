@@ -234,4 +234,13 @@ QString VariableManager::substituteName(const QString& name) const
     return found ? value : name;
 }
 
+QString substitutedElementName(const QString& name)
+{
+    const Script* script = Script::current();
+    const auto* variables = script ? dynamic_cast<const VariableManager*>(
+                                         script->findElementByQualifiedName(QStringLiteral("variables")))
+                                   : nullptr;
+    return variables ? variables->substituteName(name) : name;
+}
+
 } // namespace arvella

@@ -96,4 +96,8 @@ private:
 // when count is 0 or less.
 qint32 groupOfNumber(qint64 number, qint32 count);
 
+// An element name as written in an attribute value may be a variable of the participant's group:
+// the name the current script's variables element substitutes for it, else the name itself.
+QString substitutedElementName(const QString& name);
+
 } // namespace arvella

@@ -110,20 +110,11 @@ bool Counter::getProperty(Property& property, ExpressionValue& value)
     case prop::itemcount:
         value.setInt(effectiveItemCount());
         return true;
-    case prop::selectedcount:
-        value.setInt(selectedCount());
-        return true;
-    case prop::unselectedcount:
-        value.setInt(unselectedCount());
-        return true;
     case prop::selectedvalue:
         value = select(false);
         return true;
     case prop::selectionmode:
         value.setInt(m_selectionMode);
-        return true;
-    case prop::selectionrate:
-        value.setInt(m_selectionRate);
         return true;
     default:
         return Selector::getProperty(property, value);
@@ -148,9 +139,6 @@ bool Counter::setProperty(Property& property, const ExpressionValue& value)
     case prop::selectionmode:
         // The code alone: the replacement and repeat flags stay as the mode set them.
         m_selectionMode = int(value.toInteger());
-        return true;
-    case prop::selectionrate:
-        setSelectionRate(int(value.toInteger()));
         return true;
     default:
         return Selector::setProperty(property, value);
@@ -337,24 +325,7 @@ bool Counter::selectionDue()
         return true;
     if (selectionsHeld())
         return false;
-    switch (m_selectionRate) {
-    case SelectionRateAlways:
-        return true;
-    case SelectionRateBlock:
-        if (m_lastBlockCount == -1) {
-            m_lastBlockCount = scriptBlockCount();
-            return true;
-        }
-        return m_lastBlockCount != scriptBlockCount();
-    case SelectionRateExperiment:
-        return !m_selectedOnce;
-    default:
-        if (m_lastTrialCount == -1) {
-            m_lastTrialCount = scriptTrialCount();
-            return true;
-        }
-        return m_lastTrialCount != scriptTrialCount();
-    }
+    return dueAtRate(m_selectionRate, m_lastTrialCount, m_lastBlockCount, m_selectedOnce);
 }
 
 ExpressionValue Counter::select(bool advance)

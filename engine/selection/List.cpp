@@ -167,17 +167,8 @@ bool List::getProperty(Property& property, ExpressionValue& value)
     case prop::replace:
         value.setInt(m_replace == ReplaceTrue ? 1 : 0);
         return true;
-    case prop::selectedcount:
-        value.setInt(selectedCount());
-        return true;
-    case prop::unselectedcount:
-        value.setInt(unselectedCount());
-        return true;
     case prop::selectionmode:
         value.setInt(m_mode);
-        return true;
-    case prop::selectionrate:
-        value.setInt(m_selectionRate);
         return true;
     default:
         return Selector::getProperty(property, value);
@@ -224,9 +215,6 @@ bool List::setProperty(Property& property, const ExpressionValue& value)
         return true;
     case prop::selectionmode:
         setModeCode(int(value.toInteger()));
-        return true;
-    case prop::selectionrate:
-        setSelectionRate(int(value.toInteger()));
         return true;
     default:
         return Selector::setProperty(property, value);
@@ -781,28 +769,7 @@ bool List::selectionDue()
 {
     if (selectionsHeld())
         return false;
-    switch (m_selectionRate) {
-    case SelectionRateAlways:
-        return true;
-    case SelectionRateBlock: {
-        const int block = scriptBlockCount();
-        if (m_lastBlockCount == -1) {
-            m_lastBlockCount = block;
-            return true;
-        }
-        return m_lastBlockCount != block;
-    }
-    case SelectionRateExperiment:
-        return !m_selectedOnce;
-    default: {
-        const int trial = scriptTrialCount();
-        if (m_lastTrialCount == -1) {
-            m_lastTrialCount = trial;
-            return true;
-        }
-        return m_lastTrialCount != trial;
-    }
-    }
+    return dueAtRate(m_selectionRate, m_lastTrialCount, m_lastBlockCount, m_selectedOnce);
 }
 
 int List::drawRandom()

@@ -3,6 +3,7 @@
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/model/Property.h"
 #include "engine/script/Script.h"
 
 namespace arvella {
@@ -22,6 +23,32 @@ Selector::~Selector() = default;
 ExpressionValue Selector::referencedValue()
 {
     return select(false);
+}
+
+bool Selector::getProperty(Property& property, ExpressionValue& value)
+{
+    switch (property.code()) {
+    case prop::selectedcount:
+        value.setInt(selectedCount());
+        return true;
+    case prop::unselectedcount:
+        value.setInt(unselectedCount());
+        return true;
+    case prop::selectionrate:
+        value.setInt(selectionRate());
+        return true;
+    default:
+        return Element::getProperty(property, value);
+    }
+}
+
+bool Selector::setProperty(Property& property, const ExpressionValue& value)
+{
+    if (property.code() == prop::selectionrate) {
+        setSelectionRate(int(value.toInteger()));
+        return true;
+    }
+    return Element::setProperty(property, value);
 }
 
 bool Selector::setAttribute(AttributeCommand& command)
@@ -74,6 +101,28 @@ bool Selector::selectionsHeld()
     if (script == nullptr)
         return false;
     return script->recordingInProgress() || script->runContext().debugWindowShowing();
+}
+
+bool Selector::dueAtRate(int rate, int& lastTrialCount, int& lastBlockCount, bool selectedOnce)
+{
+    switch (rate) {
+    case SelectionRateAlways:
+        return true;
+    case SelectionRateBlock:
+        if (lastBlockCount == -1) {
+            lastBlockCount = scriptBlockCount();
+            return true;
+        }
+        return lastBlockCount != scriptBlockCount();
+    case SelectionRateExperiment:
+        return !selectedOnce;
+    default:
+        if (lastTrialCount == -1) {
+            lastTrialCount = scriptTrialCount();
+            return true;
+        }
+        return lastTrialCount != scriptTrialCount();
+    }
 }
 
 int Selector::scriptTrialCount()

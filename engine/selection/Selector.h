@@ -32,6 +32,12 @@ public:
     // ---- ValueSource: select(false).
     ExpressionValue referencedValue() override;
 
+    // ---- PropertyBag: what both selectors answer alike. selectedcount and unselectedcount read
+    // the counts, selectionrate reads the rate and writes it through setSelectionRate; the rest
+    // goes to Element.
+    bool getProperty(Property& property, ExpressionValue& value) override;
+    bool setProperty(Property& property, const ExpressionValue& value) override;
+
     // ---- Element
     // resetinterval (an integer into the reset interval); every other attribute goes to Element.
     bool setAttribute(AttributeCommand& command) override;
@@ -87,6 +93,11 @@ protected:
     // The run-wide conditions under which no new selection is made: the data recorder is writing
     // (Script::recordingInProgress) or the debug window shows (RunContext::debugWindowShowing).
     static bool selectionsHeld();
+    // The rate rule of whether a new selection is due, shared by counters and lists: always (0)
+    // yes; block (1) once per script block count, experiment (2) only before the first selection,
+    // anything else (trial, unset) once per script trial count. The first block or trial check
+    // records the count it saw in lastBlockCount or lastTrialCount (-1 until then).
+    static bool dueAtRate(int rate, int& lastTrialCount, int& lastBlockCount, bool selectedOnce);
     // The current script's trial and block counts (0 without a script).
     static int scriptTrialCount();
     static int scriptBlockCount();
