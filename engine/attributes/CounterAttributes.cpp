@@ -74,16 +74,10 @@ int Element::parseSelect(Selector* selector, Selector** itemSelector, const QStr
     case SelectionModeLinked:
     case SelectionModeNext: {
         selector->setSelectionMode(mode);
-        const int open = findUnquoted(text, wordEnd, u'(');
-        if (open < 0) {
-            reporter.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+        int open = -1;
+        int close = -1;
+        if (!reporter.findParentheses(text, wordEnd, open, close))
             return -1;
-        }
-        const int close = findUnquoted(text, open + 1, u')');
-        if (close < 0) {
-            reporter.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-            return -1;
-        }
         QString name;
         const int nameEnd = readWord(text, open + 1, name);
         const QString lookup = substitutedElementName(name).toLower();
@@ -211,16 +205,10 @@ int Element::parseCounterItems(Counter* counter, const QString& text)
 int Element::parseCounterExclusions(Counter* counter, const QString& text, int start)
 {
     Element& reporter = *counter;
-    const int open = start < 0 ? -1 : findUnquoted(text, start, u'(');
-    if (open < 0) {
-        reporter.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+    int open = -1;
+    int close = -1;
+    if (!reporter.findParentheses(text, start, open, close))
         return -1;
-    }
-    const int close = findUnquoted(text, open + 1, u')');
-    if (close < 0) {
-        reporter.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
-        return -1;
-    }
 
     int added = 0;
     int at = skipSeparators(text, open + 1);
