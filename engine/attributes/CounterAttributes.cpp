@@ -164,6 +164,10 @@ int Element::parseSelectValue(Selector* selector, const QString& text, int start
                 reporter.formatSettingError(QString(parserMessage::InvalidSetting), text);
                 return -1;
             }
+            if (last - std::trunc(number) >= double(MaximumRangeItems)) {
+                reporter.formatSettingError(QString(parserMessage::InvalidSetting), text);
+                return -1;
+            }
             for (qint64 v = qint64(std::trunc(number)); double(v) <= last; ++v)
                 selector->appendItem(ExpressionValue(v));
             at = skipBlanks(inner, at);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 namespace arvella {
 
@@ -22,6 +23,10 @@ struct ItemList
     int open = -1;  // position of the opening "("
     int close = -1; // position of the closing ")"
 };
+
+// The most items one integer range of an item list ("1-10") may give: a range beyond it is
+// refused as an invalid setting instead of filling memory.
+inline constexpr qint64 MaximumRangeItems = 1'000'000;
 
 // Cuts the list of text from its first "(" (outside double quotes when openOutsideQuotes, else
 // the first "(" of all). False after reporting "Missing '('" or "Missing ')'" through element.

@@ -28,16 +28,16 @@ double evaluateProbability(List* list, const QString& itemText)
     return value.toDouble();
 }
 
-// Reads an integer of text from start; true when at least one digit was read.
+// Reads the text between start and end as one integer; true when it is an integer and nothing else
+// (so 2*3-4 and 1.5-2 are expressions, not ranges).
 bool readRangeBound(const QString& text, int start, int end, int& value)
 {
     const QString part = text.mid(start, end - start);
     const int stop = readInteger(part, 0, value);
-    for (int at = 0; at < stop; ++at) {
-        if (part.at(at).isDigit())
-            return true;
-    }
-    return false;
+    bool digits = false;
+    for (int at = 0; at < stop; ++at)
+        digits = digits || part.at(at).isDigit();
+    return digits && stop == part.size();
 }
 
 } // namespace
@@ -139,9 +139,10 @@ int Element::parseListItem(List* list, const QString& text, bool evaluate)
 
 void Element::parseListItemProperty(List* list, const QString& itemText)
 {
-    // An integer range "first-last" (at least one digit on each side of the first "-" behind the
-    // first character) gives one constant item per integer, both bounds included, counting down
-    // when the first bound is the larger; anything else is one expression (x-1 a subtraction).
+    // An integer range "first-last" (an integer and nothing else on each side of the first "-"
+    // behind the first character) gives one constant item per integer, both bounds included,
+    // counting down when the first bound is the larger; anything else is one expression (x-1 a
+    // subtraction). A range of more than MaximumRangeItems items is refused.
     const int dash = itemText.size() < 3 || itemText.startsWith(QuoteCharacter)
                          ? -1
                          : int(itemText.indexOf(u'-', 1));
@@ -149,6 +150,10 @@ void Element::parseListItemProperty(List* list, const QString& itemText)
     int last = 0;
     if (dash > 0 && readRangeBound(itemText, 0, dash, first)
         && readRangeBound(itemText, dash + 1, int(itemText.size()), last)) {
+        if (qAbs(qint64(last) - qint64(first)) >= MaximumRangeItems) {
+            formatSettingError(QString(parserMessage::InvalidSetting), itemText);
+            return;
+        }
         const int step = first <= last ? 1 : -1;
         for (qint64 n = first;; n += step) {
             list->appendItemSetting(std::make_unique<ExpressionSetting>(list, ExpressionValue(n)), false);

@@ -79,6 +79,9 @@ TEST_F(CounterAttributesTest, SelectOfACounter)
         {"noreplace (-1, 2)", 1, SelectionModeNoReplace, "", ""},
         {"replace (3 4, 7)", 1, SelectionModeReplace, "3d 4d 7d", ""},
         {"replace (6-4)", 1, SelectionModeReplace, "", ""},
+        // A range that would fill memory is refused.
+        {"replace (1-5000000000)", -1, SelectionModeReplace, "",
+         "'replace (1-5000000000)' is not a valid setting."},
         // A list ends at the first text that reads as no number.
         {"replace (1, x)", 1, SelectionModeReplace, "1d", ""},
         {"replace (1 x)", -1, SelectionModeReplace, "", "'replace (1 x)' is not a valid setting."},

@@ -99,6 +99,9 @@ TEST_F(ListAttributesTest, ItemsAreCutIntoSettingsAndIntegerRanges)
         {"(-2-1)", "-2|-1|0|1"},
         {"(4-4)", "4"},
         {"(x-1)", "x-1"},
+        // Each side must be an integer and nothing else: these are expressions.
+        {"(2*3-4)", "2*3-4"},
+        {"(1.5-2)", "1.5-2"},
         {"(10-x)", "10-x"},
         {"(1-)", "1-"},
         {R"(("1-3"))", R"("1-3")"},
@@ -135,6 +138,14 @@ TEST_F(ListAttributesTest, ItemRangesAreConstantIntegers)
     // Each item is registered as items.n with the list.
     EXPECT_NE(script->properties().find(QStringLiteral("list.l.items.3")), nullptr);
     EXPECT_NE(script->properties().find(QStringLiteral("list.l.itemprobabilities.3")), nullptr);
+}
+
+// A range that would fill memory is refused; the items before it stay.
+TEST_F(ListAttributesTest, HugeRangesAreRefused)
+{
+    ASSERT_GE(list->parseListItems(list, QStringLiteral("(7, 1-2000000000, 8)"), false), 0);
+    EXPECT_EQ(messages(), "E:'1-2000000000' is not a valid setting.");
+    EXPECT_EQ(itemTexts(), "7|8");
 }
 
 TEST_F(ListAttributesTest, MalformedItemListsAreRefused)
