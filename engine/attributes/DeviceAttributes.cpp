@@ -2,6 +2,7 @@
 
 #include "engine/model/Element.h"
 
+#include "engine/attributes/PortSetting.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/files/Path.h"
@@ -36,20 +37,6 @@ bool toDecimal(const QString& text, int& number)
     bool ok = false;
     number = text.toInt(&ok, 10);
     return ok;
-}
-
-// A port word "comN" or "lptN" (any case): kind InputDeviceCom or InputDeviceLpt and the number;
-// false for anything else.
-bool readPortWord(const QString& word, qint32& kind, int& number)
-{
-    const QString lower = word.toLower();
-    if (lower.startsWith(u"com"))
-        kind = InputDeviceCom;
-    else if (lower.startsWith(u"lpt"))
-        kind = InputDeviceLpt;
-    else
-        return false;
-    return toDecimal(lower.mid(3), number);
 }
 
 } // namespace
@@ -167,17 +154,20 @@ int Element::parseLptAddresses(const QString& text, ParallelPort* parallelPort)
     int at = skipSeparators(text, open + 1);
     while (at < close) {
         QString word;
-        const int wordEnd = readWord(text, at, word);
+        int wordEnd = readWord(text, at, word);
         if (wordEnd >= end) {
             formatSettingError(QString(parserMessage::InvalidSetting), word);
             return -1;
         }
-        qint32 kind = -1;
-        int number = 0;
-        if (!readPortWord(word, kind, number) || kind != InputDeviceLpt) {
+        PortSetting port;
+        int nameClose = -1;
+        if (readPortWord(text, at, port, false, nullptr, true, -1, nameClose, wordEnd) < 0)
+            return -1;
+        if (port.kind != InputDeviceLpt) {
             formatSettingError(QString(parserMessage::InvalidSetting), text.trimmed());
             return -1;
         }
+        const int number = port.portNumber;
         const int equals = int(text.indexOf(u'=', wordEnd));
         if (equals < 0) {
             formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("="));
@@ -205,13 +195,17 @@ int Element::parseBaudRates(const QString& text, std::vector<qint32>& rates)
     int at = skipSeparators(text, open + 1);
     while (at < close) {
         QString word;
-        const int wordEnd = readWord(text, at, word);
-        qint32 kind = -1;
-        int number = 0;
-        if (!readPortWord(word, kind, number) || kind != InputDeviceCom) {
+        readWord(text, at, word);
+        PortSetting port;
+        int nameClose = -1;
+        int wordEnd = -1;
+        if (readPortWord(text, at, port, false, nullptr, true, -1, nameClose, wordEnd) < 0)
+            return -1;
+        if (port.kind != InputDeviceCom) {
             formatSettingError(QString(parserMessage::InvalidSetting), text.trimmed());
             return -1;
         }
+        const int number = port.portNumber;
         // The table has an entry for COM1 to COMn only; nothing is written outside it.
         if (number < 1 || number > int(rates.size())) {
             formatSettingError(QString(parserMessage::InvalidSetting), word);

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <memory>
@@ -457,6 +458,39 @@ public:
     // "(" comN "=" rate { separators ... } ")": rates[N - 1] for COM1 to COMn of a table of n
     // entries; a port outside the table is "'%1' is not a valid setting." with the port word.
     int parseBaudRates(const QString& text, std::vector<qint32>& rates);
+
+    // Ports, signals, drawing and trial data (engine/attributes/PortAttributes.cpp, value types in
+    // engine/attributes/PortSetting.h). A port word names the kind by prefix, in any case: comN,
+    // com("name"), xidN, xid("name") or xid with neither, lptN, lptdataN (N decimal digits); com
+    // and xid with a number other than 0 are named COMN. lpt and lptdata ask parallelPort (when
+    // given) for the port's address with lookUpAddress, so that it is found while the script is
+    // built. Kind and number stay set when a later step fails.
+
+    // A port word at start, with its quoted name in parentheses (com and xid without a number) sought
+    // from nameStart (-1: behind the word). tableEntry: a port of a defaults table, where com and
+    // xid need a number from 1 and a word without one is "'%1' is not a valid setting.". Returns
+    // the position behind the word or behind the name's ")" (then also in nameClose, else -1), or
+    // -1 after "'%1' is not a valid setting." with the word, or "Missing '%1'".
+    int readPortWord(const QString& text, int start, struct PortSetting& setting, bool lookUpAddress,
+                     class ParallelPort* parallelPort, bool tableEntry, int nameStart, int& nameClose,
+                     int& wordEnd);
+    // /port: a port word, or a word beginning with eyetracker (kind eyetracker only). Any other
+    // word is "'%1' is not a valid setting." with the word. Returns the end check.
+    int parsePort(const QString& text, struct PortSetting& setting, bool lookUpAddress,
+                  class ParallelPort* parallelPort = nullptr);
+    // /pretrialsignal, /posttrialsignal: "(" port "," value ")"; port is keyboard (number 0) or a
+    // port word (no address look-up). A missing word or value is "'%1' is not a valid setting."
+    // with the whole value; a value above 255 for a serial or parallel port is refused with the
+    // range message, as the port sends one byte. Returns the end check with ")" as closer.
+    int parseSignal(const QString& text, struct PortSignal& signal,
+                    class ParallelPort* parallelPort = nullptr);
+    // /draw: false (nothing changes), true (the trial's own brush shape) or the name of a clock,
+    // html, picture, shape or text stimulus. Another stimulus draws the fixed brush message, no
+    // stimulus of the name "Could not locate stimulus '%1'.". Returns the end check.
+    int parseDraw(const QString& text, struct DrawBrush& brush);
+    // /trialdata: "[" items "]", each a quoted literal text or the name of a stimulus, appended as
+    // written. Returns the end check with "]" as closer, or -1 (columns before the error stay).
+    int parseTrialData(const QString& text, QStringList& columns);
 
     // Selection: how counters, lists and stimuli select their items
     // (engine/attributes/CounterAttributes.cpp and ListAttributes.cpp). Messages of the counter
