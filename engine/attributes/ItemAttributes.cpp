@@ -172,4 +172,40 @@ int Element::parseItemBits(const QString& text, qint32& eraseFlag, qint32& erase
     return checkAttributeEnd(text, closingQuote + 1, endCloser);
 }
 
+int Element::parseItemSource(const QString& text, ItemElementList& list)
+{
+    list.filledByTrials = true;
+
+    const int open = int(text.indexOf(u'('));
+    const int start = open < 0 ? 0 : open + 1;
+    const int close = int(text.indexOf(u')', start));
+    const int limit = close < 0 ? int(text.size()) : close;
+
+    int position = skipSeparators(text, start);
+    while (position < limit) {
+        QString word;
+        position = readWord(text, position, word);
+        QString name;
+        // An empty word (a delimiter where a name belongs) names no trial and ends the scan.
+        Element* trial = findNamedElement(ElementFamily::Trials, word, name);
+        if (!trial) {
+            reportTwoArgumentError(QString(parserMessage::CouldNotLocate), QStringLiteral("trial"), name);
+            return -1;
+        }
+        list.trials.append(trial);
+        position = skipSeparators(text, position);
+    }
+    return checkAttributeEnd(text, position, close < 0 ? 0 : close);
+}
+
+int Element::parseItemStrings(const QString& text, ItemElementList& list)
+{
+    QString item;
+    const int end = readQuotedText(text, 0, item);
+    if (end < 0)
+        return -1;
+    list.items.append(item);
+    return checkAttributeEnd(text, end, 0);
+}
+
 } // namespace arvella

@@ -49,8 +49,17 @@ protected:
     {
         element->setCurrentAttribute(attribute);
         int result = -3;
-        if (attribute == QLatin1String("items") &&
-            (element->elementType() == element::port || element->elementType() == element::xid)) {
+        if (attribute == QLatin1String("items") && element->elementType() == element::item) {
+            ItemElementList list;
+            result = element->parseItemSource(value, list);
+            QStringList names;
+            for (const Element* trial : list.trials)
+                names << trial->name();
+            state =
+                QStringLiteral("%1 filled=%2")
+                    .arg(names.join(u','), list.filledByTrials ? QStringLiteral("1") : QStringLiteral("0"));
+        } else if (attribute == QLatin1String("items") &&
+                   (element->elementType() == element::port || element->elementType() == element::xid)) {
             StimulusItemList items;
             result = element->parseItems(value, items);
             state = describe(items);
@@ -63,6 +72,11 @@ protected:
             qint32 byte = -1;
             result = element->parseItemBits(value, flag, byte);
             state = QStringLiteral("flag=%1 value=%2").arg(flag).arg(byte);
+        } else if (attribute.at(0).isDigit()) {
+            ItemElementList list;
+            list.items << QStringLiteral("before");
+            result = element->parseItemStrings(value, list);
+            state = list.items.join(u'|');
         }
         element->setCurrentAttribute(QString());
         return result;
@@ -206,5 +220,23 @@ TEST_F(ItemAttributesTest, EraseValueIsASwitchWithAByte)
         {element::port, "erase", "true 5", -1, "flag=1 value=-1", {"E:Missing '('"}},
         {element::port, "erase", "true(5", -1, "flag=1 value=-1", {"E:Missing ')'"}},
         {element::port, "erase", "\"1000", -1, "flag=1 value=-1", {Missing}},
+    });
+}
+
+// An item element's /items names the trials whose responses fill it; each numbered attribute
+// is one quoted item.
+TEST_F(ItemAttributesTest, ItemElementListsComeFromTrialsOrQuotedTexts)
+{
+    run({
+        {element::item, "items", "(t1, t2)", Whole, "t1,t2 filled=1", {}},
+        {element::item, "items", " t1 T2 ", Whole, "t1,t2 filled=1", {}},
+        {element::item, "items", "(t1", Whole, "t1 filled=1", {}},
+        {element::item, "items", "(t1) x", 5, "t1 filled=1", {"W:Setting has invalid text 'x'."}},
+        {element::item, "items", "(t1, t3)", -1, "t1 filled=1", {"E:Could not locate trial 't3'."}},
+        {element::item, "items", "(myitems)", -1, " filled=1", {"E:Could not locate trial 'myitems'."}},
+        {element::item, "items", "(t1 * t2)", -1, "t1 filled=1", {"E:Could not locate trial ''."}},
+        {element::item, "1", " \"first ~\"one~\"\"", Whole, "before|first \"one\"", {}},
+        {element::item, "2", "\"a\" b", 4, "before|a", {"W:Setting has invalid text 'b'."}},
+        {element::item, "3", "first", -1, "before", {Missing}},
     });
 }
