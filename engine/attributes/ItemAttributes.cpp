@@ -208,4 +208,48 @@ int Element::parseItemStrings(const QString& text, ItemElementList& list)
     return checkAttributeEnd(text, end, 0);
 }
 
+namespace {
+
+// "[" { number [anything] "label" separators } "]": the literal labels by number.
+int parseScalePointTexts(Element& element, const QString& text, QMap<int, QString>& texts)
+{
+    const int open = int(text.indexOf(u'['));
+    if (open < 0) {
+        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+        return -1;
+    }
+    const int close = int(text.indexOf(u']', open + 1));
+    if (close < 0) {
+        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
+        return -1;
+    }
+
+    int position = open + 1;
+    while (position < close) {
+        int number = -1;
+        position = readInteger(text, position, number);
+        const int openQuote = int(text.indexOf(QuoteCharacter, position));
+        const int closeQuote = openQuote < 0 ? -1 : int(text.indexOf(QuoteCharacter, openQuote + 1));
+        if (closeQuote < 0) {
+            element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("\""));
+            return -1;
+        }
+        texts.insert(number, text.mid(openQuote + 1, closeQuote - openQuote - 1));
+        position = skipSeparators(text, closeQuote + 1);
+    }
+    return element.checkAttributeEnd(text, position, close);
+}
+
+} // namespace
+
+int Element::parseAnchors(const QString& text, QMap<int, QString>& anchors)
+{
+    return parseScalePointTexts(*this, text, anchors);
+}
+
+int Element::parseButtonValues(const QString& text, QMap<int, QString>& values)
+{
+    return parseScalePointTexts(*this, text, values);
+}
+
 } // namespace arvella

@@ -77,6 +77,14 @@ protected:
             list.items << QStringLiteral("before");
             result = element->parseItemStrings(value, list);
             state = list.items.join(u'|');
+        } else if (attribute == QLatin1String("anchors") || attribute == QLatin1String("buttonvalues")) {
+            QMap<int, QString> texts;
+            result = attribute == QLatin1String("anchors") ? element->parseAnchors(value, texts)
+                                                           : element->parseButtonValues(value, texts);
+            QStringList points;
+            for (auto it = texts.cbegin(); it != texts.cend(); ++it)
+                points << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
+            state = points.join(u';');
         }
         element->setCurrentAttribute(QString());
         return result;
@@ -238,5 +246,22 @@ TEST_F(ItemAttributesTest, ItemElementListsComeFromTrialsOrQuotedTexts)
         {element::item, "1", " \"first ~\"one~\"\"", Whole, "before|first \"one\"", {}},
         {element::item, "2", "\"a\" b", 4, "before|a", {"W:Setting has invalid text 'b'."}},
         {element::item, "3", "first", -1, "before", {Missing}},
+    });
+}
+
+// Likert anchors and button values: a number, anything up to a quote, and a literal label.
+TEST_F(ItemAttributesTest, ScalePointsTakeANumberAndALiteralLabel)
+{
+    run({
+        {element::likert, "anchors", "[1 = \"Never\"; 5 = \"Always\"]", Whole, "1=Never;5=Always", {}},
+        {element::likert, "anchors", "[1 \"Never\"]", Whole, "1=Never", {}},
+        {element::likert, "buttonvalues", " [ 1=\"a~\", 2=\"b\" ] ", Whole, "1=a~;2=b", {}},
+        {element::likert, "buttonvalues", "[\"x\"]", Whole, "-1=x", {}},
+        // "]" is found by a plain search, so one inside a label ends the list early.
+        {element::likert, "anchors", "[1 \"a;b]\"] x", 9, "1=a;b]", {"W:Setting has invalid text '] x'."}},
+        {element::likert, "anchors", "[1 \"Never\" 2]", -1, "1=Never", {"E:Missing '\"'"}},
+        {element::likert, "anchors", "[1 \"Never]", -1, "", {"E:Missing '\"'"}},
+        {element::likert, "anchors", "1 \"Never\"]", -1, "", {"E:Missing '['"}},
+        {element::likert, "buttonvalues", "[1 \"Never\"", -1, "", {"E:Missing ']'"}},
     });
 }
