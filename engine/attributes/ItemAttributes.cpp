@@ -252,4 +252,37 @@ int Element::parseButtonValues(const QString& text, QMap<int, QString>& values)
     return parseScalePointTexts(*this, text, values);
 }
 
+int Element::parseColumns(const QString& text, QStringList& columns)
+{
+    const int open = int(text.indexOf(u'['));
+    if (open < 0) {
+        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+        return -1;
+    }
+    const int close = int(text.indexOf(u']', open + 1));
+    if (close < 0) {
+        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
+        return -1;
+    }
+
+    int position = skipSeparators(text, open + 1);
+    while (position < close) {
+        const int start = position;
+        QString column;
+        if (text.at(position) == QuoteCharacter)
+            position = readQuotedAt(text, position, column);
+        else
+            position = readWord(text, position, column);
+        if (position <= start) {
+            // A delimiter such as "*" or "=" where a column belongs.
+            formatSettingError(QString(parserMessage::InvalidSyntax), text.mid(start, 1));
+            position = start + 1;
+        } else {
+            columns.append(column);
+        }
+        position = skipSeparators(text, position);
+    }
+    return checkAttributeEnd(text, position, close);
+}
+
 } // namespace arvella

@@ -85,6 +85,10 @@ protected:
             for (auto it = texts.cbegin(); it != texts.cend(); ++it)
                 points << QStringLiteral("%1=%2").arg(it.key()).arg(it.value());
             state = points.join(u';');
+        } else if (attribute == QLatin1String("columns")) {
+            QStringList columns;
+            result = element->parseColumns(value, columns);
+            state = columns.join(u'|');
         }
         element->setCurrentAttribute(QString());
         return result;
@@ -263,5 +267,25 @@ TEST_F(ItemAttributesTest, ScalePointsTakeANumberAndALiteralLabel)
         {element::likert, "anchors", "[1 \"Never]", -1, "", {"E:Missing '\"'"}},
         {element::likert, "anchors", "1 \"Never\"]", -1, "", {"E:Missing '['"}},
         {element::likert, "buttonvalues", "[1 \"Never\"", -1, "", {"E:Missing ']'"}},
+    });
+}
+
+// Data columns: words and quoted texts; a stray delimiter is reported and passed over.
+TEST_F(ItemAttributesTest, ColumnsAreWordsOrQuotedTexts)
+{
+    run({
+        {element::data,
+         "columns",
+         "[date time subject \"my text\" values.x]",
+         Whole,
+         "date|time|subject|my text|values.x",
+         {}},
+        {element::data, "columns", " [a, b; c] ", Whole, "a|b|c", {}},
+        {element::data, "columns", "[]", Whole, "", {}},
+        {element::data, "columns", "[subject * trial]", Whole, "subject|trial", {"E:Invalid syntax '*'."}},
+        {element::data, "columns", "[\"a~\" = b]", Whole, "a~|b", {"E:Invalid syntax '='."}},
+        {element::data, "columns", "[a] b", 4, "a", {"W:Setting has invalid text 'b'."}},
+        {element::data, "columns", "(a)", -1, "", {"E:Missing '['"}},
+        {element::data, "columns", "[a", -1, "", {"E:Missing ']'"}},
     });
 }
