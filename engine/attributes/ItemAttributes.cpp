@@ -285,4 +285,25 @@ int Element::parseColumns(const QString& text, QStringList& columns)
     return checkAttributeEnd(text, position, close);
 }
 
+int Element::parseQuotedLabel(const QString& text, QString& label)
+{
+    const int openQuote = int(text.indexOf(QuoteCharacter));
+    const int closeQuote = openQuote < 0 ? -1 : int(text.indexOf(QuoteCharacter, openQuote + 1));
+    if (closeQuote < 0) {
+        reportError(QString(parserMessage::MissingQuotes));
+        return -1;
+    }
+    label = text.mid(openQuote + 1, closeQuote - openQuote - 1);
+
+    const int open = int(text.indexOf(u'(', closeQuote + 1));
+    if (open < 0)
+        return checkAttributeEnd(text, closeQuote + 1, 0);
+    const int close = int(text.indexOf(u')', open + 1));
+    if (close < 0) {
+        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral(")"));
+        return -1;
+    }
+    return checkAttributeEnd(text, close + 1, 0);
+}
+
 } // namespace arvella

@@ -89,6 +89,10 @@ protected:
             QStringList columns;
             result = element->parseColumns(value, columns);
             state = columns.join(u'|');
+        } else if (attribute.endsWith(QLatin1String("label")) || attribute == QLatin1String("finish")) {
+            QString label = QStringLiteral("old");
+            result = element->parseQuotedLabel(value, label);
+            state = label;
         }
         element->setCurrentAttribute(QString());
         return result;
@@ -287,5 +291,19 @@ TEST_F(ItemAttributesTest, ColumnsAreWordsOrQuotedTexts)
         {element::data, "columns", "[a] b", 4, "a", {"W:Setting has invalid text 'b'."}},
         {element::data, "columns", "(a)", -1, "", {"E:Missing '['"}},
         {element::data, "columns", "[a", -1, "", {"E:Missing ']'"}},
+    });
+}
+
+// Instruction labels: a literal quoted text; a parenthesised part behind it is passed over.
+TEST_F(ItemAttributesTest, LabelsAreLiteralQuotedTexts)
+{
+    run({
+        {element::instruct, "nextlabel", "\"Next\"", Whole, "Next", {}},
+        {element::instruct, "nextlabel", "\"Next\" (\" \")", Whole, "Next", {}},
+        {element::instruct, "finish", " \"Back ~\" x", 10, "Back ~", {"W:Setting has invalid text 'x'."}},
+        {element::instruct, "lastlabel", "\"Done\" (x) y", 11, "Done", {"W:Setting has invalid text 'y'."}},
+        {element::instruct, "prevlabel", "Back", -1, "old", {Missing}},
+        {element::instruct, "finishlabel", "\"Back", -1, "old", {Missing}},
+        {element::instruct, "nextlabel", "\"Next\" (x", -1, "Next", {"E:Missing ')'"}},
     });
 }
