@@ -306,4 +306,33 @@ int Element::parseQuotedLabel(const QString& text, QString& label)
     return checkAttributeEnd(text, close + 1, 0);
 }
 
+int Element::parseIncludeFile(const QString& text, Include& include)
+{
+    // One quoted string taken literally (blanks inside the quotes stay); the file is read before
+    // what follows the value is checked.
+    const int openQuote = int(text.indexOf(QuoteCharacter));
+    const int closeQuote = openQuote < 0 ? -1 : int(text.indexOf(QuoteCharacter, openQuote + 1));
+    if (closeQuote < 0) {
+        reportError(QString(parserMessage::MissingQuotes));
+        return -1;
+    }
+    include.addFile(text.mid(openQuote + 1, closeQuote - openQuote - 1));
+    return checkAttributeEnd(text, closeQuote + 1, 0);
+}
+
+int Element::parseBatchPath(const QString& text, const QString& folder, QStringList& paths)
+{
+    const int openQuote = int(text.indexOf(QuoteCharacter));
+    QString name;
+    const int closeQuote = openQuote < 0 ? -1 : readUntil(text, openQuote + 1, name, QuoteCharacter);
+    if (closeQuote < 0) {
+        reportError(QString(parserMessage::MissingQuotes));
+        return -1;
+    }
+    // A name that cannot be combined with the folder (an ftp or mailto base) is kept as written.
+    QString resolved;
+    paths.append(Path::resolve(name, folder, resolved) ? resolved : name);
+    return checkAttributeEnd(text, closeQuote + 1, 0);
+}
+
 } // namespace arvella

@@ -93,6 +93,10 @@ protected:
             QString label = QStringLiteral("old");
             result = element->parseQuotedLabel(value, label);
             state = label;
+        } else if (attribute == QLatin1String("file") || attribute == QLatin1String("directory")) {
+            QStringList paths;
+            result = element->parseBatchPath(value, QStringLiteral("/scripts"), paths);
+            state = paths.join(u'|');
         }
         element->setCurrentAttribute(QString());
         return result;
@@ -306,4 +310,53 @@ TEST_F(ItemAttributesTest, LabelsAreLiteralQuotedTexts)
         {element::instruct, "finishlabel", "\"Back", -1, "old", {Missing}},
         {element::instruct, "nextlabel", "\"Next\" (x", -1, "Next", {"E:Missing ')'"}},
     });
+}
+
+// Batch files and directories: trimmed and resolved against the script's folder.
+TEST_F(ItemAttributesTest, BatchPathsAreTrimmedAndResolved)
+{
+    run({
+        {element::batch, "file", "\"  a.arx  \"", Whole, "/scripts/a.arx", {}},
+        {element::batch, "directory", " \"/data/run\" ", Whole, "/data/run", {}},
+        {element::batch,
+         "file",
+         "\"sub/b.arx\" x",
+         12,
+         "/scripts/sub/b.arx",
+         {"W:Setting has invalid text 'x'."}},
+        {element::batch, "file", "a.arx", -1, "", {Missing}},
+        {element::batch, "file", "\"a.arx", -1, "", {Missing}},
+    });
+}
+
+// An include's file name is taken literally: blanks inside the quotes belong to the name.
+TEST_F(ItemAttributesTest, IncludeFileNamesAreLiteral)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/a.arx");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<text t>\n</text>\n");
+    }
+
+    Include* include = script->createElement<Include>(QStringLiteral("inc"));
+    const QString value = QStringLiteral("\"%1\" x").arg(path);
+    EXPECT_EQ(include->parseIncludeFile(value, *include), int(value.size()) - 1);
+    ASSERT_EQ(include->includedFiles().size(), 1u);
+    EXPECT_EQ(messages(include), QStringList{"W:Setting has invalid text 'x'."});
+
+    Include* padded = script->createElement<Include>(QStringLiteral("inc2"));
+    const QString paddedValue = QStringLiteral("\" %1\"").arg(path);
+    EXPECT_EQ(padded->parseIncludeFile(paddedValue, *padded), int(paddedValue.size()));
+    EXPECT_TRUE(padded->includedFiles().empty());
+    ASSERT_FALSE(messages(padded).isEmpty());
+    EXPECT_TRUE(messages(padded).front().startsWith(QLatin1String("E:Unable to open file")))
+        << messages(padded).front().toStdString();
+
+    Include* unquoted = script->createElement<Include>(QStringLiteral("inc3"));
+    EXPECT_EQ(unquoted->parseIncludeFile(path, *unquoted), -1);
+    EXPECT_TRUE(unquoted->includedFiles().empty());
+    EXPECT_EQ(messages(unquoted), QStringList{Missing});
 }
