@@ -6,6 +6,7 @@
 #include "engine/model/PropertyBag.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -491,6 +492,48 @@ public:
     // /trialdata: "[" items "]", each a quoted literal text or the name of a stimulus, appended as
     // written. Returns the end check with "]" as closer, or -1 (columns before the error stay).
     int parseTrialData(const QString& text, QStringList& columns);
+
+    // Item lists, labels and file names (engine/attributes/ItemAttributes.cpp)
+    // Lists of quoted texts or names and single quoted values: the items of stimuli and item
+    // elements, the bytes of port and xid stimuli, rating-scale labels, data columns, the labels
+    // of instruction pages and the files of include and batch elements. Lists keep the entries
+    // appended before an error; a single value keeps its previous text after one.
+
+    // "(" quoted texts (with "~" escapes) ")" appended to items.texts; without any "(" the first
+    // word names an item element (variables substituted) that becomes items.source, else "Could
+    // not locate item '%2'." and -1. The ")" is found outside quotes and embedded expressions.
+    int parseStimulusItems(const QString& text, struct StimulusItemList& items);
+    // The items of a port or xid stimulus (any other type: "'%1' is not a valid setting." with
+    // the whole value): an item element's name as in parseStimulusItems; decimal numbers 0 or
+    // more (the format becomes Decimal); or quoted bit strings of exactly 8 characters, else
+    // "Item values must specificy exactly 8 bits: '%1'." and -1.
+    int parseItems(const QString& text, struct StimulusItemList& items);
+    // The erase value of a port or xid stimulus: false (eraseFlag 0), or [true] "(" value ")" or
+    // a value (eraseFlag 1), the value a decimal number or a quoted 8-bit string into eraseValue.
+    int parseItemBits(const QString& text, qint32& eraseFlag, qint32& eraseValue);
+    // /items of an item element: the trials named (in "(" ")" or bare) fill its list; each is
+    // appended to list.trials, an unknown one is "Could not locate trial '%2'." and -1.
+    int parseItemSource(const QString& text, struct ItemElementList& list);
+    // One numbered attribute of an item element: a quoted text (with "~" escapes) appended to
+    // list.items.
+    int parseItemStrings(const QString& text, struct ItemElementList& list);
+    // "[" { number [=] "label" separators } "]" of a likert: each label taken literally under its
+    // number (readInteger: -1 when no number is written).
+    int parseAnchors(const QString& text, QMap<int, QString>& anchors);
+    int parseButtonValues(const QString& text, QMap<int, QString>& values);
+    // "[" { column separators } "]" of a data element: words or quoted texts (taken literally)
+    // appended to columns; a delimiter where a column belongs is "Invalid syntax '%1'." and is
+    // passed over.
+    int parseColumns(const QString& text, QStringList& columns);
+    // A literal quoted label; a parenthesised part behind it is passed over. "Missing double
+    // quotes." and -1 leave label as it was.
+    int parseQuotedLabel(const QString& text, QString& label);
+    // /file of an include: one literal quoted string handed to include.addFile (before the end
+    // check).
+    int parseIncludeFile(const QString& text, class Include& include);
+    // /file and /directory of a batch element: the quoted text, trimmed, resolved against folder
+    // (Path::resolve) and appended to paths.
+    int parseBatchPath(const QString& text, const QString& folder, QStringList& paths);
 
     // Selection: how counters, lists and stimuli select their items
     // (engine/attributes/CounterAttributes.cpp and ListAttributes.cpp). Messages of the counter

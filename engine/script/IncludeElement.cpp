@@ -156,16 +156,7 @@ bool Include::setAttribute(AttributeCommand& command)
 
 int Include::parseFileAttribute(const QString& text)
 {
-    // One quoted string taken literally (blanks inside the quotes stay); the file is read before
-    // what follows the value is checked.
-    const int open = int(text.indexOf(QuoteCharacter));
-    const int close = open < 0 ? -1 : int(text.indexOf(QuoteCharacter, open + 1));
-    if (close < 0) {
-        reportError(QString(parserMessage::MissingQuotes));
-        return -1;
-    }
-    addFile(text.mid(open + 1, close - open - 1));
-    return checkAttributeEnd(text, close + 1, 0);
+    return parseIncludeFile(text, *this);
 }
 
 bool Include::isTaken(const QString& identity) const
