@@ -98,10 +98,10 @@ bool storeEventNumbers(Element& event, EventList& list, ARSet& set, const QStrin
         event.formatSettingError(QString(parserMessage::InvalidSetting), text);
         return false;
     };
-    // Reads the next number from at; false when no digit stands there.
     int value = -1;
     bool outOfRange = false;
     int at = 0;
+    // Reads the number at start into value, moving at behind it; false when no digit stands there.
     const auto readNumberAt = [&](int start) {
         at = readInteger(numbers, start, value, &outOfRange);
         return at > 0 && isDecimalDigit(numbers.at(at - 1)) && at > skipBlanks(numbers, start);
