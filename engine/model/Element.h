@@ -19,6 +19,8 @@ namespace arvella {
 
 class Selector;
 class ValueSource;
+// The element families of the script's name maps (Script.h).
+enum class ElementFamily;
 
 // Base of every script element. It names the element and registers it with the current script;
 // cuts the element's body out of the script text and splits it into attribute commands; applies
@@ -534,6 +536,18 @@ public:
     // /file and /directory of a batch element: the quoted text, trimmed, resolved against folder
     // (Path::resolve) and appended to paths.
     int parseBatchPath(const QString& text, const QString& folder, QStringList& paths);
+
+    // Event lists: the numbered entries of an event's trials, blocks, pages, questions or frames
+    // "[" numbers "=" selection { ";" numbers "=" selection } "]". numbers: n, "n, m" or "n-m" in
+    // any mix; selection: a name, several names (in sequence), a mode with names in parentheses
+    // (noreplace or random, noreplacenorepeat, replace, replacenorepeat, sequence or serial), or
+    // list.name (the list chooses). Names are looked up, after variable substitution, in family;
+    // each entry is one set of list (EventList::createSet) stored at each of its numbers
+    // (EventList::setEntry), its elements taken as members (EventList::addMember). Numbers and
+    // ranges beyond MaximumRangeItems are "'%1' is not a valid setting." with the whole value.
+    // Returns 0 for an empty text, the end check from behind "]", or -1 after an error; entries
+    // stored before it stay.
+    int parseEventList(class EventList& list, const QString& text, ElementFamily family);
 
     // Selection: how counters, lists and stimuli select their items
     // (engine/attributes/CounterAttributes.cpp and ListAttributes.cpp). Messages of the counter
