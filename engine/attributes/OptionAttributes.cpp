@@ -73,7 +73,10 @@ int Element::parseOtherOption(const QString& text, OtherOption& option, QStringL
             reportTwoArgumentError(QString(parserMessage::CouldNotLocate), QStringLiteral("textbox"), name);
             return -1;
         }
+        // A textbox made by an earlier /other goes; this one belongs to the script.
         option.textbox = found;
+        option.ownTextbox.reset();
+        option.caption.clear();
         options.append(QStringLiteral("other"));
     } else {
         // A caption, taken literally, for a textbox of this item's own.

@@ -168,6 +168,13 @@ TEST_F(OptionAttributesTest, OtherOptionNamesOrMakesATextbox)
     EXPECT_EQ(option.index, 1);
     EXPECT_EQ(messages(), "");
 
+    // Naming a textbox again drops the one made for the caption.
+    EXPECT_GE(element->parseOtherOption(QStringLiteral("Comments"), option, options), 0);
+    EXPECT_EQ(option.textbox, textbox);
+    EXPECT_EQ(option.ownTextbox, nullptr);
+    EXPECT_TRUE(option.caption.isEmpty());
+    EXPECT_EQ(option.index, 2);
+
     struct Case
     {
         const char* value;
