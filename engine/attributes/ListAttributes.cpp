@@ -1,6 +1,6 @@
 // Element's parsers of the list attributes: /selectionmode, /itemprobabilities, /items and /not
-// of a list (and the items of any list an element makes for itself). Messages are errors of the
-// calling element.
+// of a list (and the items of any list an element makes for itself, such as the list of
+// /monkeyresponse). Messages are errors of the calling element.
 
 #include "engine/attributes/ItemSplitting.h"
 #include "engine/attributes/KeywordAttributes.h"
@@ -8,6 +8,7 @@
 #include "engine/language/KeywordLookup.h"
 #include "engine/language/TextScanning.h"
 #include "engine/model/Element.h"
+#include "engine/script/Script.h"
 #include "engine/selection/List.h"
 
 #include <iterator>
@@ -116,6 +117,13 @@ int Element::parseListItems(List* list, const QString& text, bool evaluate)
         }
         escape = c == EscapeCharacter ? !escape : false;
     }
+    // Text behind the last ";" is no item: it is dropped, with a warning when it is not blank.
+    const int restStart = skipBlanks(inner, itemStart);
+    if (restStart < int(inner.size())) {
+        reportTextWarning(QString(parserMessage::InvalidText), inner.mid(restStart).trimmed());
+        // The position of that text in the value: behind the leading blanks and the "[".
+        return skipBlanks(text, 0) + 1 + restStart;
+    }
     return int(text.size());
 }
 
@@ -173,6 +181,18 @@ int Element::parseExcludedItems(List* list, const QString& text)
     for (const QString& itemText : std::as_const(items.items))
         list->addNotExpression(std::make_unique<ExpressionSetting>(list, itemText));
     return int(text.size());
+}
+
+int Element::parseMonkeyResponse(const QString& text, List*& monkeyResponse)
+{
+    Script* script = Script::current();
+    if (!script)
+        return -1;
+    // The earlier list stays with the script: whatever refers to it keeps a valid list.
+    monkeyResponse =
+        script->createElement<List>(this, QStringLiteral("monkeyResponse"), int(NamedAfterOwner));
+    monkeyResponse->setSelectionMode(SelectionModeReplace);
+    return parseListItems(monkeyResponse, text, false);
 }
 
 } // namespace arvella

@@ -549,6 +549,43 @@ public:
     // stored before it stay.
     int parseEventList(class EventList& list, const QString& text, ElementFamily family);
 
+    // Ranges, options, feedback, background stimuli, areas, monkey responses and subjects
+    // (engine/attributes/OptionAttributes.cpp, FeedbackAttributes.cpp, AreaAttributes.cpp,
+    // SubjectAttributes.cpp and ListAttributes.cpp). Messages are errors of this element; what was
+    // stored before an error stays.
+
+    // "(" minimum separators maximum ")": one word each (a number, a name or a dotted property
+    // reference), each becoming a new setting of this element with no axis and no unit that
+    // replaces what minimum and maximum held. Returns the end check from behind the maximum.
+    int parseRange(const QString& text, std::unique_ptr<class ExpressionSetting>& minimum,
+                   std::unique_ptr<class ExpressionSetting>& maximum);
+    // "(" quoted { separators quoted } ")": each string (escapes resolved) appended to labels;
+    // unquoted text between the strings is passed over. "Missing double quotes before '%1'." when
+    // the first string is unquoted. Returns the end check with ")" as closer.
+    int parseLabelList(const QString& text, QStringList& labels);
+    // /other of an option item: the name of an existing textbox item (option text "other"), or a
+    // quoted caption for a new textbox that this element makes for itself (option text the
+    // caption). The text is appended to options and option.index is its index.
+    int parseOtherOption(const QString& text, struct OtherOption& option, QStringList& options);
+    // false, or [true] "(" stimulus "," duration ")": the kind, the stimulus (one of the script's
+    // stimuli; none when not found) and the duration rounded to whole display frames of
+    // frameInterval ms (0: not rounded), such as Defaults::frameDuration gives.
+    int parseFeedbackMessage(const QString& text, class ResponseFeedback& feedback, double frameInterval);
+    // "(" stimulus { separators stimulus } ")": each of the script's stimuli appended to stimuli.
+    int parseBackgroundStimuli(const QString& text, QList<Element*>& stimuli);
+    // "(" width separators height ")": one word each, new settings of this element (horizontal and
+    // vertical, default unit px) replacing what width and height held.
+    int parseArea(const QString& text, std::unique_ptr<class ExpressionSetting>& width,
+                  std::unique_ptr<class ExpressionSetting>& height);
+    // /monkeyresponse: a new list named "monkeyResponse" that this element makes for itself (owned
+    // by the current script, mode replace) replaces monkeyResponse (the earlier list is not
+    // deleted); its items are read by parseListItems.
+    int parseMonkeyResponse(const QString& text, class List*& monkeyResponse);
+    // "(" subject { separators subject } "of" count ")" (any case): the subjects (each above 0)
+    // appended to subjects, the count (above 0) stored; "Invalid syntax '%1'." with the whole
+    // value otherwise.
+    int parseSubjectList(const QString& text, QList<qint32>& subjects, qint32& count);
+
     // Selection: how counters, lists and stimuli select their items
     // (engine/attributes/CounterAttributes.cpp and ListAttributes.cpp). Messages of the counter
     // parsers go through the selector (a stimulus's own counter attributes them to the stimulus).
@@ -563,7 +600,8 @@ public:
     // /itemprobabilities of a list: normal, uniform, or a list of probabilities.
     int parseItemProbabilities(class List* list, const QString& text);
     // A list's items: "(" items ")" or "[" item ";" ... "]"; with evaluate, each item is evaluated
-    // at once and appended as a probability.
+    // at once and appended as a probability. In the bracketed form every item ends with its ";":
+    // text behind the last one is dropped with "Setting has invalid text '%1'." unless blank.
     int parseListItems(class List* list, const QString& text, bool evaluate);
     // The parenthesised form of parseListItems on the trimmed text.
     int parseListItem(class List* list, const QString& text, bool evaluate);

@@ -1,4 +1,6 @@
+#include "engine/attributes/KeywordAttributes.h"
 #include "engine/expressions/ExpressionSetting.h"
+#include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
 #include "engine/script/Script.h"
 #include "engine/selection/List.h"
@@ -85,6 +87,7 @@ TEST_F(ListAttributesTest, ItemsAreCutIntoSettingsAndIntegerRanges)
     {
         const char* value;
         const char* items;
+        const char* messages = "";
     } cases[] = {
         // Quoted items keep their commas; a range expands.
         {R"(("a", "b, c", 1-3))", R"("a"|"b, c"|1|2|3)"},
@@ -108,15 +111,18 @@ TEST_F(ListAttributesTest, ItemsAreCutIntoSettingsAndIntegerRanges)
         // A parenthesised call and a quoted ")" stay one item each.
         {R"x((max(1, 2), ")"))x", R"x(max(1, 2)|")")x"},
         // The bracketed form: every item ends with ";" outside quotes and braces.
-        {"[1;2;3]", "1|2"},
+        // Text behind the last ";" is no item, and draws a warning unless blank.
+        {"[1;2;3]", "1|2", "W:Setting has invalid text '3'."},
+        {" [1; 2; 3 x ] ", "1|2", "W:Setting has invalid text '3 x'."},
         {"[1;2;3;]", "1|2|3"},
+        {"[1;2;3;  ]", "1|2|3"},
         {R"([ {a; b}; "x;y" ; ;])", R"({a; b}|"x;y")"},
         {"[1-3;]", "1-3"},
     };
     for (const auto& c : cases) {
         const QString value = QString::fromUtf8(c.value);
         EXPECT_GE(list->parseListItems(list, value, false), 0) << c.value;
-        EXPECT_EQ(messages(), "") << c.value;
+        EXPECT_EQ(messages(), c.messages) << c.value;
         EXPECT_EQ(itemTexts(), c.items) << c.value;
         if (std::string(c.value) == "()") {
             EXPECT_EQ(list->itemCount(), 1) << "() gives one empty item";
@@ -125,6 +131,52 @@ TEST_F(ListAttributesTest, ItemsAreCutIntoSettingsAndIntegerRanges)
         EXPECT_EQ(list->poolSize(), 0) << "the parser leaves the pool to the next build";
         renew();
     }
+}
+
+// The warning about text behind the last ";" comes with its position; probabilities warn alike.
+TEST_F(ListAttributesTest, TextBehindTheLastSemicolonIsDroppedWithAWarning)
+{
+    EXPECT_EQ(list->parseListItems(list, QStringLiteral("[1;2;3]"), false), 5);
+    EXPECT_EQ(list->parseListItems(list, QStringLiteral("  [ 4 ;  5 ]"), false), 9);
+    EXPECT_EQ(list->parseListItems(list, QStringLiteral("[0.25; 0.75; 1]"), true), 13);
+    EXPECT_EQ(itemTexts(), "1|2|4");
+    EXPECT_EQ(probabilities(), "0.25|0.75");
+    EXPECT_EQ(messages(), "W:Setting has invalid text '3'.\n"
+                          "W:Setting has invalid text '5'.\n"
+                          "W:Setting has invalid text '1'.");
+}
+
+// /monkeyresponse: each value makes a new list of the element, drawn with replacement; the
+// earlier list stays alive with the script.
+TEST_F(ListAttributesTest, MonkeyResponseMakesAReplacingListOfItsOwn)
+{
+    Element* trial = script->createElement<Element>(QStringLiteral("t"), QString(), element::trial);
+    List* monkey = nullptr;
+    EXPECT_EQ(trial->parseMonkeyResponse(QStringLiteral(R"(("a", "b", 1-3))"), monkey), 15);
+    ASSERT_NE(monkey, nullptr);
+    EXPECT_EQ(monkey->owner(), trial);
+    EXPECT_TRUE(monkey->name().endsWith(QStringLiteral("monkeyResponse")));
+    EXPECT_EQ(monkey->selectionMode(), int(SelectionModeReplace));
+    EXPECT_EQ(monkey->itemCount(), 5);
+    EXPECT_EQ(monkey->item(4)->text().toStdString(), "3");
+
+    List* first = monkey;
+    EXPECT_EQ(trial->parseMonkeyResponse(QStringLiteral("[\"x\";]"), monkey), 6);
+    ASSERT_NE(monkey, first);
+    EXPECT_EQ(monkey->name(), first->name());
+    EXPECT_EQ(monkey->itemCount(), 1);
+    EXPECT_EQ(monkey->item(0)->text().toStdString(), "\"x\"");
+    // The first list is still whole.
+    EXPECT_EQ(first->itemCount(), 5);
+
+    // A refused item list leaves the new, empty list in place.
+    EXPECT_EQ(trial->parseMonkeyResponse(QStringLiteral("(1, 2"), monkey), -1);
+    EXPECT_EQ(monkey->itemCount(), 0);
+    EXPECT_EQ(monkey->selectionMode(), int(SelectionModeReplace));
+    QStringList texts;
+    for (const RuntimeMessage& message : trial->collectedMessages())
+        texts << message.text();
+    EXPECT_EQ(texts.join(u'\n').toStdString(), "Missing ')'");
 }
 
 TEST_F(ListAttributesTest, ItemRangesAreConstantIntegers)
