@@ -4,6 +4,7 @@
 
 #include "engine/attributes/ItemLists.h"
 #include "engine/attributes/KeywordAttributes.h"
+#include "engine/attributes/PortSetting.h"
 #include "engine/files/Path.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordLookup.h"
@@ -95,10 +96,11 @@ int Element::parseItems(const QString& text, StimulusItemList& items)
 
     int position = skipSeparators(text, open + 1);
     if (text.indexOf(QuoteCharacter, open + 1) < 0) {
-        // Decimal numbers; a missing or negative one is refused by the range check.
+        // Decimal numbers, each one byte for the port: a missing, negative or larger one is refused
+        // by the range check while the script is built.
         while (position < close) {
             int value = 0;
-            position = parseIntegerInRange(text, position, 0, INT_MAX, value);
+            position = parseIntegerInRange(text, position, 0, MaximumPortByte, value);
             if (position < 0)
                 return -1;
             items.texts.append(QString::number(value));

@@ -506,8 +506,8 @@ public:
     // not locate item '%2'." and -1. The ")" is found outside quotes and embedded expressions.
     int parseStimulusItems(const QString& text, struct StimulusItemList& items);
     // The items of a port or xid stimulus (any other type: "'%1' is not a valid setting." with
-    // the whole value): an item element's name as in parseStimulusItems; decimal numbers 0 or
-    // more (the format becomes Decimal); or quoted bit strings of exactly 8 characters, else
+    // the whole value): an item element's name as in parseStimulusItems; decimal numbers 0 to
+    // 255, one byte each (the format becomes Decimal); or quoted bit strings of exactly 8 characters, else
     // "Item values must specificy exactly 8 bits: '%1'." and -1.
     int parseItems(const QString& text, struct StimulusItemList& items);
     // The erase value of a port or xid stimulus: false (eraseFlag 0), or [true] "(" value ")" or

@@ -190,7 +190,10 @@ TEST_F(ItemAttributesTest, PortItemsAreNumbersOrBitStrings)
 {
     run({
         {element::port, "items", "(1, 2, 255)", Whole, "1|2|255 format=2", {}},
-        {element::xid, "items", " ( 7 ;300000 )", Whole, "7|300000 format=2", {}},
+        {element::xid, "items", " ( 7 ;200 )", Whole, "7|200 format=2", {}},
+        // Each item is one byte for the port: more is refused while the script is built.
+        {element::port, "items", "(1, 256)", -1, "1 format=2", {"E:256 is invalid. Value must be an integer from 0 to 255."}},
+        {element::xid, "items", "(300000)", -1, " format=0", {"E:300000 is invalid. Value must be an integer from 0 to 255."}},
         {element::port, "items", "(\"10000000\" \"00001111\")", Whole, "10000000|00001111 format=0", {}},
         {element::port, "items", "(\"1000000x\")", Whole, "1000000x format=0", {}},
         {element::port, "items", "(\"11110000\", \"1111\")", -1, "11110000 format=0", {bitCount("1111")}},
@@ -200,8 +203,8 @@ TEST_F(ItemAttributesTest, PortItemsAreNumbersOrBitStrings)
          "(1, -2)",
          -1,
          "1 format=2",
-         {"E:-2 is invalid. Value must greater than 0."}},
-        {element::port, "items", "(1, x)", -1, "1 format=2", {"E:-1 is invalid. Value must greater than 0."}},
+         {"E:-2 is invalid. Value must be an integer from 0 to 255."}},
+        {element::port, "items", "(1, x)", -1, "1 format=2", {"E:-1 is invalid. Value must be an integer from 0 to 255."}},
         // Once a double quote follows the "(", the items are bit strings and text before a quote is
         // passed over.
         {element::port, "items", "(1 \"10000000\")", Whole, "10000000 format=0", {}},
