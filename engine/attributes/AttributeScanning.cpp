@@ -121,6 +121,21 @@ int Element::findDelimiter(const QString& text, int start, QChar delimiter)
     return at;
 }
 
+bool Element::findBrackets(const QString& text, int& open, int& close)
+{
+    open = int(text.indexOf(u'['));
+    if (open < 0) {
+        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+        return false;
+    }
+    close = int(text.indexOf(u']', open + 1));
+    if (close < 0) {
+        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
+        return false;
+    }
+    return true;
+}
+
 bool Element::findParentheses(const QString& text, int start, int& open, int& close)
 {
     open = findDelimiter(text, start, u'(');

@@ -24,21 +24,6 @@ constexpr qint32 DesktopHost = 0;
 // Length of "tcpiplistener" and the one character that separates the listener's name.
 constexpr int ListenerPrefixLength = 14;
 
-// The whole text as a decimal integer (digits only); false for anything else, also an empty text
-// or a number beyond 32 bits.
-bool toDecimal(const QString& text, int& number)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    bool ok = false;
-    number = text.toInt(&ok, 10);
-    return ok;
-}
-
 } // namespace
 
 int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
@@ -53,7 +38,7 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
     if (com || xid) {
         setting.kind = com ? InputDeviceCom : InputDeviceXid;
         int number = 0;
-        const bool numbered = toDecimal(lower.mid(3), number);
+        const bool numbered = readWholeDecimal(lower.mid(3), number);
         setting.portNumber = numbered ? number : 0;
         if (numbered && number != 0) {
             setting.name = QStringLiteral("COM%1").arg(number);
@@ -87,7 +72,7 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
     if (lower.startsWith(u"lptdata") || lower.startsWith(u"lpt")) {
         const bool data = lower.startsWith(u"lptdata");
         int number = 0;
-        if (!toDecimal(lower.mid(data ? 7 : 3), number)) {
+        if (!readWholeDecimal(lower.mid(data ? 7 : 3), number)) {
             formatSettingError(QString(parserMessage::InvalidSetting), word);
             return -1;
         }

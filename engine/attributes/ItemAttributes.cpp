@@ -215,16 +215,10 @@ namespace {
 // "[" { number [anything] "label" separators } "]": the literal labels by number.
 int parseScalePointTexts(Element& element, const QString& text, QMap<int, QString>& texts)
 {
-    const int open = int(text.indexOf(u'['));
-    if (open < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+    int open = -1;
+    int close = -1;
+    if (!element.findBrackets(text, open, close))
         return -1;
-    }
-    const int close = int(text.indexOf(u']', open + 1));
-    if (close < 0) {
-        element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
-        return -1;
-    }
 
     int position = open + 1;
     while (position < close) {
@@ -256,16 +250,10 @@ int Element::parseButtonValues(const QString& text, QMap<int, QString>& values)
 
 int Element::parseColumns(const QString& text, QStringList& columns)
 {
-    const int open = int(text.indexOf(u'['));
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+    int open = -1;
+    int close = -1;
+    if (!findBrackets(text, open, close))
         return -1;
-    }
-    const int close = int(text.indexOf(u']', open + 1));
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
-        return -1;
-    }
 
     int position = skipSeparators(text, open + 1);
     while (position < close) {

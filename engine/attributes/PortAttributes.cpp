@@ -20,21 +20,6 @@ namespace {
 const QLatin1String NotABrush{
     "'1%' is not a valid setting. Only a shape, text, or picture stimulus may be specified."};
 
-// The whole text as a decimal integer (digits only); false for anything else, also an empty text
-// or a number beyond 32 bits.
-bool toDecimal(const QString& text, int& number)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    bool ok = false;
-    number = text.toInt(&ok, 10);
-    return ok;
-}
-
 // The kind a port word names by its prefix (lower case), and the prefix's length; false when no
 // port prefix begins the word.
 bool portPrefix(const QString& lower, qint32& kind, int& length)
@@ -93,7 +78,7 @@ int Element::readPortWord(const QString& text, int start, PortSetting& setting, 
     const bool numbered = !digits.isEmpty();
     int number = 0;
     const bool parallel = kind == InputDeviceLpt || kind == InputDeviceLptData;
-    if ((numbered && !toDecimal(digits, number)) || (parallel && !numbered)) {
+    if ((numbered && !readWholeDecimal(digits, number)) || (parallel && !numbered)) {
         formatSettingError(QString(parserMessage::InvalidSetting), word);
         return -1;
     }
@@ -254,16 +239,10 @@ int Element::parseDraw(const QString& text, DrawBrush& brush)
 
 int Element::parseTrialData(const QString& text, QStringList& columns)
 {
-    const int open = int(text.indexOf(u'['));
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+    int open = -1;
+    int close = -1;
+    if (!findBrackets(text, open, close))
         return -1;
-    }
-    const int close = int(text.indexOf(u']', open + 1));
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
-        return -1;
-    }
     const int size = int(text.size());
     const Script* script = Script::current();
     int at = skipSeparators(text, open + 1);

@@ -257,16 +257,10 @@ int Element::parseResponseWindowStimulus(const QString& text, Element*& field)
 
 int Element::parseConditionList(const QString& text, std::unique_ptr<ResponseWindowCondition>& head)
 {
-    const int open = int(text.indexOf(u'['));
-    if (open < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("["));
+    int open = -1;
+    int close = -1;
+    if (!findBrackets(text, open, close))
         return -1;
-    }
-    const int close = int(text.indexOf(u']', open + 1));
-    if (close < 0) {
-        formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("]"));
-        return -1;
-    }
 
     // New conditions go behind those of earlier commands.
     std::unique_ptr<ResponseWindowCondition>* tail = &head;

@@ -471,4 +471,17 @@ int readAttributeNameAt(const QString& text, int start, QString& name)
     return i;
 }
 
+bool readWholeDecimal(const QString& text, int& number)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    bool ok = false;
+    number = text.toInt(&ok, 10);
+    return ok;
+}
+
 } // namespace arvella

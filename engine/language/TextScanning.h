@@ -69,6 +69,9 @@ int findUnquotedOutsideEmbedded(const QString& text, int start, QChar c);
 // range stores the nearest 32-bit limit and sets *outOfRange (when given; cleared otherwise), so
 // that a parser can refuse it. Start -1 stores -1 and returns the end.
 int readInteger(const QString& text, int start, int& value, bool* outOfRange = nullptr);
+// The whole text as a decimal integer of digits only (no sign, no blanks); false for anything
+// else, also an empty text or a number beyond 32 bits.
+bool readWholeDecimal(const QString& text, int& number);
 // readInteger, except that start -1 returns the end and leaves value unchanged.
 int readIntegerValue(const QString& text, int start, int& value, bool* outOfRange = nullptr);
 

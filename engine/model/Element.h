@@ -257,6 +257,9 @@ public:
     // The "(" outside double quotes at or after start and the first ")" behind it, each by
     // findDelimiter. False after reporting the missing one; open and close are then not to be used.
     bool findParentheses(const QString& text, int start, int& open, int& close);
+    // The first "[" of text and the first "]" behind it, by plain search (quotes do not hide
+    // them). False after reporting the missing one as findDelimiter does.
+    bool findBrackets(const QString& text, int& open, int& close);
 
     // Element tags
     // Position of the "<" of this element's close tag "</type" (any case) at or after start, or -1
