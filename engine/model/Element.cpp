@@ -8,6 +8,7 @@
 #include "engine/language/KeywordTables.h"
 #include "engine/language/TextScanning.h"
 #include "engine/model/Property.h"
+#include "engine/model/SubjectGroups.h"
 #include "engine/script/Script.h"
 
 #include <iterator>
@@ -178,6 +179,11 @@ ValueSource* Element::selector()
 }
 
 ValueSource* Element::itemSelector()
+{
+    return nullptr;
+}
+
+SubjectGroups* Element::subjectGroups()
 {
     return nullptr;
 }

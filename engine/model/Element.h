@@ -19,6 +19,7 @@ namespace arvella {
 
 class Selector;
 class ValueSource;
+struct SubjectGroups;
 // The element families of the script's name maps (Script.h).
 enum class ElementFamily;
 
@@ -87,6 +88,9 @@ public:
     // expression stands for the item selected now. Null, Element's answer: the bare name means
     // nothing.
     virtual ValueSource* itemSelector();
+    // The between-subjects groups the element is restricted to (an expt's or a batch's), or null
+    // for an element that takes no /subjects: Element's answer.
+    virtual SubjectGroups* subjectGroups();
     // The first step of every build, before the element's own attributes.
     virtual void applyDefaults();
     // applyDefaults; then, for a defined element, clearApplied, applyAttributes and validate.

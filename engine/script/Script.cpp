@@ -2,7 +2,7 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionParser.h"
-#include "engine/expressions/SelectorFunctions.h"
+#include "engine/expressions/BuiltInFunctions.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -109,7 +109,7 @@ std::unique_ptr<Script> Script::create(RunContext* context)
     std::unique_ptr<Script> script(new Script(context));
     script->registerProperties();
     // The built-in functions of the expression language.
-    registerSelectorFunctions(*script);
+    registerBuiltInFunctions(*script);
     // Every script starts with empty registries; the objects that outlive scripts register their
     // properties again for this one.
     if (ComputerBase* computer = ComputerBase::current())

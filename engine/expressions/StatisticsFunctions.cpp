@@ -1,0 +1,10 @@
+#include "engine/expressions/StatisticsFunctions.h"
+
+namespace arvella {
+
+FunctionCallback statisticsFunctionCallback(FunctionCode)
+{
+    return nullptr;
+}
+
+} // namespace arvella
