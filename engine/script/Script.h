@@ -185,6 +185,11 @@ public:
     void setGroupId(const QString& groupId) { m_groupId = groupId; }
     void setSubjectId(const QString& subjectId) { m_subjectId = subjectId; }
 
+    // The number every group assignment of this script places the participant with (1 to 32768),
+    // -1 until it is drawn or the script sets it (groupassignmentcode).
+    qint32 groupAssignmentCode() const { return m_groupAssignmentCode; }
+    void setGroupAssignmentCode(qint32 code) { m_groupAssignmentCode = code; }
+
     // ---- Run progress, which counters and lists follow
     // Trials run (and survey pages shown; a block stepping back a trial takes one off) and blocks
     // run by an experiment (a skipped block does not count). The experiment flow advances them.
@@ -234,6 +239,7 @@ private:
     int m_pendingStepCount = 0;
     bool m_recordingInProgress = false;
     std::array<int, 3> m_nameCounters{1, 1, 1};
+    qint32 m_groupAssignmentCode = -1;
 };
 
 } // namespace arvella
