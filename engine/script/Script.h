@@ -190,6 +190,18 @@ public:
     qint32 groupAssignmentCode() const { return m_groupAssignmentCode; }
     void setGroupAssignmentCode(qint32 code) { m_groupAssignmentCode = code; }
 
+    // ---- Between-subjects groups and batch scripts (ScriptBatch.cpp)
+    // The number group assignment places the participant with: the group-assignment code, drawn
+    // the first time (1 to 32768) from a generator seeded by the seed generator.
+    qint32 groupAssignmentNumber();
+    // Finds the batch elements of the script text, builds them and appends the script files of
+    // those whose groups include the participant to the run context's batch list. True when the
+    // text holds a batch element: such a script builds nothing else.
+    bool extractBatch(const QString& text, const QString& groupId, const QString& subjectId);
+    // Warns " /subjects: Between-subjects group %2 is unassigned." for each group that no expt
+    // covers; true when every group is covered.
+    bool checkGroupAssignments();
+
     // ---- Run progress, which counters and lists follow
     // Trials run (and survey pages shown; a block stepping back a trial takes one off) and blocks
     // run by an experiment (a skipped block does not count). The experiment flow advances them.
