@@ -2,6 +2,7 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionParser.h"
+#include "engine/files/Path.h"
 #include "engine/expressions/BuiltInFunctions.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
@@ -279,6 +280,33 @@ Element* Script::findElementByQualifiedName(const QString& qualifiedName) const
 int Script::takeNameNumber(NameCounter counter)
 {
     return m_nameCounters[std::size_t(counter)]++;
+}
+
+// ---- Where the script was read from -------------------------------------------------------------
+
+bool Script::setScriptPath(const QString& path)
+{
+    QString resolved;
+    if (!Path::resolve(path, QString(), resolved))
+        return false;
+    m_scriptPath = resolved;
+    const QString forward = Path::toForwardSlashes(resolved);
+    m_fileName = forward.mid(forward.lastIndexOf(QLatin1Char('/')) + 1);
+    QString folder;
+    if (!Path::folder(resolved, folder))
+        return false;
+    m_baseFolder = folder;
+    return true;
+}
+
+bool Script::setBaseFolder(const QString& path)
+{
+    QString resolved;
+    QString folder;
+    if (!Path::resolve(path, QString(), resolved) || !Path::folder(resolved, folder))
+        return false;
+    m_baseFolder = folder;
+    return true;
 }
 
 // ---- Reports of the build ----------------------------------------------------------------------

@@ -190,6 +190,17 @@ public:
     qint32 groupAssignmentCode() const { return m_groupAssignmentCode; }
     void setGroupAssignmentCode(qint32 code) { m_groupAssignmentCode = code; }
 
+    // ---- Where the script was read from
+    // Script path := the path resolved (absolute); file name := its last component; base folder :=
+    // its folder. False when the path cannot be resolved or has no folder part.
+    bool setScriptPath(const QString& path);
+    // Base folder := the folder of the path, resolved. Relative file names in the script resolve
+    // against it; it follows the file being read while includes are expanded and extracted.
+    bool setBaseFolder(const QString& path);
+    const QString& scriptPath() const { return m_scriptPath; }
+    const QString& fileName() const { return m_fileName; }
+    const QString& baseFolder() const { return m_baseFolder; }
+
     // ---- Between-subjects groups and batch scripts (ScriptBatch.cpp)
     // The number group assignment places the participant with: the group-assignment code, drawn
     // the first time (1 to 32768) from a generator seeded by the seed generator.
@@ -252,6 +263,9 @@ private:
     bool m_recordingInProgress = false;
     std::array<int, 3> m_nameCounters{1, 1, 1};
     qint32 m_groupAssignmentCode = -1;
+    QString m_scriptPath;
+    QString m_fileName;
+    QString m_baseFolder;
 };
 
 } // namespace arvella
