@@ -85,9 +85,12 @@ constexpr StatisticsFunction StatisticsFunctions[] = {
 
 constexpr int StatisticsFunctionCount = int(std::size(StatisticsFunctions));
 
-// The element an argument names: an element reference, or a reference that stands for one.
+// The element an argument names: an element reference, a property reference that stands for
+// one, or a selector reference, which names the counter or list itself (reading it would select).
 Element* argumentElement(const ExpressionValue& argument)
 {
+    if (argument.type() == ExpressionValue::Type::SelectorReference)
+        return dynamic_cast<Element*>(argument.selector());
     const ExpressionValue value = argument.isReference() ? argument.resolved() : argument;
     return value.type() == ExpressionValue::Type::ElementReference ? value.element() : nullptr;
 }

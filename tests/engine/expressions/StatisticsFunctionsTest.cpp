@@ -331,6 +331,33 @@ TEST_F(StatisticsFunctionsTest, ArgumentsThatAreNoStatisticsElementsContributeNo
     EXPECT_GT(run("unselectedcount(counter.c1)").value.toInteger(), 0);
 }
 
+// A reference to a counter's selection names the counter; reading the counter's counts through
+// it draws nothing.
+TEST_F(StatisticsFunctionsTest, ASelectorReferenceNamesItsCounterWithoutSelecting)
+{
+    auto* counter = script->createElement<Counter>(QStringLiteral("c2"), QString());
+    for (int i = 1; i <= 4; ++i)
+        counter->appendItem(ExpressionValue(qint64(i)));
+    counter->select(true);
+    const qint64 selected = run("counter.c2.selectedcount").value.toInteger();
+    const qint64 unselected = run("counter.c2.unselectedcount").value.toInteger();
+
+    ExpressionValue reference;
+    reference.setSelector(counter->selector());
+    ExpressionValue result;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(statisticsFunctionCallback(fn::selectedcount)(nullptr, nullptr, {reference},
+                                                                result),
+                  exprerr::NoError);
+        EXPECT_EQ(result.integerValue(), selected);
+        ASSERT_EQ(statisticsFunctionCallback(fn::unselectedcount)(nullptr, nullptr,
+                                                                  {reference, reference}, result),
+                  exprerr::NoError);
+        EXPECT_EQ(result.integerValue(), 2 * unselected);
+    }
+    EXPECT_EQ(run("counter.c2.selectedcount").value.toInteger(), selected);
+}
+
 TEST_F(StatisticsFunctionsTest, ACallWithoutArgumentsFailsWithTheWrongNumberOfArguments)
 {
     for (FunctionCode code : statisticsCodes()) {
