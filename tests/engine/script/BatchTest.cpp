@@ -297,6 +297,11 @@ TEST_F(BatchTest, TheMethodDecidesThePlacement)
         EXPECT_EQ(script->errorCount(), 0);
         const bool badId = c.group == 0 && c.attributes[0] != '\0';
         EXPECT_EQ(sentTexts(RuntimeMessageKind::ExecutionError).size(), badId ? 1 : 0);
+        // A participant whom no batch applies to is told that nothing runs.
+        EXPECT_EQ(sentTexts(RuntimeMessageKind::ScriptWarning)
+                      .contains(QStringLiteral("No batch applies to this participant's group: the batch "
+                                               "script runs no script.")),
+                  !c.included);
         // The group-assignment number was drawn for the script (or kept).
         EXPECT_EQ(script->groupAssignmentCode(), c.code == -1 ? script->groupAssignmentNumber() : c.code);
         EXPECT_NE(script->groupAssignmentCode(), -1);
