@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/host/BatchRun.h"
 #include "engine/host/RunStopFlags.h"
 #include "engine/host/RuntimeMessage.h"
 
@@ -29,7 +30,8 @@ class Script;
 //
 // The context observes: the host owns every piece and keeps it alive while it is installed, and
 // an object that installs itself (the display) takes itself out again when it goes away; the pump
-// the run window installs keeps working without the window. The stop flags are the context's own.
+// the run window installs keeps working without the window. The stop flags and the batch run are
+// the context's own.
 // A message sent while no script exists reaches no context (see dispatchMessage).
 //
 // Threads: the notify callback and the message log are read atomically, since messages may be
@@ -101,6 +103,11 @@ public:
     RunStopFlags& stopFlags() { return m_stopFlags; }
     const RunStopFlags& stopFlags() const { return m_stopFlags; }
 
+    // The batch a batch script leaves for the host to run (its elements and script files); the
+    // context's own, kept across the batch's entries.
+    BatchRun& batchRun() { return m_batchRun; }
+    const BatchRun& batchRun() const { return m_batchRun; }
+
     const ThreadMessageHandler& threadMessageHandler() const { return m_threadMessageHandler; }
     void setThreadMessageHandler(ThreadMessageHandler handler)
     {
@@ -138,6 +145,7 @@ private:
     ExtentConverter* m_extentConverter = nullptr;
     RunWindowDisplay* m_runWindowDisplay = nullptr;
     RunStopFlags m_stopFlags;
+    BatchRun m_batchRun;
     ThreadMessageHandler m_threadMessageHandler;
     HotKeyHandler m_hotKeyHandler;
     DebugWindowCallback m_debugWindowCallback;

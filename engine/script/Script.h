@@ -206,8 +206,10 @@ public:
     // the first time (1 to 32768) from a generator seeded by the seed generator.
     qint32 groupAssignmentNumber();
     // Finds the batch elements of the script text, builds them and appends the script files of
-    // those whose groups include the participant to the run context's batch list. True when the
-    // text holds a batch element: such a script builds nothing else.
+    // those whose groups include the participant to the run context's batch list (BatchRun),
+    // which a build outside a running batch empties first. True when the text holds a batch
+    // element: such a script builds nothing else. While a batch runs, a script with a batch
+    // element is refused: "Nested batch scripts are not supported: '%1'.", an error of the build.
     bool extractBatch(const QString& text, const QString& groupId, const QString& subjectId);
     // Warns " /subjects: Between-subjects group %2 is unassigned." for each group that no expt
     // covers; true when every group is covered.
