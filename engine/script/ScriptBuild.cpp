@@ -55,20 +55,12 @@ void sendHeading(const QString& text)
     notify(RuntimeMessageKind::ScriptBold, text, -1, QString(), QString());
 }
 
-// Whether the data element records data: on unless its last /recorddata reads false.
-// TODO(data): the data element's own setting, once it has a class of its own.
+// Whether the data element records data. Its recorddata setting starts on and only expressions
+// change it, at run time; the data element's class keeps it.
+// TODO(data): ask the data element once it has a class of its own.
 bool recordsData(const Element* data)
 {
-    if (!data)
-        return false;
-    bool records = true;
-    for (const AttributeCommand& command : data->attributeCommands()) {
-        if (command.code != attr::recorddata)
-            continue;
-        const QString value = command.value.trimmed().toLower();
-        records = !(value == QLatin1String("false") || value == QLatin1String("0"));
-    }
-    return records;
+    return data != nullptr;
 }
 
 } // namespace
