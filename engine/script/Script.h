@@ -159,7 +159,8 @@ public:
     // variables or eyetracker element) is the collected error "<type name> is defined more than
     // once." and gives null, leaving the first element as it was. Null without a message for
     // batch and include (extracted on their own) and for the script objects that cannot be
-    // declared (computer, display, arvella, joystick, mouse, script) and unknown types.
+    // declared (computer, display, arvella, joystick, mouse, script) and unknown types. The
+    // built-in elements are made first when they do not exist yet (as buildScript does).
     Element* createElement(const QString& text, int position, ElementTypeCode type, const QString& name);
 
     // Builds the script text read from path: the capabilities report, "Building Experiment...",
