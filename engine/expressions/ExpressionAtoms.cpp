@@ -239,38 +239,18 @@ bool splitIndex(const QString& text, QString& name, int& index)
 
 Property* findProperty(const Script* script, const QString& qualifiedName, Element* context)
 {
-    const QString lower = qualifiedName.toLower();
     if (!script)
-        return context ? context->findProperty(lower) : nullptr;
-    const PropertyRegistry& registry = script->properties();
-    if (Property* property = registry.find(lower))
-        return property;
-
-    // trial.x.latency also names the latency of x when x is a likert or another trial type.
-    static const QString TrialPrefix = QStringLiteral("trial.");
-    if (lower.startsWith(TrialPrefix)) {
-        const qsizetype second = lower.indexOf(u'.', TrialPrefix.size());
-        if (second > TrialPrefix.size()) {
-            const QString name = lower.mid(TrialPrefix.size(), second - TrialPrefix.size());
-            if (Element* element = script->findElement(ElementFamily::Trials, name)) {
-                const QString rebuilt =
-                    element->typeName().toLower() + lower.mid(TrialPrefix.size() - 1);
-                if (Property* property = registry.find(rebuilt))
-                    return property;
-            }
-        }
-    }
-    return context ? context->findProperty(lower) : nullptr;
+        return context ? context->findProperty(qualifiedName.toLower()) : nullptr;
+    return script->findProperty(qualifiedName, context);
 }
 
 Function* lookupQualifiedName(const Script* script, const QString& qualifiedName, Element* context)
 {
-    const QString lower = qualifiedName.toLower();
-    if (lower.isEmpty())
-        return nullptr;
-    if (Function* function = script ? script->functions().find(lower) : nullptr)
-        return function;
-    return context ? context->ownFunction(lower) : nullptr;
+    if (!script) {
+        const QString lower = qualifiedName.toLower();
+        return context && !lower.isEmpty() ? context->ownFunction(lower) : nullptr;
+    }
+    return script->lookupQualifiedName(qualifiedName, context);
 }
 
 } // namespace arvella

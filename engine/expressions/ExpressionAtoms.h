@@ -45,14 +45,12 @@ bool splitIndex(const QString& text, QString& name, int& index);
 
 // ---- Names through a script -------------------------------------------------------------------
 
-// The property under the qualified name (any case): the script's registry; then for "trial.x.p",
-// the property of the script's trial-family element x under its own type keyword (likert.x.p);
-// then the context element's own property of that simple name. Without a script only the context
-// element's. Null when none.
+// The property under the qualified name (any case), as the script finds it (Script::findProperty).
+// Without a script only the context element's own property of that simple name. Null when none.
 Property* findProperty(const Script* script, const QString& qualifiedName, Element* context);
 
-// The function under the qualified name (any case) in the script's registry, else the context
-// element's own function of that simple name. Null when none.
+// The function under the qualified name (any case), as the script finds it
+// (Script::lookupQualifiedName); without a script only the context element's own. Null when none.
 Function* lookupQualifiedName(const Script* script, const QString& qualifiedName, Element* context);
 
 } // namespace arvella

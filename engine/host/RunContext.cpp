@@ -84,4 +84,10 @@ bool RunContext::checkComplete() const
     return false;
 }
 
+void RunContext::reportCapabilities() const
+{
+    if (m_capabilitiesReporter)
+        m_capabilitiesReporter();
+}
+
 } // namespace arvella

@@ -53,6 +53,9 @@ public:
     using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
     // The host's debug window: shown over the run window, returns when it closes.
     using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
+    // Sends the report of the system's capabilities that opens every build (the native host
+    // installs reportSystemCapabilities).
+    using CapabilitiesReporter = std::function<void()>;
 
     RunContext();
     ~RunContext();
@@ -117,6 +120,10 @@ public:
     void setHotKeyHandler(HotKeyHandler handler) { m_hotKeyHandler = std::move(handler); }
     const DebugWindowCallback& debugWindowCallback() const { return m_debugWindowCallback; }
     void setDebugWindowCallback(DebugWindowCallback callback) { m_debugWindowCallback = std::move(callback); }
+    void setCapabilitiesReporter(CapabilitiesReporter reporter) { m_capabilitiesReporter = std::move(reporter); }
+    bool hasCapabilitiesReporter() const { return bool(m_capabilitiesReporter); }
+    // Runs the installed reporter; nothing without one.
+    void reportCapabilities() const;
     // True while the host's debug window shows; counters and lists make no new selection then.
     bool debugWindowShowing() const { return m_debugWindowShowing; }
     void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
@@ -149,6 +156,7 @@ private:
     ThreadMessageHandler m_threadMessageHandler;
     HotKeyHandler m_hotKeyHandler;
     DebugWindowCallback m_debugWindowCallback;
+    CapabilitiesReporter m_capabilitiesReporter;
     bool m_debugWindowShowing = false;
 };
 

@@ -1,14 +1,18 @@
 #include "engine/script/Script.h"
 
 #include "engine/display/GraphicsBase.h"
+#include "engine/expressions/ExpressionsElement.h"
+#include "engine/expressions/ValuesElement.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/files/Path.h"
-#include "engine/expressions/BuiltInFunctions.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
+#include "engine/script/DefaultsElement.h"
+#include "engine/script/IncludeElement.h"
+#include "engine/script/VariablesElement.h"
 #include "engine/selection/ARSet.h"
 
 namespace arvella {
@@ -108,9 +112,9 @@ std::unique_ptr<Script> Script::create(RunContext* context)
         return nullptr;
     }
     std::unique_ptr<Script> script(new Script(context));
-    script->registerProperties();
-    // The built-in functions of the expression language.
-    registerBuiltInFunctions(*script);
+    // The built-in functions of the expression language; the script's properties come with its
+    // built-in elements (createBuiltInElements).
+    script->registerFunctionsOnce();
     // Every script starts with empty registries; the objects that outlive scripts register their
     // properties again for this one.
     if (ComputerBase* computer = ComputerBase::current())
@@ -137,6 +141,7 @@ Script::~Script()
     for (ElementMap& map : m_families)
         map.clear();
     m_surveys.clear();
+    m_currentExpt = m_currentBlock = m_currentTrial = nullptr;
     // Emptied while every owner still lives: each forgets its entries, so neither the elements
     // below nor the bags that outlive the script (the computer) keep one.
     m_properties.clear();
@@ -144,10 +149,25 @@ Script::~Script()
     // The sets observe elements: they go first.
     while (!m_sets.empty())
         m_sets.pop_back();
-    // Last created first, so an element never outlives what was created after it. The script is
-    // still current meanwhile: elements and their settings leave its maps and its list.
+    // The built-ins, then every other element, last created first, so that an element never
+    // outlives what was created after it; then the expression parser, which a setting going away
+    // might still reach. The script is still current meanwhile: elements and their settings leave
+    // its maps and its list.
+    Element* const builtIns[] = {m_data, m_variables, m_defaults, m_expressions, m_eyeTracker,
+                                 m_instruct, m_monkey, m_values};
+    m_data = m_systemBeep = m_instruct = m_monkey = m_eyeTracker = nullptr;
+    m_defaults = nullptr;
+    m_variables = nullptr;
+    m_expressions = nullptr;
+    m_values = nullptr;
+    for (Element* builtIn : builtIns) {
+        if (builtIn)
+            discardElement(builtIn);
+    }
     while (!m_elements.empty())
         m_elements.pop_back();
+    m_parser.reset();
+    m_includeExpander.reset();
     // Settings that outlive the script (their owners are not its elements) must not keep it.
     m_settings.detachAll();
     if (g_currentScript == this)
@@ -160,16 +180,6 @@ Script* Script::current()
 }
 
 // ---- PropertyBag -------------------------------------------------------------------------------
-
-bool Script::getProperty(Property&, ExpressionValue&)
-{
-    return false;
-}
-
-bool Script::setProperty(Property&, const ExpressionValue&)
-{
-    return false;
-}
 
 QString Script::name() const
 {
@@ -200,8 +210,6 @@ bool Script::isNamed() const
 {
     return false;
 }
-
-void Script::registerProperties() {}
 
 void Script::reportError(const QString& text)
 {

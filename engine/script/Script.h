@@ -6,6 +6,8 @@
 #include "engine/model/PropertyBag.h"
 #include "engine/model/PropertyRegistry.h"
 
+#include <QDateTime>
+#include <QLatin1StringView>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -20,9 +22,17 @@ namespace arvella {
 
 class ARSet;
 class AuditTrail;
+class Defaults;
 class Element;
 class ExpressionParser;
+class Expressions;
+class Function;
+class IncludeExpander;
+class Property;
 class RunContext;
+class Script;
+class Values;
+class VariableManager;
 
 // The groups of element types that share one name space: a trial and a text may share a name, a
 // trial and a likert may not. Each family maps lower-cased element names to elements in key order,
@@ -49,6 +59,18 @@ using ElementMap = QMap<QString, Element*>;
 
 // The family map a type enters, or false for types that enter none.
 bool elementFamilyOfType(ElementTypeCode type, ElementFamily& family);
+
+// The reserved name of the script's placeholder trial, block and expt, which stand for "no trial"
+// and the like; no script can declare an element of this name.
+inline constexpr QLatin1StringView PlaceholderElementName{"774b20cfb65944ab9584b2746da09439"};
+
+// The element of the map under the name (any case). With a script whose variables element has
+// selected a set of values, a name that set defines is replaced by its value first. Null when
+// nothing is found.
+Element* findElement(const ElementMap& map, const Script* script, const QString& name);
+
+// The current local date and time in the format (a Qt date-time format such as "hh:mm:ss").
+QString currentDateTimeText(const QString& format);
 
 // The parsed experiment: it owns the elements of the script, finds them by name and, while it is
 // being built, collects the problems its elements find. It also holds what belongs to one script:
@@ -85,6 +107,99 @@ public:
     // The current script, or null between runs. Observing only.
     static Script* current();
 
+    // ---- Built-in elements
+    // Takes the start date and time, creates each built-in object the script does not hold yet
+    // (data, defaults, the system beep, variables, instruct, the monkey, expressions and values),
+    // the placeholder trial, block and expt (implicit, reserved name) and registers the script's
+    // properties. Called once, right after create, by whoever runs or builds the script; create
+    // alone leaves the script empty, so that tests and tools can declare what they need.
+    void createBuiltInElements();
+
+    // The built-in objects; null until createBuiltInElements. Observing: the script owns them.
+    // data, instruct and the monkey are plain elements of their type until their classes exist.
+    Element* dataElement() const { return m_data; }
+    Defaults* defaults() const { return m_defaults; }
+    Element* systemBeep() const { return m_systemBeep; }
+    // The built-in variables element, or else the one registered under "variables".
+    VariableManager* variables() const;
+    Element* instruct() const { return m_instruct; }
+    Element* monkey() const { return m_monkey; }
+    Expressions* expressions() const { return m_expressions; }
+    Values* values() const { return m_values; }
+    // The eye tracker the script declares, or null.
+    Element* eyeTracker() const { return m_eyeTracker; }
+    // The mouse and joystick script objects come with the devices; null until then.
+    PropertyBag* mouse() const { return m_mouse; }
+    PropertyBag* joystick() const { return m_joystick; }
+
+    // The elements of script text that a script may declare once, with a flag each.
+    enum DeclaredElement : int {
+        DeclaredData = 0,
+        DeclaredDefaults = 1,
+        DeclaredMonkey = 2,
+        DeclaredVariables = 3,
+        DeclaredInstruct = 4,
+    };
+    bool isDeclared(DeclaredElement element) const { return m_declared[std::size_t(element)]; }
+
+    // Taken once by createBuiltInElements: the local date "MMddyy", the local time "hh:mm:ss" and
+    // the date-time itself in UTC (data files name themselves with it).
+    const QString& startDateText() const { return m_startDateText; }
+    const QString& startTimeText() const { return m_startTimeText; }
+    const QDateTime& startDateTime() const { return m_startDateTime; }
+
+    // Set when the script declares a namingtrial: the run needs the speech devices.
+    bool speechRequested() const { return m_speechRequested; }
+    void setSpeechRequested(bool requested) { m_speechRequested = requested; }
+
+    // ---- Building
+    // The element factory: the element of the type and name that an open tag at position of text
+    // declares, made (or, for the built-ins, found), with its definition parsed from position. A
+    // name already in use in the type's family map (or a second data, defaults, instruct, monkey,
+    // variables or eyetracker element) is the collected error "<type name> is defined more than
+    // once." and gives null, leaving the first element as it was. Null without a message for
+    // batch and include (extracted on their own) and for the script objects that cannot be
+    // declared (computer, display, arvella, joystick, mouse, script) and unknown types. The
+    // built-in elements are made first when they do not exist yet (as buildScript does).
+    Element* createElement(const QString& text, int position, ElementTypeCode type, const QString& name);
+
+    // Builds the script text read from path: the capabilities report, "Building Experiment...",
+    // batch scripts, include files, the elements of every file, then each element's build step in
+    // a fixed order, the compile of every expression, the group check and the collected messages.
+    // True when no error was counted. It does not stop at the first error.
+    bool buildScript(const QString& path, const QString& text);
+    // Takes the file into the script, unless taken before, and expands each enabled include of its
+    // text (found as "<include" in any case) depth-first, relative names resolving against the
+    // file's folder. Nested includes are limited in depth (Include::MaxDepth).
+    void expandIncludes(const QString& path, const QString& text);
+    // True when the file the path reaches was taken in already.
+    bool isIncluded(const QString& path) const;
+    // Creates the elements of every file taken in, the script's own text first, with one step of
+    // the message pump per element; then lets go of the texts. The base folder follows the file.
+    void extractElements();
+    // The script and every file it included, each once, in the order taken in.
+    QStringList scriptFiles() const;
+
+    // ---- Lookups by name
+    // The stimulus under the name (variables substituted), or null.
+    Element* findStimulus(const QString& name) const;
+    // The script property under the qualified name (any case): the registry; then, for
+    // "trial.x.p", the property of the trial-family element x under its own type keyword
+    // (likert.x.p); then the context element's own property of that simple name. Null when none.
+    Property* findProperty(const QString& qualifiedName, Element* context) const;
+    // The function under the qualified name (any case) in the registry, else the context
+    // element's own function of that simple name; null when none.
+    Function* lookupQualifiedName(const QString& qualifiedName, Element* context) const;
+
+    // ---- Run state the flow sets
+    // The events running now; null before (and while none runs). Observing.
+    Element* currentExpt() const { return m_currentExpt; }
+    Element* currentBlock() const { return m_currentBlock; }
+    Element* currentTrial() const { return m_currentTrial; }
+    void setCurrentExpt(Element* expt) { m_currentExpt = expt; }
+    void setCurrentBlock(Element* block) { m_currentBlock = block; }
+    void setCurrentTrial(Element* trial) { m_currentTrial = trial; }
+
     // ---- What belongs to this script
     // Its script properties and functions, by lower-cased qualified name. PropertyBag registers
     // here while the script is current.
@@ -105,14 +220,25 @@ public:
     void setBuilding(bool building) { m_building = building; }
 
     // ---- PropertyBag. The object is "script" by every name and no element.
+    // currenttime, currenttrialnumber, currentblocknumber, startdate, starttime, elapsedtime,
+    // groupid, subjectid, filename, fullpath, applicationmode, groupassignmentcode, currentexpt,
+    // currentblock, currenttrial, trialcount.
     bool getProperty(Property& property, ExpressionValue& value) override;
+    // groupassignmentcode only (the value read as an integer); false for every other code.
     bool setProperty(Property& property, const ExpressionValue& value) override;
+    // The result is the integer 0 first. debugbreak shows the host's debug window (through the
+    // run context) and answers 0; every other code answers 3, not supported.
+    qint32 callFunction(FunctionCode code, const ExpressionValueList& arguments,
+                        ExpressionValue& result) override;
     QString name() const override;
     QString qualifiedName() const override;
     QString baseName() const override;
     QString typeName() const override;
     ElementTypeCode elementType() const override;
     bool isNamed() const override;
+    // The sixteen script properties in order (groupassignmentcode the only writable one), then
+    // the built-in functions, which are registered once per script (create registers them
+    // already, so that expressions made before the built-in elements find them).
     void registerProperties() override;
     // Collect " text\n" for reportCollectedMessages; nothing is sent here.
     void reportError(const QString& text) override;
@@ -236,6 +362,21 @@ private:
     // Makes this the current script; only create calls it.
     explicit Script(RunContext* context);
 
+    // The built-in functions, once per script.
+    void registerFunctionsOnce();
+    // The built-in element of a declared-once type, its flag set; null (a duplicate) when the flag
+    // was set already.
+    Element* declareBuiltIn(DeclaredElement flag, Element* builtIn);
+    // Constructs the element of a type that has no class of its own yet (a plain element, a
+    // stimulus or a response), owned by the script.
+    Element* createGenericElement(ElementTypeCode type, const QString& name);
+    // The build step of every element of the family, in key order.
+    void buildFamily(ElementFamily family);
+    // The build step of one element when it exists.
+    static void buildElement(Element* element);
+    // Destroys an element the script owns that the factory refused.
+    void discardElement(Element* element);
+
     // The host first, so that it outlives everything the script destroys.
     std::unique_ptr<RunContext> m_ownContext;
     RunContext* m_context;
@@ -268,6 +409,32 @@ private:
     QString m_scriptPath;
     QString m_fileName;
     QString m_baseFolder;
+
+    // The built-ins, owned with the other elements (m_elements).
+    Element* m_data = nullptr;
+    Defaults* m_defaults = nullptr;
+    Element* m_systemBeep = nullptr;
+    VariableManager* m_variables = nullptr;
+    Element* m_instruct = nullptr;
+    Element* m_monkey = nullptr;
+    Expressions* m_expressions = nullptr;
+    Values* m_values = nullptr;
+    Element* m_eyeTracker = nullptr;
+    // Script objects of the devices, which do not exist yet.
+    PropertyBag* m_mouse = nullptr;
+    PropertyBag* m_joystick = nullptr;
+    std::array<bool, 5> m_declared{};
+    QString m_startDateText;
+    QString m_startTimeText;
+    QDateTime m_startDateTime;
+    bool m_speechRequested = false;
+    bool m_functionsRegistered = false;
+    bool m_builtInsCreated = false;
+    Element* m_currentExpt = nullptr;
+    Element* m_currentBlock = nullptr;
+    Element* m_currentTrial = nullptr;
+    // The include files of the build: made by the first expandIncludes, kept for the script files.
+    std::unique_ptr<IncludeExpander> m_includeExpander;
 };
 
 } // namespace arvella

@@ -237,9 +237,7 @@ QString VariableManager::substituteName(const QString& name) const
 QString substitutedElementName(const QString& name)
 {
     const Script* script = Script::current();
-    const auto* variables = script ? dynamic_cast<const VariableManager*>(
-                                         script->findElementByQualifiedName(QStringLiteral("variables")))
-                                   : nullptr;
+    const VariableManager* variables = script ? script->variables() : nullptr;
     return variables ? variables->substituteName(name) : name;
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace arvella {
+
+// What the build and the run need of the script's eye tracker (the eyetracker element): the
+// element itself comes with eye tracking. The script holds at most one.
+class EyeTrackerServices
+{
+public:
+    virtual ~EyeTrackerServices() = default;
+
+    // Hands the element's attribute values to the tracker's plug-in and connects it. False when
+    // there is no host or no plug-in, or a call fails; the run then does not start.
+    virtual bool connect() = 0;
+    // Whether the tracker calibrates when the run starts; on unless the script turns it off.
+    virtual bool calibrationEnabled() const = 0;
+    // Runs the calibration; false when it failed, and the run does not start.
+    virtual bool calibrate() = 0;
+};
+
+} // namespace arvella
