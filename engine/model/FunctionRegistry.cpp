@@ -28,7 +28,10 @@ Function* FunctionRegistry::insert(const QString& key, std::unique_ptr<Function>
     if (!function)
         return nullptr;
     const auto [it, inserted] = m_entries.try_emplace(key.toLower(), std::move(function));
-    return inserted ? it->second.get() : nullptr;
+    if (!inserted)
+        return nullptr;
+    m_order.append(it->second.get());
+    return it->second.get();
 }
 
 std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
@@ -38,6 +41,9 @@ std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
         return nullptr;
     std::unique_ptr<Function> function = std::move(it->second);
     m_entries.erase(it);
+    m_order.removeOne(function.get());
+    // Its owner must not keep a function the registry no longer holds.
+    function->owner()->forgetFunction(function.get());
     return function;
 }
 
@@ -45,6 +51,7 @@ void FunctionRegistry::clear()
 {
     std::map<QString, std::unique_ptr<Function>> entries;
     entries.swap(m_entries);
+    m_order.clear();
     for (auto& [key, function] : entries)
         function->owner()->forgetFunction(function.get());
 }

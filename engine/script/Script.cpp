@@ -10,6 +10,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
 #include "engine/selection/ARSet.h"
+#include "engine/selection/Counter.h"
 
 namespace arvella {
 
@@ -148,6 +149,7 @@ Script::~Script()
     // still current meanwhile: elements and their settings leave its maps and its list.
     while (!m_elements.empty())
         m_elements.pop_back();
+    m_inlineSelectors.clear();
     // Settings that outlive the script (their owners are not its elements) must not keep it.
     m_settings.detachAll();
     if (g_currentScript == this)
@@ -229,6 +231,14 @@ ARSet* Script::adoptSet(std::unique_ptr<ARSet> set)
         return nullptr;
     m_sets.push_back(std::move(set));
     return m_sets.back().get();
+}
+
+Counter* Script::adoptInlineSelector(std::unique_ptr<Counter> counter)
+{
+    if (!counter)
+        return nullptr;
+    m_inlineSelectors.push_back(std::move(counter));
+    return m_inlineSelectors.back().get();
 }
 
 void Script::registerElement(Element* element)
