@@ -9,6 +9,12 @@
 #include <cfenv>
 #include <cmath>
 
+// The domain and range checks below read errno and the floating-point exception flags, which
+// fast-math builds neither set nor keep.
+#if defined(__FAST_MATH__)
+#error "The mathematical built-ins need IEEE semantics: build without -ffast-math."
+#endif
+
 namespace arvella::builtin {
 
 namespace {

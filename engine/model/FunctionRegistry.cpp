@@ -42,9 +42,16 @@ std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
     std::unique_ptr<Function> function = std::move(it->second);
     m_entries.erase(it);
     m_order.removeOne(function.get());
-    // Its owner must not keep a function the registry no longer holds.
-    function->owner()->forgetFunction(function.get());
     return function;
+}
+
+bool FunctionRegistry::remove(const QString& key)
+{
+    std::unique_ptr<Function> function = take(key);
+    if (!function)
+        return false;
+    function->owner()->forgetFunction(function.get());
+    return true;
 }
 
 void FunctionRegistry::clear()

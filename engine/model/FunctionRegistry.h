@@ -29,8 +29,11 @@ public:
     // Enters the function under the key (lower-cased here). Null, and the function deleted, when
     // the key is in use.
     Function* insert(const QString& key, std::unique_ptr<Function> function);
-    // Takes the function out (its owner forgets it); null when the key is not in use.
+    // Takes the function out; its owner still names it (a bag that goes away takes its own).
     std::unique_ptr<Function> take(const QString& key);
+    // Takes the function out, makes its owner forget it and deletes it (to put another function
+    // under the key); false when the key is not in use.
+    bool remove(const QString& key);
     // Deletes every function, taking each out of its owner's map first.
     void clear();
 

@@ -70,8 +70,8 @@ public:
         ThirdCounter = 2, // decimal names of the third creation kind
     };
 
-    // A new script, now the current one, with registries that hold its built-in functions (the
-    // inline selectors, registerSelectorFunctions) and in which the objects that outlive scripts
+    // A new script, now the current one, with registries that hold its built-in functions
+    // (registerBuiltInFunctions, in their fixed order) and in which the objects that outlive scripts
     // (the computer, the display) have registered again. It reaches its host through
     // context (observed; it outlives the script), or, with null, through an empty context of its
     // own. While another script lives none is made: the execution error "A script is already
