@@ -156,17 +156,17 @@ bool meaningfulFor(const Conversion& conversion)
 template <class Argument>
 QString printed(const Conversion& conversion, Argument argument)
 {
-    QByteArray spec = "%" + conversion.flags.toLatin1();
+    QByteArray directive = "%" + conversion.flags.toLatin1();
     if (conversion.width >= 0)
-        spec += QByteArray::number(conversion.width);
+        directive += QByteArray::number(conversion.width);
     if (conversion.precision >= 0)
-        spec += "." + QByteArray::number(conversion.precision);
-    spec += conversion.conversion;
-    const int length = std::snprintf(nullptr, 0, spec.constData(), argument);
+        directive += "." + QByteArray::number(conversion.precision);
+    directive += conversion.conversion;
+    const int length = std::snprintf(nullptr, 0, directive.constData(), argument);
     if (length <= 0)
         return QString();
     QByteArray buffer(length + 1, '\0');
-    std::snprintf(buffer.data(), std::size_t(buffer.size()), spec.constData(), argument);
+    std::snprintf(buffer.data(), std::size_t(buffer.size()), directive.constData(), argument);
     buffer.truncate(length);
     // The process's numeric locale may use another decimal point; scripts always get ".".
     const char* point = std::localeconv()->decimal_point;
