@@ -15,30 +15,37 @@ namespace arvella {
 
 namespace {
 
-// The counter at the call site, made at the first evaluation from the arguments.
+// The counter at the call site, made at the first evaluation from the arguments and handed to the
+// script. Null without a script.
 Counter* callSiteCounter(ExpressionSetting* setting, ExpressionNode* node, FunctionCode code,
                          SelectionMode mode, const ExpressionValueList& arguments)
 {
     if (auto* site = dynamic_cast<InlineSelectorSite*>(node->callState.get()))
         return site->counter();
+    Script* script = Script::current();
+    if (!script)
+        return nullptr;
 
     Element* const noOwner = nullptr;
-    std::unique_ptr<Counter> counter =
-        makeElement<Counter>(noOwner, functionKeyword(code),
-                             int(Element::NamedAfterOwner));
+    // Made without makeElement, so that it registers no properties; and taken out of the name maps
+    // it entered as it was constructed: nothing in the script can name it.
+    auto made = std::make_unique<Counter>(noOwner, functionKeyword(code),
+                                          int(Element::NamedAfterOwner));
+    script->unregisterElement(made.get());
+    Counter* counter = script->adoptInlineSelector(std::move(made));
     counter->setSelectionMode(mode);
     counter->setSelectionRate(SelectionRateAlways);
     counter->setResetInterval(0);
+    for (int i = 0; i < arguments.size(); ++i) {
+        counter->appendItem(arguments.at(i));
+        // Appending an item registers its indexed property; an anonymous counter keeps none.
+        counter->removeProperty(prop::item, i + 1, prop::item);
+    }
     Element* owner = setting ? setting->owner() : nullptr;
     if (owner)
-        owner->addSelector(counter.get());
-    for (const ExpressionValue& argument : arguments)
-        counter->appendItem(argument);
-
-    auto site = std::make_unique<InlineSelectorSite>(std::move(counter), owner);
-    Counter* made = site->counter();
-    node->callState = std::move(site);
-    return made;
+        owner->addSelector(counter);
+    node->callState = std::make_unique<InlineSelectorSite>(counter, owner);
+    return counter;
 }
 
 template <FunctionCode Code, SelectionMode Mode>
@@ -51,7 +58,12 @@ ExpressionError inlineSelector(ExpressionSetting* setting, ExpressionNode* node,
         return exprerr::WrongArgumentCount;
     if (!node)
         return exprerr::NullPointer;
-    result = callSiteCounter(setting, node, Code, Mode, arguments)->select(false);
+    // Named after the function called: random and replace share this callback.
+    const FunctionCode called = node->function ? node->function->code() : Code;
+    Counter* counter = callSiteCounter(setting, node, called, Mode, arguments);
+    if (!counter)
+        return exprerr::NullPointer;
+    result = counter->select(false);
     return exprerr::NoError;
 }
 
@@ -68,7 +80,7 @@ constexpr InlineSelectorEntry InlineSelectors[] = {
     {fn::noreplaceerror, &inlineSelector<fn::noreplaceerror, SelectionModeNoReplaceError>},
     {fn::noreplacenorepeat,
      &inlineSelector<fn::noreplacenorepeat, SelectionModeNoReplaceNoRepeat>},
-    {fn::random, &inlineSelector<fn::random, SelectionModeReplace>},
+    {fn::random, &inlineSelector<fn::replace, SelectionModeReplace>},
     {fn::replace, &inlineSelector<fn::replace, SelectionModeReplace>},
     {fn::replacenorepeat, &inlineSelector<fn::replacenorepeat, SelectionModeReplaceNoRepeat>},
     {fn::sequence, &inlineSelector<fn::sequence, SelectionModeSequence>},
@@ -82,16 +94,26 @@ void registerSelectorFunctions(Script& script)
         script.addFunction(std::make_unique<Function>(&script, entry.code, entry.callback, true));
 }
 
-InlineSelectorSite::InlineSelectorSite(std::unique_ptr<Counter> counter, Element* listedWith)
-    : m_counter(std::move(counter)), m_listedWith(listedWith)
+FunctionCallback inlineSelectorCallback(FunctionCode code)
+{
+    for (const InlineSelectorEntry& entry : InlineSelectors) {
+        if (entry.code == code)
+            return entry.callback;
+    }
+    return nullptr;
+}
+
+InlineSelectorSite::InlineSelectorSite(Counter* counter, Element* listedWith)
+    : m_counter(counter), m_listed(counter), m_listedWith(listedWith)
 {
 }
 
 InlineSelectorSite::~InlineSelectorSite()
 {
-    // The element owns the setting whose tree holds this site, so it is still there.
+    // The element owns the setting whose tree holds this site, so it is still there. The counter
+    // may be gone already (a setting that outlives its script): only the pointer is compared.
     if (m_listedWith)
-        m_listedWith->removeSelector(m_counter.get());
+        m_listedWith->removeSelector(m_listed);
 }
 
 } // namespace arvella

@@ -37,9 +37,12 @@ bool Value::setDouble(double number)
 
 bool Value::setText(const QString& text)
 {
-    // The setting is only needed for this one evaluation; a failure is reported through it.
-    ExpressionSetting setting(m_owner, text);
-    return setting.evaluate(m_value);
+    // A failure is reported through the setting.
+    if (!m_setting)
+        m_setting = std::make_unique<ExpressionSetting>(m_owner, text);
+    else
+        m_setting->setText(text);
+    return m_setting->evaluate(m_value);
 }
 
 bool Value::set(const ExpressionValue& value)

@@ -9,6 +9,7 @@
 
 namespace arvella {
 
+class ExpressionSetting;
 class Values;
 
 // One named value of the <values> element (values.score): a plain value that keeps what was last
@@ -29,7 +30,9 @@ public:
     // The double itself (type double), every other field cleared.
     virtual bool setDouble(double number);
     // Compiles the text as an expression of the values element and evaluates it once into the
-    // value; false (and the failure reported through the element) when that fails.
+    // value; false (and the failure reported through the element) when that fails. The value keeps
+    // one setting for its texts: a new text replaces the old one's (and its compiled tree) instead
+    // of adding a setting per call, and the same text runs the compiled tree again.
     virtual bool setText(const QString& text);
     // A copy of the value, type included. True.
     virtual bool set(const ExpressionValue& value);
@@ -39,6 +42,7 @@ public:
 private:
     ExpressionValue m_value;
     Values* m_owner = nullptr;
+    std::unique_ptr<ExpressionSetting> m_setting;
 };
 
 // The script's <values> element: each "/name = expression" defines the property values.name, a

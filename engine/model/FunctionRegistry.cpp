@@ -28,7 +28,10 @@ Function* FunctionRegistry::insert(const QString& key, std::unique_ptr<Function>
     if (!function)
         return nullptr;
     const auto [it, inserted] = m_entries.try_emplace(key.toLower(), std::move(function));
-    return inserted ? it->second.get() : nullptr;
+    if (!inserted)
+        return nullptr;
+    m_order.append(it->second.get());
+    return it->second.get();
 }
 
 std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
@@ -38,13 +41,24 @@ std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
         return nullptr;
     std::unique_ptr<Function> function = std::move(it->second);
     m_entries.erase(it);
+    m_order.removeOne(function.get());
     return function;
+}
+
+bool FunctionRegistry::remove(const QString& key)
+{
+    std::unique_ptr<Function> function = take(key);
+    if (!function)
+        return false;
+    function->owner()->forgetFunction(function.get());
+    return true;
 }
 
 void FunctionRegistry::clear()
 {
     std::map<QString, std::unique_ptr<Function>> entries;
     entries.swap(m_entries);
+    m_order.clear();
     for (auto& [key, function] : entries)
         function->owner()->forgetFunction(function.get());
 }

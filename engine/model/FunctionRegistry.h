@@ -11,8 +11,9 @@ namespace arvella {
 class Function;
 
 // A script's registry of script functions (Script::functions): lower-cased qualified name to
-// function, in key order. It owns the functions; a key in use keeps its first function; the script
-// empties it when it goes away. One thread only; nothing here is locked.
+// function, in key order, and beside it the order in which the functions were entered. It owns the
+// functions; a key in use keeps its first function; the script empties it when it goes away. One
+// thread only; nothing here is locked.
 class FunctionRegistry
 {
 public:
@@ -28,15 +29,23 @@ public:
     // Enters the function under the key (lower-cased here). Null, and the function deleted, when
     // the key is in use.
     Function* insert(const QString& key, std::unique_ptr<Function> function);
+    // Takes the function out; its owner still names it (a bag that goes away takes its own).
     std::unique_ptr<Function> take(const QString& key);
+    // Takes the function out, makes its owner forget it and deletes it (to put another function
+    // under the key); false when the key is not in use.
+    bool remove(const QString& key);
     // Deletes every function, taking each out of its owner's map first.
     void clear();
 
     int size() const { return int(m_entries.size()); }
+    // Every function, in key order.
     QList<Function*> functions() const;
+    // Every function, in the order entered (a function taken out leaves it).
+    QList<Function*> inRegistrationOrder() const { return m_order; }
 
 private:
     std::map<QString, std::unique_ptr<Function>> m_entries;
+    QList<Function*> m_order;
 };
 
 } // namespace arvella

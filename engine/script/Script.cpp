@@ -14,6 +14,7 @@
 #include "engine/script/IncludeElement.h"
 #include "engine/script/VariablesElement.h"
 #include "engine/selection/ARSet.h"
+#include "engine/selection/Counter.h"
 
 namespace arvella {
 
@@ -166,6 +167,7 @@ Script::~Script()
     }
     while (!m_elements.empty())
         m_elements.pop_back();
+    m_inlineSelectors.clear();
     m_parser.reset();
     m_includeExpander.reset();
     // Settings that outlive the script (their owners are not its elements) must not keep it.
@@ -237,6 +239,14 @@ ARSet* Script::adoptSet(std::unique_ptr<ARSet> set)
         return nullptr;
     m_sets.push_back(std::move(set));
     return m_sets.back().get();
+}
+
+Counter* Script::adoptInlineSelector(std::unique_ptr<Counter> counter)
+{
+    if (!counter)
+        return nullptr;
+    m_inlineSelectors.push_back(std::move(counter));
+    return m_inlineSelectors.back().get();
 }
 
 void Script::registerElement(Element* element)

@@ -22,6 +22,7 @@ namespace arvella {
 
 class ARSet;
 class AuditTrail;
+class Counter;
 class Defaults;
 class Element;
 class ExpressionParser;
@@ -91,8 +92,8 @@ public:
         ThirdCounter = 2, // decimal names of the third creation kind
     };
 
-    // A new script, now the current one, with registries that hold its built-in functions (the
-    // inline selectors, registerSelectorFunctions) and in which the objects that outlive scripts
+    // A new script, now the current one, with registries that hold its built-in functions
+    // (registerBuiltInFunctions, in their fixed order) and in which the objects that outlive scripts
     // (the computer, the display) have registered again. It reaches its host through
     // context (observed; it outlives the script), or, with null, through an empty context of its
     // own. While another script lives none is made: the execution error "A script is already
@@ -272,6 +273,11 @@ public:
     ARSet* adoptSet(std::unique_ptr<ARSet> set);
     // The sets in the order adopted.
     const std::vector<std::unique_ptr<ARSet>>& sets() const { return m_sets; }
+    // Takes ownership of the anonymous counter of an inline selector (noreplace(1, 2, 3)) until
+    // the script ends; its call site only observes it, so a setting that compiles again leaves no
+    // dangling counter behind. Returns it.
+    Counter* adoptInlineSelector(std::unique_ptr<Counter> counter);
+    int inlineSelectorCount() const { return int(m_inlineSelectors.size()); }
 
     // Enters the element in its family map under its lower-cased name and in both qualified-name
     // maps; a key in use keeps its first element. Element::registerInScript calls it.
@@ -395,6 +401,8 @@ private:
     std::vector<std::unique_ptr<Element>> m_elements;
     // The destructor empties it before the elements: the sets observe elements.
     std::vector<std::unique_ptr<ARSet>> m_sets;
+    // Destroyed after the elements, whose settings' call sites observe them.
+    std::vector<std::unique_ptr<Counter>> m_inlineSelectors;
     AuditTrail* m_auditTrail = nullptr;
     int m_errorCount = 0;
     bool m_building = false;

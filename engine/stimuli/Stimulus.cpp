@@ -43,6 +43,29 @@ bool Stimulus::isPlaying() const
 
 void Stimulus::addOnset(qint64) {}
 
+void Stimulus::clearItems() {}
+
+void Stimulus::resetSelection() {}
+
+void Stimulus::removeItem(int) {}
+
+void Stimulus::insertItemText(int, const QString&) {}
+
+bool Stimulus::setItemText(int, const QString&)
+{
+    return false;
+}
+
+int Stimulus::itemCount() const
+{
+    return 0;
+}
+
+bool Stimulus::item(int, QString&) const
+{
+    return false;
+}
+
 bool Stimulus::isVisual() const
 {
     return isVisualStimulusType(elementType());

@@ -40,6 +40,27 @@ public:
     // Records one more onset of the stimulus, in ms of the run clock. Base: nothing recorded.
     virtual void addOnset(qint64 onset);
 
+    // ---- Its items, as the item-editing built-ins change them. Positions are 0-based. The base
+    // answers as a stimulus without items: nothing to change, count 0, no text at any position.
+    // Each stimulus class with items overrides all of them together.
+    // Removes every item text and resets the item selector's pool.
+    virtual void clearItems();
+    // Resets the item selector (Selector::reset): its pool refills.
+    virtual void resetSelection();
+    // Removes the item text at index and the item selector's entry for it; an index outside the
+    // items changes nothing.
+    virtual void removeItem(int index);
+    // Inserts an item text at index (index = count appends), creating the item list when the
+    // stimulus has none yet.
+    virtual void insertItemText(int index, const QString& text);
+    // Replaces the item text at index (through the item element when the stimulus takes its items
+    // from one); false when index is outside the items.
+    virtual bool setItemText(int index, const QString& text);
+    // The number of item texts; 0 without an item list.
+    virtual int itemCount() const;
+    // The item text at index; false (text unchanged) when index is outside the items.
+    virtual bool item(int index, QString& text) const;
+
     // Whether the stimulus shows on the screen: its type is clock, html, picture, shape, text or
     // video (isVisualStimulusType). Frames draw and start the visual and the other stimuli in
     // separate passes.

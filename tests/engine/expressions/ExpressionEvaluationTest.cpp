@@ -149,6 +149,8 @@ protected:
         t1->addValue(QStringLiteral("b"), ExpressionValue(2.5));
         t1->addValue(QStringLiteral("s"), ExpressionValue(QStringLiteral("\"7\"")));
         t1->addValue(QStringLiteral("item"), ExpressionValue(qint64(0)));
+        // A recording abs in place of the built-in one.
+        script->functions().remove(QStringLiteral("abs"));
         script->addFunction(
             std::make_unique<Function>(script.get(), fn::abs, &recordingCallback, true));
     }

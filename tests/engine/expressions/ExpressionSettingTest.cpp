@@ -247,6 +247,8 @@ ExpressionError refuseArgument(ExpressionSetting*, ExpressionNode*, const Expres
 
 TEST_F(ExpressionSettingTest, ErrorsAreReportedByEachLayerThatMeetsThem)
 {
+    // A refusing abs in place of the built-in one.
+    script->functions().remove(QStringLiteral("abs"));
     ASSERT_NE(script->addFunction(std::make_unique<Function>(script.get(), fn::abs, &refuseArgument, true)),
               nullptr);
     const QString unknownName = expressionErrorText(exprerr::UnknownName);

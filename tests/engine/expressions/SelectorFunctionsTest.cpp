@@ -79,7 +79,8 @@ TEST_F(SelectorFunctionsTest, EveryNewScriptKnowsTheInlineSelectorsByTheirBareNa
         EXPECT_EQ(function->code(), code);
         EXPECT_NE(function->callback(), nullptr);
     }
-    EXPECT_EQ(script->functions().size(), codes.size());
+    // Beside the other built-ins: 101 in all.
+    EXPECT_EQ(script->functions().size(), 101);
 }
 
 // The counter's draws, hand-simulated: its generator takes the seed generator's next two draws;

@@ -359,6 +359,9 @@ ExpressionError answerSeven(ExpressionSetting*, ExpressionNode*, const Expressio
 
 TEST_F(PropertyBagTest, BuiltInsAnswerThroughTheirCallback)
 {
+    // In place of the script's own abs and debugbreak.
+    script->functions().remove(QStringLiteral("abs"));
+    script->functions().remove(QStringLiteral("script.debugbreak"));
     Function* global = script->addFunction(
         std::make_unique<Function>(script.get(), fn::abs, &answerSeven, true));
     Function* method = script->addFunction(
@@ -421,7 +424,7 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     ASSERT_NE(computer.addProperty(prop::os, true, -1, -1), nullptr);
     declare(QStringLiteral("t1"), element::trial);
     const int builtIns = builtInFunctionCount();
-    script->addFunction(std::make_unique<Function>(script.get(), fn::abs, &answerSeven, true));
+    script->addFunction(std::make_unique<Function>(script.get(), fn::pause, &answerSeven, true));
     EXPECT_GT(script->properties().size(), 1);
     EXPECT_EQ(script->functions().size(), builtIns + 1);
 
@@ -435,7 +438,7 @@ TEST_F(PropertyBagTest, EachScriptStartsWithEmptyRegistries)
     ASSERT_NE(script, nullptr);
     EXPECT_EQ(script->properties().size(), 0);
     EXPECT_EQ(script->functions().size(), builtIns);
-    EXPECT_EQ(script->functions().find(QStringLiteral("abs")), nullptr);
+    EXPECT_EQ(script->functions().find(QStringLiteral("pause")), nullptr);
     EXPECT_EQ(computer.ownProperty(QStringLiteral("os")), nullptr);
     Property* os = computer.addProperty(prop::os, true, -1, -1);
     ASSERT_NE(os, nullptr);

@@ -112,16 +112,16 @@ TEST_F(ScriptTest, EachScriptRegistersInRegistriesOfItsOwn)
     const int builtIns = script->functions().size();
     declareValues(*script, QStringLiteral("/n = 5"));
     Function* function =
-        script->addFunction(std::make_unique<Function>(script.get(), fn::debugbreak, nullptr, false));
+        script->addFunction(std::make_unique<Function>(script.get(), fn::pause, nullptr, false));
     ASSERT_NE(function, nullptr);
     EXPECT_NE(script->properties().find(QStringLiteral("values.n")), nullptr);
-    EXPECT_EQ(script->functions().find(QStringLiteral("script.debugbreak")), function);
+    EXPECT_EQ(script->functions().find(QStringLiteral("script.pause")), function);
 
     script.reset();
     script = Script::create(&context);
     EXPECT_EQ(script->properties().find(QStringLiteral("values.n")), nullptr);
     EXPECT_EQ(script->functions().size(), builtIns);
-    EXPECT_EQ(script->functions().find(QStringLiteral("script.debugbreak")), nullptr);
+    EXPECT_EQ(script->functions().find(QStringLiteral("script.pause")), nullptr);
     ExpressionSetting setting(nullptr, QStringLiteral("values.n"));
     ExpressionValue out;
     EXPECT_FALSE(setting.evaluate(out));
@@ -169,6 +169,8 @@ TEST_F(ScriptTest, AScriptThatGoesFirstLeavesNothingDanglingInItsSettings)
     auto early = std::make_unique<ExpressionSetting>(nullptr, QStringLiteral("values.n + 2"));
     script = Script::create(&context);
     declareValues(*script, QStringLiteral("/n = 7"));
+    // The value keeps the setting its definition compiled into.
+    const qsizetype ofValues = scriptSettings(script.get()).size();
     auto owned = std::make_unique<ExpressionSetting>(nullptr, QStringLiteral("values.n + 1"));
 
     ExpressionValue out;
@@ -183,7 +185,9 @@ TEST_F(ScriptTest, AScriptThatGoesFirstLeavesNothingDanglingInItsSettings)
         EXPECT_EQ(c.setting->script(), script.get());
         ASSERT_NE(c.setting->root(), nullptr);
     }
-    EXPECT_EQ(scriptSettings(script.get()).size(), 2);
+    EXPECT_EQ(scriptSettings(script.get()).size(), ofValues + 2);
+    EXPECT_TRUE(scriptSettings(script.get()).contains(owned.get()));
+    EXPECT_TRUE(scriptSettings(script.get()).contains(early.get()));
 
     script.reset();
     for (ExpressionSetting* setting : {owned.get(), early.get()}) {
@@ -204,13 +208,16 @@ TEST_F(ScriptTest, AScriptThatGoesFirstLeavesNothingDanglingInItsSettings)
     script = Script::create(&context);
     EXPECT_TRUE(scriptSettings(script.get()).isEmpty());
     declareValues(*script, QStringLiteral("/n = 1"));
+    const QList<ExpressionSetting*> ofNewValues = scriptSettings(script.get());
+    EXPECT_FALSE(ofNewValues.contains(early.get()));
     owned->setText(QStringLiteral("values.n + 10"));
     ASSERT_TRUE(owned->evaluate(out));
     EXPECT_EQ(out.integerValue(), 11);
     EXPECT_EQ(owned->script(), script.get());
+    EXPECT_TRUE(scriptSettings(script.get()).contains(owned.get()));
     // Destroying a setting takes it off its script's list.
     owned.reset();
-    EXPECT_TRUE(scriptSettings(script.get()).isEmpty());
+    EXPECT_EQ(scriptSettings(script.get()), ofNewValues);
 }
 
 } // namespace
