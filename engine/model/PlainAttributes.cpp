@@ -124,6 +124,10 @@ AttributeCode PlainAttributes::recordCode(ElementTypeCode type, AttributeCode co
         return attr::correctresponse;
     case attr::responsemode:
         return attr::response;
+    case attr::finish:
+    case attr::finishlabel:
+        // The last page's button of the instructions is one label, however it is given.
+        return type == element::instruct ? AttributeCode(attr::lastlabel) : code;
     default:
         return code;
     }
@@ -385,6 +389,7 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
     case attr::plugin:
     case attr::userid:
         return element.parseQuotedString(text, record(type, code).text);
+    case attr::finish:
     case attr::finishlabel:
     case attr::lastlabel:
     case attr::prevlabel:
@@ -526,6 +531,9 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
     }
     case attr::mask: {
         PlainAttributeValue& value = record(type, code);
+        // The bit mask of a port or xid stimulus; the text masks of the text entries.
+        if (type == port || type == xid)
+            return element.parseQuotedString(text, value.text);
         if (!value.masks)
             value.masks = std::make_unique<InputMaskList>();
         return element.parseMask(text, *value.masks);
