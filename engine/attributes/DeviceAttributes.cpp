@@ -32,57 +32,23 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
     QString word;
     const int wordEnd = readWord(text, 0, word);
     const QString lower = word.toLower();
-    const bool com = lower.startsWith(u"com");
-    const bool xid = lower.startsWith(u"xid");
 
-    if (com || xid) {
-        setting.kind = com ? InputDeviceCom : InputDeviceXid;
-        int number = 0;
-        const bool numbered = readWholeDecimal(lower.mid(3), number);
-        setting.portNumber = numbered ? number : 0;
-        if (numbered && number != 0) {
-            setting.name = QStringLiteral("COM%1").arg(number);
-            return checkAttributeEnd(text, wordEnd, 0);
+    // Serial and parallel ports are read as every port word is; the parallel port's address is
+    // looked up now, while the script is built.
+    if (lower.startsWith(u"com") || lower.startsWith(u"xid") || lower.startsWith(u"lpt")) {
+        PortSetting port;
+        int nameClose = -1;
+        int portWordEnd = -1;
+        const int end = readPortWord(text, 0, port, true, parallelPort, false, -1, nameClose, portWordEnd);
+        // Kind and number stay set when the name is refused.
+        if (port.kind != InputDeviceNone) {
+            setting.kind = port.kind;
+            setting.portNumber = port.portNumber;
+            setting.name = port.name;
         }
-        const int open = findUnquoted(text, wordEnd, u'(');
-        if (open < 0) {
-            // An xid box may be found by itself; a com port has to be named.
-            if (xid && !numbered) {
-                setting.name.clear();
-                return checkAttributeEnd(text, wordEnd, 0);
-            }
-            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("("));
+        if (end < 0)
             return -1;
-        }
-        const int close = findDelimiter(text, open + 1, u')');
-        if (close < 0)
-            return -1;
-        QString name;
-        const int nameEnd = readQuotedAt(text, open + 1, name);
-        // The name counts only when both quotes stand inside the parentheses.
-        const bool named = nameEnd <= close;
-        if (!numbered && !named) {
-            formatSettingError(QString(parserMessage::InvalidSetting), word);
-            return -1;
-        }
-        setting.name = named ? name : QString();
-        return checkAttributeEnd(text, named ? nameEnd : close, close);
-    }
-
-    if (lower.startsWith(u"lptdata") || lower.startsWith(u"lpt")) {
-        const bool data = lower.startsWith(u"lptdata");
-        int number = 0;
-        if (!readWholeDecimal(lower.mid(data ? 7 : 3), number)) {
-            formatSettingError(QString(parserMessage::InvalidSetting), word);
-            return -1;
-        }
-        setting.kind = data ? InputDeviceLptData : InputDeviceLpt;
-        setting.portNumber = number;
-        setting.name.clear();
-        // Finding the port's address may need the device manager: do it now, not at run time.
-        if (data && parallelPort)
-            parallelPort->portAddress(number, true);
-        return checkAttributeEnd(text, wordEnd, 0);
+        return checkAttributeEnd(text, end, nameClose < 0 ? 0 : nameClose);
     }
 
     if (lower.startsWith(u"tcpiplistener")) {

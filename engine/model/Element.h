@@ -458,8 +458,9 @@ public:
     int parseBlockFeedback(const QString& text, struct BlockFeedback& flags);
     // An input device: comN or com("name"), xid, xidN or xid("name"), lptN, lptdataN,
     // tcpiplistener.name, or a keyword of InputDeviceKeywords; setting takes the kind, port and
-    // name, and the run-wide device needs (joystick, speech, voice key). lptdata asks parallelPort
-    // (when given) for the port's address now, while the script is built.
+    // name, and the run-wide device needs (joystick, speech, voice key). Port words are read by
+    // readPortWord: lpt and lptdata ask parallelPort (when given) for the port's address now,
+    // while the script is built.
     int parseInputDevice(const QString& text, struct InputDeviceSetting& setting,
                          class ParallelPort* parallelPort = nullptr);
     // "(" lptN "=" hexaddress { separators ... } ")": each address handed to

@@ -1,7 +1,10 @@
 #include "engine/model/PlainElement.h"
 
-#include "engine/attributes/KeywordAttributes.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/language/KeywordTables.h"
 #include "engine/model/AttributeCommand.h"
+#include "engine/responses/Response.h"
+#include "engine/stimuli/Stimulus.h"
 
 namespace arvella {
 
@@ -9,10 +12,34 @@ PlainElement::~PlainElement() = default;
 
 bool PlainElement::setAttribute(AttributeCommand& command)
 {
-    if (!findScalarAttributeRule(elementType(), command.code))
-        return Element::setAttribute(command);
-    ScalarAttributeValue value;
-    return parseScalarAttribute(command.code, command.value, value) >= 0;
+    switch (m_attributes.apply(*this, command)) {
+    case PlainAttributes::Outcome::Applied:
+        return true;
+    case PlainAttributes::Outcome::Refused:
+        return false;
+    case PlainAttributes::Outcome::NotHandled:
+        break;
+    }
+    return Element::setAttribute(command);
+}
+
+SubjectGroups* PlainElement::subjectGroups()
+{
+    const ElementTypeCode type = elementType();
+    if (type < 0 || type >= ElementTypeCount || !elementSchema(type).acceptsAttribute(attr::subjects))
+        return nullptr;
+    return &m_attributes.ensureSubjectGroups();
+}
+
+std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString& name)
+{
+    if (type < 0 || type >= ElementTypeCount)
+        return nullptr;
+    if (isStimulusType(type) || type == element::systembeep)
+        return makeElement<Stimulus>(name, QString(), type);
+    if (type == element::response)
+        return makeElement<Response>(name);
+    return makeElement<PlainElement>(name, QString(), type);
 }
 
 } // namespace arvella

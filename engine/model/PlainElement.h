@@ -1,21 +1,42 @@
 #pragma once
 
 #include "engine/model/Element.h"
+#include "engine/model/PlainAttributes.h"
+
+#include <QString>
+
+#include <memory>
 
 namespace arvella {
 
 // An element of a type whose own class is not part of the engine yet: the factory creates it for
 // the type so that its definition parses, its attributes are read by their parsers (with every
-// message those give) and it validates against the schema; it does nothing else.
+// message those give, PlainAttributes) and it validates against the schema; it does nothing else.
 class PlainElement : public Element
 {
 public:
     using Element::Element;
     ~PlainElement() override;
 
-    // Reads the attribute with the parser its type uses; unknown ones go to Element, which reports
-    // them.
+    // Reads the attribute with the parser its type uses; the ones its type has none for go to
+    // Element, which reports them.
     bool setAttribute(AttributeCommand& command) override;
+    // The groups of /subjects and /groupassignment for the types that take them (expt, batch);
+    // null for the others.
+    SubjectGroups* subjectGroups() override;
+
+    const PlainAttributes& attributes() const { return m_attributes; }
+    PlainAttributes& attributes() { return m_attributes; }
+
+private:
+    PlainAttributes m_attributes;
 };
+
+// The element the factory makes for a declared element of a type that has no class of its own:
+// a Stimulus for the stimulus types (clock, html, picture, port, shape, sound, systembeep, text,
+// video, xid), a Response for response, a PlainElement for every other type. Its properties are
+// registered (makeElement); it is in the current script's maps but not owned by it: the caller
+// hands it to Script::adoptElement. Null for a type out of range.
+std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString& name);
 
 } // namespace arvella

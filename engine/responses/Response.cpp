@@ -1,6 +1,10 @@
 #include "engine/responses/Response.h"
 
+#include "engine/attributes/KeywordAttributes.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/language/TextScanning.h"
+#include "engine/model/AttributeCommand.h"
+#include "engine/model/PlainAttributes.h"
 
 namespace arvella {
 
@@ -50,13 +54,14 @@ qint64 ResponseWindow::center()
 }
 
 Response::Response(const QString& name)
-    : Element(name, QString(), element::response)
+    : Element(name, QString(), element::response), m_attributes(std::make_unique<PlainAttributes>())
 {
     initialize();
 }
 
 Response::Response(Element* owner, const QString& text, int creationKind)
-    : Element(owner, text, creationKind, element::response)
+    : Element(owner, text, creationKind, element::response),
+      m_attributes(std::make_unique<PlainAttributes>())
 {
     initialize();
 }
@@ -68,6 +73,83 @@ void Response::initialize()
     m_responseMode = -1;
     m_timeout.reset();
     m_window = std::make_unique<ResponseWindow>(this);
+}
+
+bool Response::setAttribute(AttributeCommand& command)
+{
+    setCurrentAttribute(command.code == -1 ? command.name : attributeKeyword(command.code));
+    const QString& text = command.value;
+    ExpressionSetting* setting = nullptr;
+    switch (command.code) {
+    case attr::mode: {
+        ScalarAttributeValue value;
+        value.integer = m_responseMode;
+        const int result = parseScalarAttribute(command.code, text, value);
+        if (result < 0)
+            return false;
+        // anykey is the older name of anyresponse.
+        m_responseMode = value.integer == ResponseModeAnyKey ? int(ResponseModeAnyResponse) : value.integer;
+        return true;
+    }
+    case attr::timeout: {
+        const QString expression = text.trimmed();
+        if (expression.isEmpty()) {
+            formatSettingError(QString(parserMessage::InvalidSetting), expression);
+            return false;
+        }
+        m_timeout = std::make_unique<ExpressionSetting>(this, expression);
+        return true;
+    }
+    case attr::rwstimulus:
+        return parseResponseWindowStimulus(text, m_window->stimulus) >= 0;
+    case attr::rwhitstimulus:
+        return parseResponseWindowStimulus(text, m_window->hitStimulus) >= 0;
+    case attr::rwmissstimulus:
+        return parseResponseWindowStimulus(text, m_window->missStimulus) >= 0;
+    case attr::rwinccondition:
+        return parseConditionList(text, m_window->incrementConditions) >= 0;
+    case attr::rwdeccondition:
+        return parseConditionList(text, m_window->decrementConditions) >= 0;
+    case attr::rwcenter:
+        setting = m_window->centerSetting.get();
+        break;
+    case attr::rwwidth:
+        setting = m_window->width.get();
+        break;
+    case attr::rwhitduration:
+        setting = m_window->hitDuration.get();
+        break;
+    case attr::rwincunit:
+        setting = m_window->incrementUnit.get();
+        break;
+    case attr::rwdecunit:
+        setting = m_window->decrementUnit.get();
+        break;
+    case attr::rwmincenter:
+        setting = m_window->minimumCenter.get();
+        break;
+    case attr::rwmaxcenter:
+        setting = m_window->maximumCenter.get();
+        break;
+    default:
+        switch (m_attributes->apply(*this, command)) {
+        case PlainAttributes::Outcome::Applied:
+            return true;
+        case PlainAttributes::Outcome::Refused:
+            return false;
+        case PlainAttributes::Outcome::NotHandled:
+            break;
+        }
+        return Element::setAttribute(command);
+    }
+    // A window setting: an expression of milliseconds, evaluated when the window is used.
+    const QString expression = text.trimmed();
+    if (expression.isEmpty()) {
+        formatSettingError(QString(parserMessage::InvalidSetting), expression);
+        return false;
+    }
+    setting->setText(expression);
+    return true;
 }
 
 } // namespace arvella

@@ -10,6 +10,8 @@
 
 namespace arvella {
 
+class PlainAttributes;
+
 // One adaptation rule of a response window (/rwinccondition, /rwdeccondition): when a block's
 // percentage reaches the rule, the window centre moves by the offset. Kept in script order.
 struct ResponseWindowCondition
@@ -74,6 +76,12 @@ public:
     // No mode (-1), no timeout, a response window at its defaults.
     void initialize();
 
+    // /mode, /timeout and the response-window attributes into the response's own fields; the
+    // others (/srsignal, /rwlatencymetric, the obsolete speech settings) through PlainAttributes.
+    bool setAttribute(AttributeCommand& command) override;
+    // What the attributes without a field of their own parsed into.
+    const PlainAttributes& attributes() const { return *m_attributes; }
+
     int responseMode() const { return m_responseMode; }
     void setResponseMode(int mode) { m_responseMode = mode; }
     // The timeout in ms (a constant setting owned by this element), or null.
@@ -85,6 +93,7 @@ private:
     int m_responseMode = -1;
     std::unique_ptr<ExpressionSetting> m_timeout;
     std::unique_ptr<ResponseWindow> m_window;
+    std::unique_ptr<PlainAttributes> m_attributes;
 };
 
 } // namespace arvella

@@ -1,16 +1,17 @@
 #include "engine/stimuli/Stimulus.h"
 
 #include "engine/language/KeywordTables.h"
+#include "engine/model/PlainAttributes.h"
 
 namespace arvella {
 
 Stimulus::Stimulus(const QString& name, const QString& baseText, ElementTypeCode type)
-    : Element(name, baseText, type)
+    : Element(name, baseText, type), m_attributes(std::make_unique<PlainAttributes>())
 {
 }
 
 Stimulus::Stimulus(Element* owner, const QString& text, int creationKind, ElementTypeCode type)
-    : Element(owner, text, creationKind, type)
+    : Element(owner, text, creationKind, type), m_attributes(std::make_unique<PlainAttributes>())
 {
 }
 
@@ -19,6 +20,19 @@ Stimulus::~Stimulus() = default;
 bool Stimulus::isStimulus() const
 {
     return true;
+}
+
+bool Stimulus::setAttribute(AttributeCommand& command)
+{
+    switch (m_attributes->apply(*this, command)) {
+    case PlainAttributes::Outcome::Applied:
+        return true;
+    case PlainAttributes::Outcome::Refused:
+        return false;
+    case PlainAttributes::Outcome::NotHandled:
+        break;
+    }
+    return Element::setAttribute(command);
 }
 
 bool Stimulus::draw()

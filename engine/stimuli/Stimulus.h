@@ -5,7 +5,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace arvella {
+
+class PlainAttributes;
 
 // Base of the stimulus elements (clock, html, picture, port, shape, sound, systembeep, text, video,
 // xid): what sets and trial frames ask of the stimuli they hold. A frame draws its members, starts
@@ -25,6 +29,11 @@ public:
     // ---- Element
     // True: sets and frames treat the element as a stimulus.
     bool isStimulus() const override;
+    // Reads every attribute of the stimulus's type with its parser (PlainAttributes) until the
+    // stimulus classes read them into their own fields.
+    bool setAttribute(AttributeCommand& command) override;
+    // What the attributes parsed into.
+    const PlainAttributes& attributes() const { return *m_attributes; }
 
     // ---- What frames ask of a stimulus
     // Draws the stimulus for the coming frame (a visual one into the frame being prepared, a sound
@@ -69,6 +78,9 @@ public:
     // The element as a stimulus: the element when it is one (isStimulus and of this class), else
     // null (also for null).
     static Stimulus* fromElement(Element* element);
+
+private:
+    std::unique_ptr<PlainAttributes> m_attributes;
 };
 
 } // namespace arvella
