@@ -3,6 +3,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordTables.h"
 #include "engine/model/AttributeCommand.h"
+#include "engine/model/Property.h"
 #include "engine/responses/Response.h"
 #include "engine/stimuli/Stimulus.h"
 
@@ -40,6 +41,22 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
     if (type == element::response)
         return makeElement<Response>(name);
     return makeElement<PlainElement>(name, QString(), type);
+}
+
+void PlainElement::registerProperties()
+{
+    Element::registerProperties();
+    SchemaProperties::registerOn(*this);
+}
+
+bool PlainElement::getProperty(Property& property, ExpressionValue& value)
+{
+    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
+}
+
+bool PlainElement::setProperty(Property& property, const ExpressionValue& value)
+{
+    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

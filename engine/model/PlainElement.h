@@ -2,6 +2,7 @@
 
 #include "engine/model/Element.h"
 #include "engine/model/PlainAttributes.h"
+#include "engine/model/SchemaProperties.h"
 
 #include <QString>
 
@@ -21,6 +22,12 @@ public:
     // Reads the attribute with the parser its type uses; the ones its type has none for go to
     // Element, which reports them.
     bool setAttribute(AttributeCommand& command) override;
+    // Every property and function of the type's schema (SchemaProperties): expressions that name
+    // them compile; a property keeps what is assigned to it. The classes of the types register
+    // their own instead.
+    void registerProperties() override;
+    bool getProperty(Property& property, ExpressionValue& value) override;
+    bool setProperty(Property& property, const ExpressionValue& value) override;
     // The groups of /subjects and /groupassignment for the types that take them (expt, batch);
     // null for the others.
     SubjectGroups* subjectGroups() override;
@@ -30,6 +37,7 @@ public:
 
 private:
     PlainAttributes m_attributes;
+    SchemaProperties m_schemaProperties;
 };
 
 // The element the factory makes for a declared element of a type that has no class of its own:

@@ -5,6 +5,7 @@
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/PlainAttributes.h"
+#include "engine/model/Property.h"
 
 namespace arvella {
 
@@ -150,6 +151,22 @@ bool Response::setAttribute(AttributeCommand& command)
     }
     setting->setText(expression);
     return true;
+}
+
+void Response::registerProperties()
+{
+    Element::registerProperties();
+    SchemaProperties::registerOn(*this);
+}
+
+bool Response::getProperty(Property& property, ExpressionValue& value)
+{
+    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
+}
+
+bool Response::setProperty(Property& property, const ExpressionValue& value)
+{
+    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

@@ -2,6 +2,7 @@
 
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/model/Element.h"
+#include "engine/model/SchemaProperties.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -79,6 +80,12 @@ public:
     // /mode, /timeout and the response-window attributes into the response's own fields; the
     // others (/srsignal, /rwlatencymetric, the obsolete speech settings) through PlainAttributes.
     bool setAttribute(AttributeCommand& command) override;
+    // Until the classes of its types exist: every property and function of the type's schema (SchemaProperties): expressions that name
+    // them compile; a property keeps what is assigned to it. The classes of the types register
+    // their own instead.
+    void registerProperties() override;
+    bool getProperty(Property& property, ExpressionValue& value) override;
+    bool setProperty(Property& property, const ExpressionValue& value) override;
     // What the attributes without a field of their own parsed into.
     const PlainAttributes& attributes() const { return *m_attributes; }
 
@@ -94,6 +101,7 @@ private:
     std::unique_ptr<ExpressionSetting> m_timeout;
     std::unique_ptr<ResponseWindow> m_window;
     std::unique_ptr<PlainAttributes> m_attributes;
+    SchemaProperties m_schemaProperties;
 };
 
 } // namespace arvella

@@ -140,11 +140,7 @@ void Script::createBuiltInElements()
 
 Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
 {
-    if (type == element::response)
-        return createElement<Response>(name);
-    if (isStimulusType(type))
-        return createElement<Stimulus>(name, QString(), type);
-    return createElement<PlainElement>(name, QString(), type);
+    return adoptElement(createPlainElement(type, name));
 }
 
 Element* Script::declareBuiltIn(DeclaredElement flag, Element* builtIn)

@@ -2,6 +2,7 @@
 
 #include "engine/language/KeywordTables.h"
 #include "engine/model/PlainAttributes.h"
+#include "engine/model/Property.h"
 
 namespace arvella {
 
@@ -90,6 +91,22 @@ Stimulus* Stimulus::fromElement(Element* element)
     if (!element || !element->isStimulus())
         return nullptr;
     return dynamic_cast<Stimulus*>(element);
+}
+
+void Stimulus::registerProperties()
+{
+    Element::registerProperties();
+    SchemaProperties::registerOn(*this);
+}
+
+bool Stimulus::getProperty(Property& property, ExpressionValue& value)
+{
+    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
+}
+
+bool Stimulus::setProperty(Property& property, const ExpressionValue& value)
+{
+    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/model/Element.h"
+#include "engine/model/SchemaProperties.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -32,6 +33,12 @@ public:
     // Reads every attribute of the stimulus's type with its parser (PlainAttributes) until the
     // stimulus classes read them into their own fields.
     bool setAttribute(AttributeCommand& command) override;
+    // Until the classes of its types exist: every property and function of the type's schema (SchemaProperties): expressions that name
+    // them compile; a property keeps what is assigned to it. The classes of the types register
+    // their own instead.
+    void registerProperties() override;
+    bool getProperty(Property& property, ExpressionValue& value) override;
+    bool setProperty(Property& property, const ExpressionValue& value) override;
     // What the attributes parsed into.
     const PlainAttributes& attributes() const { return *m_attributes; }
 
@@ -81,6 +88,7 @@ public:
 
 private:
     std::unique_ptr<PlainAttributes> m_attributes;
+    SchemaProperties m_schemaProperties;
 };
 
 } // namespace arvella

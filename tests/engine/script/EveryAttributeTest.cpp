@@ -168,9 +168,10 @@ private:
 
 TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarnings)
 {
-    const std::vector<Element*> elements = createAndBuild(*script, readFixture("every_attribute.arx"));
-    ASSERT_FALSE(elements.empty());
-    script->reportCollectedMessages();
+    // The script's own build: extraction through the element factory, the include, the fixed
+    // build order and the compilation of every expression.
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("every_attribute.arx"));
+    EXPECT_TRUE(script->buildScript(path, readFixture("every_attribute.arx")));
 
     const QString obsolete = QStringLiteral("This command is obsolete and will be ignored.");
     QStringList expected;

@@ -447,6 +447,34 @@ TEST_F(ScriptBuildTest, TrialPropertiesReachEveryTrialType)
     EXPECT_EQ(script->lookupQualifiedName(QStringLiteral("no.such.function"), nullptr), nullptr);
 }
 
+TEST_F(ScriptBuildTest, PlainElementsHaveThePropertiesOfTheirSchema)
+{
+    // Element types whose classes come later still answer the properties their schema lists (and
+    // an event the statistics every event keeps), so that the expressions naming them compile;
+    // what is assigned is kept.
+    ASSERT_TRUE(build(QStringLiteral("plain.arx"), QStringLiteral(
+        "<text t> /items = (\"x\") </text>\n"
+        "<survey s> /pages = [1 = sp] </survey>\n"
+        "<surveypage sp> </surveypage>\n"
+        "<trial tr> /ontrialend = [text.t.hposition = 40%] </trial>\n"
+        "<expressions> /pos = text.t.hposition /score = survey.s.percentcorrect + trial.tr.latency </expressions>\n")))
+        << g_sent.size();
+    EXPECT_EQ(script->errorCount(), 0);
+
+    Property* position = script->findProperty(QStringLiteral("text.t.hposition"), nullptr);
+    ASSERT_NE(position, nullptr);
+    EXPECT_FALSE(position->isReadOnly());
+    ASSERT_NE(script->findProperty(QStringLiteral("survey.s.percentcorrect"), nullptr), nullptr);
+    EXPECT_EQ(script->findProperty(QStringLiteral("text.t.percentcorrect"), nullptr), nullptr);
+
+    ExpressionValue value;
+    value.setString(QStringLiteral("\"25%\""));
+    ASSERT_TRUE(position->owner()->setProperty(*position, value));
+    ExpressionValue read;
+    ASSERT_TRUE(script->expressions()->expression(QStringLiteral("pos"))->evaluate(read));
+    EXPECT_EQ(read.toString(), QStringLiteral("\"25%\""));
+}
+
 TEST_F(ScriptBuildTest, ScriptPropertiesShowTheRun)
 {
     script->setScriptPath(path(QStringLiteral("study.arx")));

@@ -1,0 +1,92 @@
+#include "engine/model/SchemaProperties.h"
+
+#include "engine/expressions/StatisticsProperties.h"
+#include "engine/language/ElementSchema.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Element.h"
+#include "engine/model/Function.h"
+
+#include <memory>
+
+namespace arvella {
+
+namespace {
+
+// The event types: every event keeps response statistics, which expressions of its own (a
+// block's or survey's /correcttarget, say) read whether or not its schema lists them.
+bool isEventType(ElementTypeCode type)
+{
+    switch (type) {
+    case element::trial:
+    case element::namingtrial:
+    case element::likert:
+    case element::openended:
+    case element::surveypage:
+    case element::block:
+    case element::survey:
+    case element::expt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isStatisticsProperty(PropertyCode code)
+{
+    for (PropertyCode statistics : statisticsPropertyCodes()) {
+        if (statistics == code)
+            return true;
+    }
+    return false;
+}
+
+bool listsProperty(ElementTypeCode type, PropertyCode code)
+{
+    if (type < 0 || type >= ElementTypeCount)
+        return false;
+    return elementSchema(type).hasProperty(code) || (isEventType(type) && isStatisticsProperty(code));
+}
+
+void addWritableProperty(Element& element, PropertyCode code)
+{
+    if (!element.ownProperty(propertyKeyword(code)))
+        element.addProperty(code, false, -1, -1);
+}
+
+} // namespace
+
+void SchemaProperties::registerOn(Element& element)
+{
+    const ElementTypeCode type = element.elementType();
+    if (type < 0 || type >= ElementTypeCount)
+        return;
+    const ElementSchema& schema = elementSchema(type);
+    for (const PropertyCode* code = schema.properties; *code >= 0; ++code)
+        addWritableProperty(element, *code);
+    if (isEventType(type)) {
+        for (PropertyCode code : statisticsPropertyCodes())
+            addWritableProperty(element, code);
+    }
+    for (const FunctionCode* code = schema.functions; *code >= 0; ++code) {
+        if (!element.ownFunction(functionKeyword(*code)))
+            element.addFunction(std::make_unique<Function>(&element, *code));
+    }
+}
+
+bool SchemaProperties::get(ElementTypeCode type, PropertyCode code, ExpressionValue& value) const
+{
+    if (!listsProperty(type, code))
+        return false;
+    value = m_values.value(code);
+    return true;
+}
+
+bool SchemaProperties::set(ElementTypeCode type, PropertyCode code, const ExpressionValue& value)
+{
+    if (!listsProperty(type, code))
+        return false;
+    m_values.insert(code, value);
+    return true;
+}
+
+} // namespace arvella
