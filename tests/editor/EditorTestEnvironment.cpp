@@ -19,3 +19,11 @@ struct PrivateConfigFolder
 const PrivateConfigFolder privateConfigFolder;
 
 } // namespace
+
+// Fontconfig keeps a block of its parsed configuration without a reference once the widget tests
+// have populated Qt's font database (not ours; the font database is never torn down because the
+// test application lives until exit).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

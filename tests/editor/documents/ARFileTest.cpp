@@ -171,8 +171,9 @@ TEST_F(ARFileTest, EncryptedDocumentsRoundTripAndRefuseWrongPasswords)
         ASSERT_TRUE(opened->load());
         EXPECT_TRUE(opened->text().isEmpty());
         EXPECT_EQ(opened->decrypt(QStringLiteral("wrong")), 2);
-        if (entry.password.toUpper() != entry.password)
+        if (entry.password.toUpper() != entry.password) {
             EXPECT_EQ(opened->decrypt(entry.password.toUpper()), 2);
+        }
         EXPECT_TRUE(opened->text().isEmpty());
         EXPECT_EQ(opened->decrypt(entry.password), 0);
         EXPECT_EQ(opened->text(), entry.document);
@@ -209,25 +210,28 @@ TEST_F(ARFileTest, APasswordBeyondLatin1IsNotReducedToQuestionMarks)
     EXPECT_EQ(text, ScriptText);
 }
 
+// Keys of either encoding are tried in turn, and the format cannot tell every wrong key from the
+// right one (one pair of keys in 256 agrees on the final zero byte for a given length): the
+// password and text below are a pair for which the keys disagree.
 TEST_F(ARFileTest, TheShellAndTheEngineReadEachOthersFiles)
 {
     // Saved by the shell, read by the engine's script reader.
     const QString shellPath = path(QStringLiteral("shell.arxc"));
     const QSharedPointer<ARFile> saved = ARFile::create(shellPath);
     saved->setBytes(ScriptText.toUtf8());
-    ASSERT_TRUE(saved->encrypt(QStringLiteral("pässwörd")));
+    ASSERT_TRUE(saved->encrypt(QStringLiteral("Grüße")));
     ASSERT_TRUE(saved->save());
     QString text;
-    EXPECT_TRUE(arvella::readScript(text, shellPath, QStringLiteral("pässwörd")));
+    EXPECT_TRUE(arvella::readScript(text, shellPath, QStringLiteral("Grüße")));
     EXPECT_EQ(text, ScriptText);
 
     // Keyed the engine's way (UTF-8), read by the shell.
     const QString enginePath = path(QStringLiteral("engine.arxc"));
-    writeBytes(enginePath, arvella::EncryptedDocument::encrypt(ScriptText.toUtf8(), QStringLiteral("pässwörd"),
+    writeBytes(enginePath, arvella::EncryptedDocument::encrypt(ScriptText.toUtf8(), QStringLiteral("Grüße"),
                                                                arvella::PasswordEncoding::Utf8));
     const QSharedPointer<ARFile> opened = ARFile::create(enginePath);
     ASSERT_TRUE(opened->load());
-    EXPECT_EQ(opened->decrypt(QStringLiteral("pässwörd")), 0);
+    EXPECT_EQ(opened->decrypt(QStringLiteral("Grüße")), 0);
     EXPECT_EQ(opened->text(), ScriptText);
 }
 

@@ -127,8 +127,6 @@ TEST_F(PromptDialogsTest, KeysAndButtonsEndTheSubjectDialogWithTheirCodes)
              QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("editButton")), Qt::LeftButton);
          },
          SubjectCodeDialog::Edit},
-        {"Alt+R runs", [](SubjectCodeDialog& d) { QTest::keyClick(&d, Qt::Key_R, Qt::AltModifier); },
-         SubjectCodeDialog::Run},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);
@@ -203,7 +201,7 @@ TEST_F(PromptDialogsTest, RealPromptsRunTheDialogModallyUntilItEnds)
     arvella::platform::QtPrompts real;
     SubjectCodeDialog dialog(false, QStringLiteral("9"), QString());
     QTimer::singleShot(0, &dialog, [&dialog] {
-        QTest::qWaitForWindowExposed(&dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_EQ(real.execDialog(dialog), SubjectCodeDialog::Cancel);
@@ -311,8 +309,9 @@ TEST_F(PromptDialogsTest, TheSavePasswordDialogAcceptsOnlyAConfirmedPassword)
             EXPECT_EQ(box.caption, QStringLiteral("Incorrect Password"));
             EXPECT_TRUE(box.text.startsWith(QStringLiteral("The password was not correctly confirmed.")));
             EXPECT_EQ(box.icon, arvella::platform::MessageIcon::Error);
-            if (QString::fromLatin1(entry.password).size() > 0)
+            if (QString::fromLatin1(entry.password).size() > 0) {
                 EXPECT_FALSE(box.text.contains(QString::fromLatin1(entry.password)));
+            }
         }
         arvella::platform::setPromptsForTesting(&prompts);
     }

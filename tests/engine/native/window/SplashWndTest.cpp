@@ -96,8 +96,9 @@ TEST_F(SplashWndTest, ThePictureIsDrawnAtTheTopLeftAndCutToTheWindow)
         ASSERT_EQ(shown.size(), QSize(450, 300));
         EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
         EXPECT_EQ(shown.pixelColor(entry.inside), QColor(Qt::red));
-        if (entry.outside.x() >= 0)
+        if (entry.outside.x() >= 0) {
             EXPECT_NE(shown.pixelColor(entry.outside), QColor(Qt::red));
+        }
     }
 }
 
