@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QDialog;
+
 namespace arvella::platform {
 
 // The buttons of a message box; the numbers are the engine's style values.
@@ -67,6 +69,12 @@ public:
     // when none can be made. The window and every box belong to promptOwner() when there is one.
     virtual std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title,
                                                                   const QString& line) = 0;
+
+    // Runs a modal dialog that the caller made (with its parent, fields and slots) until it ends,
+    // and returns the code it ended with (QDialog::done). A dialog that cannot be shown is ended
+    // as if rejected (Escape), and that code is returned. The caller reads the dialog's fields
+    // afterwards, as after QDialog::exec.
+    virtual int execDialog(QDialog& dialog) = 0;
 };
 
 } // namespace arvella::platform

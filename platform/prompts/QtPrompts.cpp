@@ -5,6 +5,7 @@
 #include "platform/prompts/QtProgressWindow.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -124,6 +125,21 @@ std::unique_ptr<IProgressWindow> QtPrompts::createProgressWindow(const QString& 
     if (application == nullptr || QThread::currentThread() != application->thread())
         return nullptr;
     return std::make_unique<QtProgressWindow>(title, line, usableOwner());
+}
+
+int QtPrompts::execDialog(QDialog& dialog)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const bool usable = application != nullptr && QThread::currentThread() == application->thread();
+    if (!usable) {
+        // Only the title: a dialog's fields may hold a password.
+        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
+                                      .arg(dialog.windowTitle()));
+        dialog.reject();
+        return dialog.result();
+    }
+    return dialog.exec();
 }
 
 } // namespace arvella::platform

@@ -14,6 +14,8 @@ public:
     int messageBox(const QString& text, const QString& caption, MessageButtons buttons,
                    MessageIcon icon) override;
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
+    // QDialog::exec; without a QApplication on the calling thread the dialog is rejected unseen.
+    int execDialog(QDialog& dialog) override;
 };
 
 } // namespace arvella::platform

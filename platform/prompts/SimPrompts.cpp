@@ -2,6 +2,14 @@
 
 #include "platform/prompts/Prompts.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <optional>
+
 namespace arvella::platform {
 
 namespace {
@@ -32,6 +40,66 @@ private:
     std::shared_ptr<SimPrompts::ProgressLog> m_log;
     qsizetype m_index;
 };
+
+template <typename Widget>
+Widget* findNamed(QDialog& dialog, const QString& name)
+{
+    return dialog.findChild<Widget*>(name);
+}
+
+bool applyText(QDialog& dialog, const QString& name, const QString& text)
+{
+    if (auto* edit = findNamed<QLineEdit>(dialog, name)) {
+        edit->setText(text);
+        return true;
+    }
+    if (auto* edit = findNamed<QTextEdit>(dialog, name)) {
+        edit->setPlainText(text);
+        return true;
+    }
+    if (auto* edit = findNamed<QPlainTextEdit>(dialog, name)) {
+        edit->setPlainText(text);
+        return true;
+    }
+    if (auto* combo = findNamed<QComboBox>(dialog, name)) {
+        combo->setCurrentText(text);
+        return true;
+    }
+    return false;
+}
+
+// Fills the dialog's fields and presses the answer's button (or ends the dialog with its result).
+void applyAnswer(QDialog& dialog, const DialogAnswer& answer, QStringList& missing)
+{
+    for (auto it = answer.checks.cbegin(); it != answer.checks.cend(); ++it) {
+        auto* button = findNamed<QAbstractButton>(dialog, it.key());
+        if (button != nullptr && button->isCheckable())
+            button->setChecked(it.value());
+        else
+            missing.append(it.key());
+    }
+    for (auto it = answer.indexes.cbegin(); it != answer.indexes.cend(); ++it) {
+        if (auto* combo = findNamed<QComboBox>(dialog, it.key()))
+            combo->setCurrentIndex(it.value());
+        else
+            missing.append(it.key());
+    }
+    for (auto it = answer.texts.cbegin(); it != answer.texts.cend(); ++it) {
+        if (!applyText(dialog, it.key(), it.value()))
+            missing.append(it.key());
+    }
+    if (answer.button.isEmpty()) {
+        dialog.done(answer.result);
+        return;
+    }
+    auto* button = findNamed<QAbstractButton>(dialog, answer.button);
+    if (button == nullptr) {
+        missing.append(answer.button);
+        return;
+    }
+    // A disabled button cannot be pressed; the dialog stays open, as it would for a person.
+    button->click();
+}
 
 } // namespace
 
@@ -91,6 +159,56 @@ QList<ShownProgressWindow> SimPrompts::progressWindows() const
 {
     QMutexLocker lock(&m_progressLog->mutex);
     return m_progressLog->windows;
+}
+
+int SimPrompts::execDialog(QDialog& dialog)
+{
+    AskedDialog asked{dialog.objectName(), dialog.windowTitle(), dialog.parentWidget()};
+    std::optional<int> ended;
+    const QMetaObject::Connection connection =
+        QObject::connect(&dialog, &QDialog::finished, [&ended](int code) { ended = code; });
+    while (!ended) {
+        std::optional<DialogAnswer> answer;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_dialogAnswers.empty()) {
+                answer = std::move(m_dialogAnswers.front());
+                m_dialogAnswers.pop_front();
+            }
+        }
+        if (!answer) {
+            dialog.reject();
+            // A dialog whose reject() keeps it open still ends here: nothing else would end it.
+            if (!ended)
+                ended = dialog.result();
+            break;
+        }
+        ++asked.answersTaken;
+        applyAnswer(dialog, *answer, asked.missing);
+    }
+    QObject::disconnect(connection);
+    asked.result = *ended;
+    QMutexLocker lock(&m_mutex);
+    m_dialogs.append(asked);
+    return asked.result;
+}
+
+void SimPrompts::queueDialogAnswer(const DialogAnswer& answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dialogAnswers.push_back(answer);
+}
+
+int SimPrompts::queuedDialogAnswerCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_dialogAnswers.size());
+}
+
+QList<AskedDialog> SimPrompts::askedDialogs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_dialogs;
 }
 
 int SimPrompts::defaultAnswer(MessageButtons buttons)

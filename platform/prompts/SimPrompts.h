@@ -2,8 +2,11 @@
 
 #include "platform/prompts/IPrompts.h"
 
+#include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,12 +36,43 @@ struct ShownProgressWindow
     bool closed = false;
 };
 
+// What a person does in a dialog that SimPrompts runs: fills its fields, found by object name, in
+// this order (ticking a box may clear an edit, so boxes come first), then presses a button.
+struct DialogAnswer
+{
+    QHash<QString, bool> checks;   // checkable buttons (check boxes, radio buttons)
+    QHash<QString, int> indexes;   // combo boxes: the current row
+    QHash<QString, QString> texts; // line edits, text edits, combo boxes: the text
+    // The object name of the button to click, which runs the dialog's own slots. Empty: the
+    // dialog ends with done(result) instead.
+    QString button;
+    int result = QDialog::Rejected;
+};
+
+// One dialog as it was run through SimPrompts. Field values are never recorded: they may be
+// passwords.
+struct AskedDialog
+{
+    QString objectName;
+    QString title;
+    QPointer<QWidget> parent = {};
+    // The code the dialog ended with.
+    int result = QDialog::Rejected;
+    // Answers taken for it (more than one when a press left the dialog open, as a refused entry
+    // does).
+    int answersTaken = 0;
+    // Fields and buttons the answers named that the dialog does not have.
+    QStringList missing;
+};
+
 // Simulated prompts for tests and scripted runs: nothing is shown and nothing blocks. Each box
 // takes the oldest queued answer, or its default button when the queue is empty, and is recorded.
 // Queued answers are returned as they are, even when the box has no such button: that is how a
 // failed box (MessageAnswer::None) or an unexpected answer is injected. Progress windows are
 // recorded with their start and close; failProgressWindows injects a platform without one.
-// Thread-safe.
+// Dialogs are never shown: each takes the oldest queued dialog answer, and again the next one
+// while a button press leaves it open; with no answer left it is rejected, as Escape would, so
+// that no dialog goes on by itself. Thread-safe, except that dialogs are run on their own thread.
 class SimPrompts final : public IPrompts
 {
 public:
@@ -49,6 +83,7 @@ public:
                    MessageIcon icon) override;
     // A recorded window, or null while failProgressWindows is set.
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
+    int execDialog(QDialog& dialog) override;
 
     // Adds an answer for a coming box, after those already queued.
     void queueAnswer(int answer);
@@ -56,6 +91,12 @@ public:
     int queuedAnswerCount() const;
     // Every box asked so far, oldest first.
     QList<AskedMessageBox> askedBoxes() const;
+
+    // Adds an answer for a coming dialog, after those already queued.
+    void queueDialogAnswer(const DialogAnswer& answer);
+    int queuedDialogAnswerCount() const;
+    // Every dialog run so far, oldest first.
+    QList<AskedDialog> askedDialogs() const;
 
     // From now on, progress windows cannot be made (true) or can again (false).
     void failProgressWindows(bool fail);
@@ -77,6 +118,8 @@ private:
     mutable QMutex m_mutex;
     std::deque<int> m_answers;
     QList<AskedMessageBox> m_asked;
+    std::deque<DialogAnswer> m_dialogAnswers;
+    QList<AskedDialog> m_dialogs;
     bool m_failProgressWindows = false;
     std::shared_ptr<ProgressLog> m_progressLog;
 };

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+// The frame every prompt dialog of the shell shares: a title bar with the title and a close button
+// only (no context help), and a size fixed at what its layout needs.
+namespace DialogFrame {
+
+void applyTitleBar(QDialog& dialog);
+// Fixes the dialog's size at its layout's size hint, which follows later text changes.
+void fixSize(QDialog& dialog);
+
+} // namespace DialogFrame
