@@ -4,8 +4,6 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
-#include "engine/model/PlainAttributes.h"
-#include "engine/model/Property.h"
 
 namespace arvella {
 
@@ -55,14 +53,13 @@ qint64 ResponseWindow::center()
 }
 
 Response::Response(const QString& name)
-    : Element(name, QString(), element::response), m_attributes(std::make_unique<PlainAttributes>())
+    : PlainElement(name, QString(), element::response)
 {
     initialize();
 }
 
 Response::Response(Element* owner, const QString& text, int creationKind)
-    : Element(owner, text, creationKind, element::response),
-      m_attributes(std::make_unique<PlainAttributes>())
+    : PlainElement(owner, text, creationKind, element::response)
 {
     initialize();
 }
@@ -133,15 +130,7 @@ bool Response::setAttribute(AttributeCommand& command)
         setting = m_window->maximumCenter.get();
         break;
     default:
-        switch (m_attributes->apply(*this, command)) {
-        case PlainAttributes::Outcome::Applied:
-            return true;
-        case PlainAttributes::Outcome::Refused:
-            return false;
-        case PlainAttributes::Outcome::NotHandled:
-            break;
-        }
-        return Element::setAttribute(command);
+        return PlainElement::setAttribute(command);
     }
     // A window setting: an expression of milliseconds, evaluated when the window is used.
     const QString expression = text.trimmed();
@@ -151,22 +140,6 @@ bool Response::setAttribute(AttributeCommand& command)
     }
     setting->setText(expression);
     return true;
-}
-
-void Response::registerProperties()
-{
-    Element::registerProperties();
-    SchemaProperties::registerOn(*this);
-}
-
-bool Response::getProperty(Property& property, ExpressionValue& value)
-{
-    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
-}
-
-bool Response::setProperty(Property& property, const ExpressionValue& value)
-{
-    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/expressions/ExpressionSetting.h"
-#include "engine/model/Element.h"
-#include "engine/model/SchemaProperties.h"
+#include "engine/model/PlainElement.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,7 +10,6 @@
 
 namespace arvella {
 
-class PlainAttributes;
 
 // One adaptation rule of a response window (/rwinccondition, /rwdeccondition): when a block's
 // percentage reaches the rule, the window centre moves by the offset. Kept in script order.
@@ -64,8 +62,9 @@ public:
 // The response element: how a response is collected (a ResponseMode code of
 // engine/attributes/KeywordAttributes.h), the timeout and the response window. Events point at one (their
 // own or a declared one); the defaults element owns a built-in one named "response". Its
-// attributes and its run-time behaviour come with the devices subsystem.
-class Response : public Element
+// run-time behaviour comes with the devices subsystem; until then the attributes without a field
+// here are read as a plain element's (PlainElement), and it has the properties of its schema.
+class Response : public PlainElement
 {
 public:
     // A response element the script declares.
@@ -80,14 +79,6 @@ public:
     // /mode, /timeout and the response-window attributes into the response's own fields; the
     // others (/srsignal, /rwlatencymetric, the obsolete speech settings) through PlainAttributes.
     bool setAttribute(AttributeCommand& command) override;
-    // Until the classes of its types exist: every property and function of the type's schema (SchemaProperties): expressions that name
-    // them compile; a property keeps what is assigned to it. The classes of the types register
-    // their own instead.
-    void registerProperties() override;
-    bool getProperty(Property& property, ExpressionValue& value) override;
-    bool setProperty(Property& property, const ExpressionValue& value) override;
-    // What the attributes without a field of their own parsed into.
-    const PlainAttributes& attributes() const { return *m_attributes; }
 
     int responseMode() const { return m_responseMode; }
     void setResponseMode(int mode) { m_responseMode = mode; }
@@ -100,8 +91,6 @@ private:
     int m_responseMode = -1;
     std::unique_ptr<ExpressionSetting> m_timeout;
     std::unique_ptr<ResponseWindow> m_window;
-    std::unique_ptr<PlainAttributes> m_attributes;
-    SchemaProperties m_schemaProperties;
 };
 
 } // namespace arvella

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/model/Element.h"
-#include "engine/model/SchemaProperties.h"
+#include "engine/model/PlainElement.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -10,15 +9,16 @@
 
 namespace arvella {
 
-class PlainAttributes;
-
 // Base of the stimulus elements (clock, html, picture, port, shape, sound, systembeep, text, video,
 // xid): what sets and trial frames ask of the stimuli they hold. A frame draws its members, starts
 // them, erases them when a response interrupts the trial and tells them when they were shown.
 //
 // The base answers as a stimulus that shows nothing: every operation succeeds and changes nothing,
 // and nothing is playing. Each stimulus class overrides what it does.
-class Stimulus : public Element
+//
+// Until the stimulus classes exist, the base is a plain element of its type (PlainElement): its
+// attributes are read by their parsers and it has the properties and functions of its schema.
+class Stimulus : public PlainElement
 {
 public:
     // A stimulus the script declares.
@@ -30,17 +30,6 @@ public:
     // ---- Element
     // True: sets and frames treat the element as a stimulus.
     bool isStimulus() const override;
-    // Reads every attribute of the stimulus's type with its parser (PlainAttributes) until the
-    // stimulus classes read them into their own fields.
-    bool setAttribute(AttributeCommand& command) override;
-    // Until the classes of its types exist: every property and function of the type's schema (SchemaProperties): expressions that name
-    // them compile; a property keeps what is assigned to it. The classes of the types register
-    // their own instead.
-    void registerProperties() override;
-    bool getProperty(Property& property, ExpressionValue& value) override;
-    bool setProperty(Property& property, const ExpressionValue& value) override;
-    // What the attributes parsed into.
-    const PlainAttributes& attributes() const { return *m_attributes; }
 
     // ---- What frames ask of a stimulus
     // Draws the stimulus for the coming frame (a visual one into the frame being prepared, a sound
@@ -85,10 +74,6 @@ public:
     // The element as a stimulus: the element when it is one (isStimulus and of this class), else
     // null (also for null).
     static Stimulus* fromElement(Element* element);
-
-private:
-    std::unique_ptr<PlainAttributes> m_attributes;
-    SchemaProperties m_schemaProperties;
 };
 
 } // namespace arvella
