@@ -6,6 +6,7 @@
 #include "engine/expressions/BuiltInCallbacks.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
+#include "engine/script/Script.h"
 #include "engine/selection/Selector.h"
 #include "engine/stimuli/IItemTexts.h"
 #include "engine/stimuli/Stimulus.h"
@@ -37,22 +38,11 @@ struct ItemTarget
     Element* element = nullptr;
 };
 
+// Every stimulus type but clock, which shows the time rather than items.
 bool isStimulusWithItems(ElementTypeCode type)
 {
-    switch (type) {
-    case element::html:
-    case element::picture:
-    case element::port:
-    case element::shape:
-    case element::sound:
-    case element::systembeep:
-    case element::text:
-    case element::video:
-    case element::xid:
-        return true;
-    default:
-        return false;
-    }
+    ElementFamily family;
+    return type != element::clock && elementFamilyOfType(type, family) && family == ElementFamily::Stimuli;
 }
 
 // Finds the target; 16 for a value or element type that names none, 14 for a selector reference

@@ -37,19 +37,8 @@ constexpr int NoParser = -2;
 
 bool isSurveyItem(ElementTypeCode type)
 {
-    switch (type) {
-    case element::caption:
-    case element::checkboxes:
-    case element::dropdown:
-    case element::image:
-    case element::listbox:
-    case element::radiobuttons:
-    case element::slider:
-    case element::textbox:
-        return true;
-    default:
-        return false;
-    }
+    ElementFamily family;
+    return elementFamilyOfType(type, family) && family == ElementFamily::SurveyItems;
 }
 
 // The highest event number the value of an event list names: the numbers before each "=" of the
