@@ -9,7 +9,7 @@ namespace arvella {
 class Element;
 
 // One /responsetrial of a trial: after a response that matches the values, this trial runs next.
-// The trial appends the rule before parsing it, so a refused value leaves a rule without trial.
+// A refused value leaves the rule without trial: the owner keeps only rules that name one.
 class ResponseTrialRule
 {
 public:

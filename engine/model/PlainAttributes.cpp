@@ -492,17 +492,21 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
     case attr::validresponse:
         return applyResponseValues(element, code, text);
     case attr::responsetrial: {
-        // The rule joins the trial's list before its value is read.
-        PlainAttributeValue& value = record(type, code);
-        value.responseTrials.push_back(std::make_unique<ResponseTrialRule>(&element));
-        return element.parseResponseTrial(text, *value.responseTrials.back(), inputDevice(element));
+        // Only a rule that names its trial is kept: a refused value leaves nothing for the run to
+        // follow.
+        auto rule = std::make_unique<ResponseTrialRule>(&element);
+        const int result = element.parseResponseTrial(text, *rule, inputDevice(element));
+        if (result >= 0 && rule->trial)
+            record(type, code).responseTrials.push_back(std::move(rule));
+        return result;
     }
     case attr::responsemessage: {
-        // The feedback joins the trial's list once its value is read.
+        // Likewise only feedback that names its stimulus.
         auto feedback = std::make_unique<ResponseFeedback>(&element);
         const int result =
             element.parseResponseMessage(text, *feedback, inputDevice(element), frameInterval());
-        record(type, code).feedback.push_back(std::move(feedback));
+        if (result >= 0 && feedback->stimulus)
+            record(type, code).feedback.push_back(std::move(feedback));
         return result;
     }
     case attr::correctmessage:

@@ -77,7 +77,8 @@ struct PlainAttributeValue
     QMap<int, QString> scalePoints;
     // Background stimuli of a block.
     QList<Element*> elements;
-    // Every /responsetrial and /responsemessage appends one.
+    // Each /responsetrial and /responsemessage that names its trial (stimulus) appends one; a
+    // refused value appends nothing.
     std::vector<std::unique_ptr<ResponseTrialRule>> responseTrials;
     std::vector<std::unique_ptr<ResponseFeedback>> feedback;
     std::unique_ptr<InputMaskList> masks;

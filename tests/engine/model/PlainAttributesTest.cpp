@@ -3,6 +3,7 @@
 
 #include "engine/attributes/EventList.h"
 #include "engine/attributes/ResponseFeedback.h"
+#include "engine/attributes/ResponseTrialRule.h"
 #include "engine/display/ARFont.h"
 #include "engine/expressions/ARExtent.h"
 #include "engine/expressions/ColorSetting.h"
@@ -235,6 +236,22 @@ TEST_F(PlainAttributesTest, SubjectGroupsOfAnExptAreWhatGroupAssignmentReads)
     EXPECT_TRUE(open->subjectGroups()->includesAssignedGroup());
     Element* block = script->adoptElement(createPlainElement(element::block, QStringLiteral("b")));
     EXPECT_EQ(block->subjectGroups(), nullptr);
+}
+
+TEST_F(PlainAttributesTest, RefusedResponseRulesLeaveNoRecordWithoutTarget)
+{
+    // A rule or a feedback record is kept only with the trial or stimulus it names, so nothing
+    // the run walks lacks its target.
+    Element* trial = build(element::trial,
+                           "/responsetrial = (\"a\", t) /responsetrial = (\"b\", nosuchtrial) "
+                           "/responsemessage = (\"a\", txt, 100) /responsemessage = (\"b\", nosuchstimulus, 100)");
+    const PlainAttributeValue& rules = valueOf(*trial, attr::responsetrial);
+    ASSERT_EQ(rules.responseTrials.size(), 1u);
+    EXPECT_NE(rules.responseTrials.front()->trial, nullptr);
+    const PlainAttributeValue& feedback = valueOf(*trial, attr::responsemessage);
+    ASSERT_EQ(feedback.feedback.size(), 1u);
+    EXPECT_NE(feedback.feedback.front()->stimulus, nullptr);
+    EXPECT_EQ(messagesOf(*trial).size(), 2) << messagesOf(*trial).join(u'|').toStdString();
 }
 
 TEST_F(PlainAttributesTest, FactoryMakesTheBaseEachTypeNeeds)
