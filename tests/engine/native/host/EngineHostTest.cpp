@@ -62,11 +62,14 @@ QByteArray pngPicture()
     return bytes;
 }
 
+// Scripts that build today, while the event elements run nothing yet.
 const char* const HelloScript = "<text greeting>\n/items = (\"Hello!\")\n</text>\n\n"
-                                "<trial hello>\n/stimulustimes = [0 = greeting]\n/validresponse = (\" \")\n</trial>\n\n"
-                                "<block main>\n/trials = [1 = hello]\n</block>\n";
+                                "<trial hello>\n/validresponse = (\" \")\n</trial>\n\n"
+                                "<block main>\n</block>\n";
 const char* const StimulusScript = "<text greeting>\n/items = (\"Hello!\")\n</text>\n";
-const char* const BrokenScript = "<text greeting>\n/items = (\"Hello!\")\n/nonsense = 1\n</text>\n";
+// An element defined twice: an error of the build.
+const char* const BrokenScript = "<text greeting>\n/items = (\"Hello!\")\n</text>\n"
+                                 "<text greeting>\n/items = (\"Again!\")\n</text>\n";
 
 class EngineHostTest : public ::testing::Test
 {
@@ -137,6 +140,15 @@ protected:
         return false;
     }
 
+    // What the host received, one message a line, for failure output.
+    static QString messagesText()
+    {
+        QString text;
+        for (const Notified& entry : g_notified)
+            text += entry.message.kindName() + QStringLiteral(": ") + entry.message.text() + QLatin1Char('\n');
+        return text;
+    }
+
     // Nothing of a run is left once the call returned.
     static void expectNoRunLeft()
     {
@@ -183,7 +195,8 @@ TEST_F(EngineHostTest, ScriptsBuildRunAndEndWithTheResultOfTheirErrors)
         SCOPED_TRACE(entry.name);
         g_notified.clear();
         const QString before = logText();
-        EXPECT_EQ(run(QString::fromLatin1(entry.name), QString::fromLatin1(entry.text)), entry.result);
+        EXPECT_EQ(run(QString::fromLatin1(entry.name), QString::fromLatin1(entry.text)), entry.result)
+            << messagesText().toStdString();
         expectNoRunLeft();
         const QString added = logText().mid(before.size());
         if (*entry.logged != 0) {
@@ -198,7 +211,7 @@ TEST_F(EngineHostTest, ScriptsBuildRunAndEndWithTheResultOfTheirErrors)
 TEST_F(EngineHostTest, BuildErrorsReachTheHostBeforeTheCallReturns)
 {
     EXPECT_FALSE(run(QStringLiteral("broken.arx"), QString::fromLatin1(BrokenScript)));
-    EXPECT_TRUE(notified(RuntimeMessageKind::ScriptError, QStringLiteral("nonsense")));
+    EXPECT_TRUE(notified(RuntimeMessageKind::ScriptError, QStringLiteral("defined more than once")));
     // Every message came while the run was in progress, in the run's mode.
     ASSERT_FALSE(g_notified.empty());
     for (const Notified& entry : g_notified) {
@@ -353,7 +366,7 @@ TEST_F(EngineHostTest, WithoutAHostCallbackTheEngineKeepsTheErrors)
     EXPECT_FALSE(run(QStringLiteral("broken.arx"), QString::fromLatin1(BrokenScript)));
     const QStringList errors = notifiedErrorTexts().mid(before);
     ASSERT_FALSE(errors.isEmpty());
-    EXPECT_TRUE(errors.join(QString()).contains(QStringLiteral("nonsense")));
+    EXPECT_TRUE(errors.join(QString()).contains(QStringLiteral("defined more than once")));
 }
 
 } // namespace
