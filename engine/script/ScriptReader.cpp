@@ -79,8 +79,11 @@ bool readPlainScript(QString& text, const QString& path, const QString& suffix, 
     QString decoded;
     const int order = isCurrentExtension(suffix) ? DecodeOrder::Utf8 : DecodeOrder::LocaleUtf8ThenAll;
     if (!decodeText(bytes, decoded, order)) {
-        notifyExecutionError(QStringLiteral("Could not find a valid encoding for: '%1'."), path);
-        return false;
+        // A warning, and the script is read as empty: the build that follows has nothing to build
+        // and says so, so the run still fails.
+        notifyScriptWarning(QStringLiteral("Could not find a valid encoding for: '%1'.").arg(path));
+        text.clear();
+        return true;
     }
     text = decoded;
     return true;

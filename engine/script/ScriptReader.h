@@ -18,9 +18,10 @@ namespace arvella {
 // Every failure is sent as an execution error and answered with false, text unchanged:
 // "File not found. Please verify that the file path '%1' is correct." (encrypted, unreadable),
 // "Unable to open file '%1'. %2" (plain, unreadable, with the failure's detail),
-// "Failed to read '%1'. The file is empty." (encrypted, no text at all),
-// "Failed to read '%1'. The password is incorrect." and
-// "Could not find a valid encoding for: '%1'.". The password never appears in a message.
+// "Failed to read '%1'. The file is empty." (encrypted, no text at all) and
+// "Failed to read '%1'. The password is incorrect.". A plain script that no encoding reads is a
+// script warning, "Could not find a valid encoding for: '%1'.", answered with true and an empty
+// text. The password never appears in a message.
 bool readScript(QString& text, const QString& path, const QString& password, const QString& ftpUser = QString(),
                 const QString& ftpPassword = QString());
 

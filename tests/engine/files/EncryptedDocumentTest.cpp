@@ -260,7 +260,6 @@ TEST_F(ReadScript, FailuresAreReportedAndLeaveTheTextAlone)
          "secret", "Failed to read '%1'. The file is empty."},
         {"missing.arxc", QByteArray(), false, "secret",
          "File not found. Please verify that the file path '%1' is correct."},
-        {"not-utf8.arx", "<trial t1>\xff\xfe</trial>", true, QString(), "Could not find a valid encoding for: '%1'."},
         {"missing.arx", QByteArray(), false, QString(), "Unable to open file '%1'. "},
     };
     for (const Case& c : cases) {
@@ -299,6 +298,20 @@ TEST_F(ReadScript, PlainScriptsAreDecodedByTheirFormat)
         EXPECT_EQ(text, c.expected);
     }
     EXPECT_TRUE(g_messages.empty());
+}
+
+// A current-format script that is not UTF-8 is read as empty after a warning: the build that
+// follows finds nothing to build, so the run still fails, but the reader itself succeeds.
+TEST_F(ReadScript, AnUndecodableScriptIsReadAsEmptyAfterAWarning)
+{
+    g_messages.clear();
+    const QString path = write("not-utf8.arx", "<trial t1>\xff\xfe</trial>");
+    QString text = QStringLiteral("unchanged");
+    EXPECT_TRUE(readScript(text, path, QString()));
+    EXPECT_TRUE(text.isEmpty());
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages.front().kind(), RuntimeMessageKind::ScriptWarning);
+    EXPECT_EQ(g_messages.front().text(), QStringLiteral("Could not find a valid encoding for: '%1'.").arg(path));
 }
 
 // A host other than the desktop shell hands the password over encrypted with the host key.
