@@ -56,7 +56,7 @@ QString verticalBlankModeName(qint32 mode)
 }
 
 GraphicsBase::GraphicsBase(RunContext& context, const QString& rendererName)
-    : m_rendererName(rendererName), m_objectName(DisplayObjectName), m_context(context)
+    : ScriptObject(DisplayObjectName), m_rendererName(rendererName), m_context(context)
 {
     g_display = this;
     m_context.setExtentConverter(this);
@@ -115,46 +115,6 @@ bool GraphicsBase::setProperty(Property&, const ExpressionValue&)
 qint32 GraphicsBase::callFunction(FunctionCode, const ExpressionValueList&, ExpressionValue&)
 {
     return 3;
-}
-
-QString GraphicsBase::name() const
-{
-    return m_objectName;
-}
-
-QString GraphicsBase::qualifiedName() const
-{
-    return m_objectName;
-}
-
-QString GraphicsBase::baseName() const
-{
-    return m_objectName;
-}
-
-QString GraphicsBase::typeName() const
-{
-    return m_objectName;
-}
-
-ElementTypeCode GraphicsBase::elementType() const
-{
-    return -1;
-}
-
-bool GraphicsBase::isImplicit() const
-{
-    return false;
-}
-
-bool GraphicsBase::isElement() const
-{
-    return false;
-}
-
-bool GraphicsBase::isNamed() const
-{
-    return false;
 }
 
 void GraphicsBase::registerProperties()

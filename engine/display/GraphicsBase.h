@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/expressions/ExpressionSetting.h"
-#include "engine/model/PropertyBag.h"
+#include "engine/model/ScriptObject.h"
 
 #include <QList>
 #include <QPoint>
@@ -62,7 +62,7 @@ inline constexpr qint32 Triangle = 2; // apex at the top centre
 // converter of its run context, the destructor clears both; the context must outlive the display.
 // All operations run on the GUI thread; the renderer's drawing and presenting also run under its
 // re-entrant lock (lock / unlock, GraphicsLocker).
-class GraphicsBase : public PropertyBag, public ExtentConverter
+class GraphicsBase : public ScriptObject, public ExtentConverter
 {
 public:
     // Every setting reference null, every rectangle, size and flag 0, the object name "display";
@@ -81,14 +81,6 @@ public:
     bool setProperty(Property& property, const ExpressionValue& value) override;
     qint32 callFunction(FunctionCode code, const ExpressionValueList& arguments,
                         ExpressionValue& result) override;
-    QString name() const override;
-    QString qualifiedName() const override;
-    QString baseName() const override;
-    QString typeName() const override;
-    ElementTypeCode elementType() const override;
-    bool isImplicit() const override;
-    bool isElement() const override;
-    bool isNamed() const override;
     // height, width, refreshrate, refreshinterval, colordepth, canvaswidth, canvasheight, all
     // read-only, in that order.
     void registerProperties() override;
@@ -306,7 +298,6 @@ protected:
     quint32 m_refreshRate = 0;
     quint32 m_colorDepth = 0;
     QString m_rendererName;
-    QString m_objectName;
     bool m_smoothing = false;
     qint32 m_bidirectional = -1;
 

@@ -41,7 +41,7 @@ QString osKeyword(qint32 osCode)
     return QString::fromLatin1(OsKeywords[osCode]);
 }
 
-ComputerBase::ComputerBase() : m_objectName(ComputerObjectName)
+ComputerBase::ComputerBase() : ScriptObject(ComputerObjectName)
 {
     g_computer = this;
     ComputerBase::registerProperties();
@@ -109,36 +109,6 @@ bool ComputerBase::getProperty(Property& property, ExpressionValue& value)
 }
 
 bool ComputerBase::setProperty(Property&, const ExpressionValue&)
-{
-    return false;
-}
-
-QString ComputerBase::name() const
-{
-    return m_objectName;
-}
-
-QString ComputerBase::qualifiedName() const
-{
-    return m_objectName;
-}
-
-QString ComputerBase::baseName() const
-{
-    return m_objectName;
-}
-
-QString ComputerBase::typeName() const
-{
-    return m_objectName;
-}
-
-ElementTypeCode ComputerBase::elementType() const
-{
-    return -1;
-}
-
-bool ComputerBase::isNamed() const
 {
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/host/Logger.h"
-#include "engine/model/PropertyBag.h"
+#include "engine/model/ScriptObject.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,7 +47,7 @@ inline constexpr char ComputerPlatformName[] = "linux";
 // One computer exists at a time: the constructor makes it the process-wide computer, the
 // destructor clears that. It outlives scripts; each new script has it register its properties
 // again, since the script before emptied the registries.
-class ComputerBase : public PropertyBag
+class ComputerBase : public ScriptObject
 {
 public:
     // Every text and list empty, osCode -1, numbers 0; registers the properties of this class.
@@ -63,12 +63,6 @@ public:
     // countrycode, and macaddress / ipaddress with an index from 1 to the list's size.
     bool getProperty(Property& property, ExpressionValue& value) override;
     bool setProperty(Property& property, const ExpressionValue& value) override;
-    QString name() const override;
-    QString qualifiedName() const override;
-    QString baseName() const override;
-    QString typeName() const override;
-    ElementTypeCode elementType() const override;
-    bool isNamed() const override;
     // The twelve read-only properties above, in that order; those registered already stay.
     void registerProperties() override;
 
@@ -123,7 +117,6 @@ protected:
     QString m_firstMacAddress;
     // osVersionName, once built.
     QString m_osName;
-    QString m_objectName;
 };
 
 } // namespace arvella

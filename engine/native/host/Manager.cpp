@@ -60,7 +60,7 @@ void restoreArrowCursor(RunWindow* window)
 
 } // namespace
 
-Manager::Manager(RunContext& context) : m_context(context)
+Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(context)
 {
     g_currentManager = this;
     registerProperties();
@@ -500,46 +500,6 @@ bool Manager::getProperty(Property& property, ExpressionValue& value)
 }
 
 bool Manager::setProperty(Property&, const ExpressionValue&)
-{
-    return false;
-}
-
-QString Manager::name() const
-{
-    return ObjectName;
-}
-
-QString Manager::qualifiedName() const
-{
-    return ObjectName;
-}
-
-QString Manager::baseName() const
-{
-    return ObjectName;
-}
-
-QString Manager::typeName() const
-{
-    return ObjectName;
-}
-
-ElementTypeCode Manager::elementType() const
-{
-    return -1;
-}
-
-bool Manager::isImplicit() const
-{
-    return false;
-}
-
-bool Manager::isElement() const
-{
-    return false;
-}
-
-bool Manager::isNamed() const
 {
     return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/model/PropertyBag.h"
+#include "engine/model/ScriptObject.h"
 #include "engine/native/host/Stopwatch.h"
 
 #include <map>
@@ -42,7 +42,7 @@ struct PortSetting;
 // plain element of its type) is passed over.
 //
 // GUI thread only.
-class Manager final : public PropertyBag
+class Manager final : public ScriptObject
 {
 public:
     // Becomes the current manager; the logger forgets a previous run's script information.
@@ -116,14 +116,6 @@ public:
     bool getProperty(Property& property, ExpressionValue& value) override;
     // Every property is read-only: false.
     bool setProperty(Property& property, const ExpressionValue& value) override;
-    QString name() const override;
-    QString qualifiedName() const override;
-    QString baseName() const override;
-    QString typeName() const override;
-    ElementTypeCode elementType() const override;
-    bool isImplicit() const override;
-    bool isElement() const override;
-    bool isNamed() const override;
     // version, releasedate and applicationmode, read-only.
     void registerProperties() override;
 
