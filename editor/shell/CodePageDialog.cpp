@@ -25,13 +25,8 @@ CodePageDialog::CodePageDialog(const QList<arvella::TextEncoding>& encodings, QW
     m_comboBox = new QComboBox(this);
     m_comboBox->setObjectName(QStringLiteral("codepageComboBox"));
     layout->addWidget(m_comboBox);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    layout->addWidget(buttons);
+    QDialogButtonBox* buttons = DialogFrame::addOkCancelButtons(*this, *layout);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     for (const arvella::TextEncoding& encoding : m_encodings)
         m_comboBox->addItem(encoding.displayName());

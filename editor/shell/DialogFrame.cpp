@@ -1,6 +1,8 @@
 #include "editor/shell/DialogFrame.h"
 
-#include <QLayout>
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
 
 namespace DialogFrame {
 
@@ -14,6 +16,17 @@ void fixSize(QDialog& dialog)
     if (QLayout* layout = dialog.layout())
         layout->setSizeConstraint(QLayout::SetFixedSize);
     dialog.resize(dialog.sizeHint());
+}
+
+QDialogButtonBox* addOkCancelButtons(QDialog& dialog, QBoxLayout& layout)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
+    layout.addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace DialogFrame

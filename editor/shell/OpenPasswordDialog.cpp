@@ -42,13 +42,8 @@ OpenPasswordDialog::OpenPasswordDialog(const QString& fileName, QWidget* parent)
     m_defaultCheckBox->setObjectName(QStringLiteral("defaultPassCheckBox"));
     layout->addWidget(m_defaultCheckBox);
     layout->addSpacing(8);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    layout->addWidget(buttons);
+    QDialogButtonBox* buttons = DialogFrame::addOkCancelButtons(*this, *layout);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     connect(m_defaultCheckBox, &QCheckBox::toggled, this, &OpenPasswordDialog::onDefaultPassCheckBoxToggled);
     if (!fileName.isEmpty())

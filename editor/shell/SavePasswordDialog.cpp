@@ -52,13 +52,8 @@ SavePasswordDialog::SavePasswordDialog(QWidget* parent) : QDialog(parent)
     form->addRow(confirmLabel, m_confirmEdit);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(QStringLiteral("buttonBox"));
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
-    layout->addWidget(buttons);
+    QDialogButtonBox* buttons = DialogFrame::addOkCancelButtons(*this, *layout);
     connect(buttons, &QDialogButtonBox::accepted, this, &SavePasswordDialog::onAccept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     DialogFrame::fixSize(*this);
 }
 
