@@ -565,9 +565,16 @@ int Element::reportCollectedMessages()
 
 // ---- State -------------------------------------------------------------------------------------
 
-Property* Element::findProperty(const QString& name) const
+Property* Element::findProperty(const QString& name)
 {
-    return ownProperty(name);
+    if (Property* property = ownProperty(name))
+        return property;
+    return propertyOnDemand(name);
+}
+
+Property* Element::propertyOnDemand(const QString&)
+{
+    return nullptr;
 }
 
 void Element::addToList(Element* element)

@@ -149,8 +149,12 @@ public:
     int reportCollectedMessages();
 
     // ---- State
-    // The element's own property under the simple name (any case), or null.
-    Property* findProperty(const QString& name) const;
+    // The element's own property under the simple name (any case), registering it first when the
+    // element provides it on demand (propertyOnDemand); null when it has none.
+    Property* findProperty(const QString& name);
+    // A property that the element registers only when it is first named (the plain elements'
+    // schema properties, which most scripts never name); null, Element's answer, for none.
+    virtual Property* propertyOnDemand(const QString& name);
     // Adds an element that this element's expressions name, once.
     void addToList(Element* element);
     const QList<Element*>& referencedElements() const { return m_referencedElements; }

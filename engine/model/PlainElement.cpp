@@ -54,6 +54,11 @@ bool PlainElement::getProperty(Property& property, ExpressionValue& value)
     return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
 }
 
+Property* PlainElement::propertyOnDemand(const QString& name)
+{
+    return SchemaProperties::provide(*this, name);
+}
+
 bool PlainElement::setProperty(Property& property, const ExpressionValue& value)
 {
     return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);

@@ -47,12 +47,6 @@ bool listsProperty(ElementTypeCode type, PropertyCode code)
     return elementSchema(type).hasProperty(code) || (isEventType(type) && isStatisticsProperty(code));
 }
 
-void addWritableProperty(Element& element, PropertyCode code)
-{
-    if (!element.ownProperty(propertyKeyword(code)))
-        element.addProperty(code, false, -1, -1);
-}
-
 } // namespace
 
 void SchemaProperties::registerOn(Element& element)
@@ -61,16 +55,20 @@ void SchemaProperties::registerOn(Element& element)
     if (type < 0 || type >= ElementTypeCount)
         return;
     const ElementSchema& schema = elementSchema(type);
-    for (const PropertyCode* code = schema.properties; *code >= 0; ++code)
-        addWritableProperty(element, *code);
-    if (isEventType(type)) {
-        for (PropertyCode code : statisticsPropertyCodes())
-            addWritableProperty(element, code);
-    }
     for (const FunctionCode* code = schema.functions; *code >= 0; ++code) {
         if (!element.ownFunction(functionKeyword(*code)))
             element.addFunction(std::make_unique<Function>(&element, *code));
     }
+}
+
+Property* SchemaProperties::provide(Element& element, const QString& name)
+{
+    const PropertyCode code = lookupKeyword(name, PropertyKeywords, PropertyCount);
+    if (code < 0 || !listsProperty(element.elementType(), code))
+        return nullptr;
+    if (Property* property = element.ownProperty(name))
+        return property;
+    return element.addProperty(code, false, -1, -1);
 }
 
 bool SchemaProperties::get(ElementTypeCode type, PropertyCode code, ExpressionValue& value) const

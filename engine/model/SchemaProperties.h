@@ -4,10 +4,12 @@
 #include "engine/language/KeywordLookup.h"
 
 #include <QMap>
+#include <QString>
 
 namespace arvella {
 
 class Element;
+class Property;
 
 // The script properties and functions of an element whose own class is not part of the engine
 // yet (a plain element, the stimulus and response bases): every property and function its type's
@@ -18,9 +20,13 @@ class Element;
 class SchemaProperties
 {
 public:
-    // Registers on the element each property and function of its type's schema that it has not
-    // registered itself. Properties are writable.
+    // Registers on the element each function of its type's schema that it has not registered
+    // itself. The properties are many and most scripts name few of them: each is registered when
+    // it is first named (provide).
     static void registerOn(Element& element);
+    // The element's property of the simple name (any case) when its type's schema lists it,
+    // registered now (writable) if it was not yet; null for a name the schema does not list.
+    static Property* provide(Element& element, const QString& name);
 
     // The value of a schema property of the element's type: true with the value last assigned,
     // or the empty value; false for a code the schema does not list.

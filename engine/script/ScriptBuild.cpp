@@ -411,10 +411,24 @@ Property* Script::findProperty(const QString& qualifiedName, Element* context) c
                                         + lower.mid(second);
                 if (Property* property = m_properties.find(rebuilt))
                     return property;
+                if (Property* property = propertyOnDemand(rebuilt))
+                    return property;
             }
         }
     }
+    if (Property* property = propertyOnDemand(lower))
+        return property;
     return context ? context->findProperty(lower) : nullptr;
+}
+
+Property* Script::propertyOnDemand(const QString& qualifiedName) const
+{
+    // "type.name.property" or "type.property": the element's qualified name before the last dot.
+    const qsizetype dot = qualifiedName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    Element* owner = m_lookupMap.value(qualifiedName.left(dot), nullptr);
+    return owner ? owner->propertyOnDemand(qualifiedName.mid(dot + 1)) : nullptr;
 }
 
 Function* Script::lookupQualifiedName(const QString& qualifiedName, Element* context) const
