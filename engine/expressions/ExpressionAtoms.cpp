@@ -248,7 +248,7 @@ Function* lookupQualifiedName(const Script* script, const QString& qualifiedName
 {
     if (!script) {
         const QString lower = qualifiedName.toLower();
-        return context && !lower.isEmpty() ? context->ownFunction(lower) : nullptr;
+        return context && !lower.isEmpty() ? context->findFunction(lower) : nullptr;
     }
     return script->lookupQualifiedName(qualifiedName, context);
 }

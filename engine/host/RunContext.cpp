@@ -8,10 +8,26 @@ RunContext::RunContext() = default;
 
 RunContext::~RunContext() = default;
 
+namespace {
+
+std::atomic<RunContext*> g_standIn{nullptr};
+
+} // namespace
+
 RunContext* RunContext::current()
 {
     Script* script = Script::current();
-    return script != nullptr ? &script->runContext() : nullptr;
+    return script != nullptr ? &script->runContext() : g_standIn.load();
+}
+
+void RunContext::setStandIn(RunContext* context)
+{
+    g_standIn.store(context);
+}
+
+RunContext* RunContext::standIn()
+{
+    return g_standIn.load();
 }
 
 void RunContext::dispatch(const RuntimeMessage& message) const

@@ -32,7 +32,8 @@ class Script;
 // an object that installs itself (the display) takes itself out again when it goes away; the pump
 // the run window installs keeps working without the window. The stop flags and the batch run are
 // the context's own.
-// A message sent while no script exists reaches no context (see dispatchMessage).
+// A message sent while no script exists reaches no context (see dispatchMessage), unless the host
+// installed a stand-in context for the length of one of its calls (setStandIn).
 //
 // Threads: the notify callback and the message log are read atomically, since messages may be
 // sent from any thread. Everything else is set and read on the run thread (the GUI thread), and
@@ -62,8 +63,16 @@ public:
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
-    // The context of the current script, or null while no script exists. Observing.
+    // The context of the current script; while no script exists, the stand-in context (see
+    // setStandIn), else null. Observing.
     static RunContext* current();
+    // The context that messages reach while no script exists: the engine host installs its own
+    // for the length of each of its calls, so that what is reported before the run's script is
+    // made (a script file that cannot be read) or after it is gone reaches the host as every
+    // other message does. Null (the default) restores the rule that such messages reach no
+    // context. Observing; GUI thread.
+    static void setStandIn(RunContext* context);
+    static RunContext* standIn();
 
     // ---- Messages
     // The host's receiver of every message, called synchronously on the sending thread.

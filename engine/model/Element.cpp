@@ -577,6 +577,18 @@ Property* Element::propertyOnDemand(const QString&)
     return nullptr;
 }
 
+Function* Element::findFunction(const QString& name)
+{
+    if (Function* function = ownFunction(name))
+        return function;
+    return functionOnDemand(name);
+}
+
+Function* Element::functionOnDemand(const QString&)
+{
+    return nullptr;
+}
+
 void Element::addToList(Element* element)
 {
     if (!m_referencedElements.contains(element))

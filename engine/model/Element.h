@@ -155,6 +155,12 @@ public:
     // A property that the element registers only when it is first named (the plain elements'
     // schema properties, which most scripts never name); null, Element's answer, for none.
     virtual Property* propertyOnDemand(const QString& name);
+    // The element's own function under the simple name, registering it first when the element
+    // provides it on demand (functionOnDemand); null when it has none.
+    Function* findFunction(const QString& name);
+    // A function that the element registers only when it is first named; null, Element's answer,
+    // for none.
+    virtual Function* functionOnDemand(const QString& name);
     // Adds an element that this element's expressions name, once.
     void addToList(Element* element);
     const QList<Element*>& referencedElements() const { return m_referencedElements; }

@@ -43,10 +43,9 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
     return makeElement<PlainElement>(name, QString(), type);
 }
 
-void PlainElement::registerProperties()
+Function* PlainElement::functionOnDemand(const QString& name)
 {
-    Element::registerProperties();
-    SchemaProperties::registerOn(*this);
+    return SchemaProperties::provideFunction(*this, name);
 }
 
 bool PlainElement::getProperty(Property& property, ExpressionValue& value)

@@ -22,13 +22,13 @@ public:
     // Reads the attribute with the parser its type uses; the ones its type has none for go to
     // Element, which reports them.
     bool setAttribute(AttributeCommand& command) override;
-    // Every property and function of the type's schema (SchemaProperties; a property is registered
-    // when it is first named): expressions that name them compile; a property keeps what is
-    // assigned to it. The classes of the types register their own instead.
-    void registerProperties() override;
+    // Every property and function of the type's schema (SchemaProperties; each is registered when
+    // it is first named): expressions that name them compile; a property keeps what is assigned
+    // to it. The classes of the types register their own instead.
     bool getProperty(Property& property, ExpressionValue& value) override;
     bool setProperty(Property& property, const ExpressionValue& value) override;
     Property* propertyOnDemand(const QString& name) override;
+    Function* functionOnDemand(const QString& name) override;
     // The groups of /subjects and /groupassignment for the types that take them (expt, batch);
     // null for the others.
     SubjectGroups* subjectGroups() override;

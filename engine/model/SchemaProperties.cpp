@@ -49,16 +49,22 @@ bool listsProperty(ElementTypeCode type, PropertyCode code)
 
 } // namespace
 
-void SchemaProperties::registerOn(Element& element)
+Function* SchemaProperties::provideFunction(Element& element, const QString& name)
 {
     const ElementTypeCode type = element.elementType();
     if (type < 0 || type >= ElementTypeCount)
-        return;
-    const ElementSchema& schema = elementSchema(type);
-    for (const FunctionCode* code = schema.functions; *code >= 0; ++code) {
-        if (!element.ownFunction(functionKeyword(*code)))
-            element.addFunction(std::make_unique<Function>(&element, *code));
+        return nullptr;
+    const FunctionCode code = lookupKeyword(name, FunctionKeywords, FunctionCount);
+    if (code < 0)
+        return nullptr;
+    for (const FunctionCode* listed = elementSchema(type).functions; *listed >= 0; ++listed) {
+        if (*listed != code)
+            continue;
+        if (Function* function = element.ownFunction(name))
+            return function;
+        return element.addFunction(std::make_unique<Function>(&element, code));
     }
+    return nullptr;
 }
 
 Property* SchemaProperties::provide(Element& element, const QString& name)

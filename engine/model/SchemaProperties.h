@@ -9,21 +9,25 @@
 namespace arvella {
 
 class Element;
+class Function;
 class Property;
 
 // The script properties and functions of an element whose own class is not part of the engine
 // yet (a plain element, the stimulus and response bases): every property and function its type's
 // schema lists exists, so that expressions naming them compile and the build reports nothing the
 // finished class would not. A property holds what was last assigned to it (the empty value until
-// then); an event type also has the response statistics every event keeps; a function answers 3 ("Item not found."), as the base of every bag does. The element
-// classes that come later register their properties with their own access and meaning.
+// then); an event type also has the response statistics every event keeps; a function answers 3
+// ("Item not found."), as the base of every bag does. The element classes that come later register
+// their properties with their own access and meaning.
 class SchemaProperties
 {
 public:
-    // Registers on the element each function of its type's schema that it has not registered
-    // itself. The properties are many and most scripts name few of them: each is registered when
-    // it is first named (provide).
-    static void registerOn(Element& element);
+    // The properties and functions are many and most scripts name few of them: each is registered
+    // on the element when it is first named.
+    //
+    // The element's function of the simple name (any case) when its type's schema lists it,
+    // registered now if it was not yet; null for a name the schema does not list.
+    static Function* provideFunction(Element& element, const QString& name);
     // The element's property of the simple name (any case) when its type's schema lists it,
     // registered now (writable) if it was not yet; null for a name the schema does not list.
     static Property* provide(Element& element, const QString& name);

@@ -371,6 +371,8 @@ private:
     // The property of an element that registers it when first named (Element::propertyOnDemand),
     // by the lower-cased qualified name; null when no element provides it.
     Property* propertyOnDemand(const QString& qualifiedName) const;
+    // The same for an element's function (Element::functionOnDemand).
+    Function* functionOnDemand(const QString& qualifiedName) const;
     // The built-in functions, once per script.
     void registerFunctionsOnce();
     // The built-in element of a declared-once type, its flag set; null (a duplicate) when the flag

@@ -438,7 +438,18 @@ Function* Script::lookupQualifiedName(const QString& qualifiedName, Element* con
         return nullptr;
     if (Function* function = m_functions.find(lower))
         return function;
-    return context ? context->ownFunction(lower) : nullptr;
+    if (Function* function = functionOnDemand(lower))
+        return function;
+    return context ? context->findFunction(lower) : nullptr;
+}
+
+Function* Script::functionOnDemand(const QString& qualifiedName) const
+{
+    const qsizetype dot = qualifiedName.lastIndexOf(u'.');
+    if (dot <= 0)
+        return nullptr;
+    Element* owner = m_lookupMap.value(qualifiedName.left(dot), nullptr);
+    return owner ? owner->functionOnDemand(qualifiedName.mid(dot + 1)) : nullptr;
 }
 
 } // namespace arvella

@@ -43,6 +43,11 @@ bool Stimulus::isPlaying() const
 
 void Stimulus::addOnset(qint64) {}
 
+bool Stimulus::cycleItems(qint32)
+{
+    return true;
+}
+
 void Stimulus::clearItems() {}
 
 void Stimulus::resetSelection() {}

@@ -44,6 +44,10 @@ public:
     virtual bool isPlaying() const;
     // Records one more onset of the stimulus, in ms of the run clock. Base: nothing recorded.
     virtual void addOnset(qint64 onset);
+    // Shows each of its items in turn, cycles times over; what a run of a script without events
+    // does with every stimulus the script defines. False when showing failed. Base: true, nothing
+    // shown.
+    virtual bool cycleItems(qint32 cycles);
 
     // ---- Its items, as the item-editing built-ins change them. Positions are 0-based. The base
     // answers as a stimulus without items: nothing to change, count 0, no text at any position.

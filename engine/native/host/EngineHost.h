@@ -3,7 +3,9 @@
 #include "engine/host/RuntimeMessage.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace arvella {
 
@@ -46,13 +48,23 @@ bool runBatch(const QString& userId, const QString& groupId, const QString& subj
 // run, and of the editor's validation.
 bool loadScript(const QString& path, const QString& text, const QString& groupId, const QString& subjectId,
                 const QString& finishPage);
-// The engine's own notify callback, used when the host registers none.
+// The engine's own notify callback, used when the host registers none: it keeps the texts of
+// script and execution errors, and the messages of those and of script warnings.
 void notifyProcedure(const RuntimeMessage& message);
+// What notifyProcedure kept, oldest first.
+QStringList notifiedErrorTexts();
+QList<RuntimeMessage> notifiedMessages();
 // Releases the devices after the host ran single elements.
 void finishRun();
 
 // The run mode now: the mode of the run in progress, -1 between runs.
 int currentRunMode();
+// True while a host call runs a script (from its start to its end, a batch's entries included)
+// or loads one. A call of runScript, runScriptFile, runBatch or loadScript made meanwhile (a
+// pumped event loop could deliver one) is refused: it sends the execution error "A script is
+// already running: another run cannot start until it has ended." and answers false, and the run
+// in progress goes on untouched.
+bool isRunInProgress();
 // The run context every run of this process uses (the host's side of the engine).
 RunContext& hostRunContext();
 

@@ -1,0 +1,553 @@
+#include "engine/native/host/Manager.h"
+
+#include "engine/attributes/PortSetting.h"
+#include "engine/data/DataServices.h"
+#include "engine/devices/InputDevice.h"
+#include "engine/devices/ParallelPort.h"
+#include "engine/devices/SerialDevice.h"
+#include "engine/expressions/EmbeddedExpressions.h"
+#include "engine/files/Path.h"
+#include "engine/flow/EventServices.h"
+#include "engine/host/EngineReports.h"
+#include "engine/host/Logger.h"
+#include "engine/host/RunContext.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Property.h"
+#include "engine/model/SubjectGroups.h"
+#include "engine/native/display/Direct2DGraphics.h"
+#include "engine/native/host/BasicDeviceInput.h"
+#include "engine/native/host/Computer.h"
+#include "engine/native/host/EngineHost.h"
+#include "engine/native/host/ProgressWindow.h"
+#include "engine/native/window/RunWindow.h"
+#include "engine/script/DefaultsElement.h"
+#include "engine/script/GroupAssignment.h"
+#include "engine/script/Script.h"
+#include "engine/stimuli/Stimulus.h"
+#include "engine/survey/SurveyServices.h"
+
+#include <QGuiApplication>
+
+namespace arvella {
+
+namespace {
+
+Manager* g_currentManager = nullptr;
+
+const QString ObjectName = QStringLiteral("arvella");
+const QString VersionText = QStringLiteral("4.0.10.0");
+const QString ReleaseDate = QStringLiteral("Dec  1 2016");
+
+const char* const ApplicationModeNames[] = {"desktop", "activex", "mozilla", ".net", "java", "player"};
+
+const QString Source = reports::sourceName(__FILE__);
+
+void log(const QString& text)
+{
+    if (Logger* logger = Logger::instance())
+        logger->log(text);
+}
+
+// The arrow cursor over the program again after the run (the host shows the wait cursor while
+// a script loads).
+void restoreArrowCursor(RunWindow* window)
+{
+    if (window != nullptr) {
+        window->setCursor(Qt::ArrowCursor);
+        window->setMouseMode(window->mouseInputEnabled(), true);
+    }
+}
+
+} // namespace
+
+Manager::Manager(RunContext& context) : m_context(context)
+{
+    g_currentManager = this;
+    registerProperties();
+    if (Logger* logger = Logger::instance())
+        logger->resetScriptInfo();
+    m_context.setSimulatedRunQuery([] { return isMonkeyRun(); });
+}
+
+Manager::~Manager()
+{
+    if (g_currentManager == this)
+        g_currentManager = nullptr;
+    // TODO(devices): in monkey and fast runs wait for the monkey's responder, and delete the eye
+    // tracker, once those classes exist.
+    m_serialPorts.clear();
+    m_parallelPort.reset();
+    m_deviceInput.reset();
+    removeFromContext();
+    m_display.reset();
+    m_runWindow.reset();
+    m_script.reset();
+    if (Logger* logger = Logger::instance())
+        logger->resetScriptInfo();
+}
+
+Manager* Manager::current()
+{
+    return g_currentManager;
+}
+
+// ---- Loading -------------------------------------------------------------------------------------
+
+bool Manager::load(const QString& path, const QString& text, const QString& groupId, const QString& subjectId)
+{
+    if (Logger* logger = Logger::instance())
+        logger->logScriptStart(path, groupId, subjectId);
+    if (path.isEmpty() || text.isEmpty())
+        return false;
+    m_groupId = groupId;
+    m_subjectId = subjectId;
+    if (!createEngineObjects())
+        return false;
+    // Group assignment (of batches while the script builds, of expts when it runs) and the
+    // script's groupid and subjectid properties read the participant's ids from the script.
+    m_script->setGroupId(groupId);
+    m_script->setSubjectId(subjectId);
+    return m_script->buildScript(path, text);
+}
+
+void Manager::adoptScript(std::unique_ptr<Script> script)
+{
+    m_script = std::move(script);
+    if (m_script)
+        registerProperties();
+}
+
+bool Manager::createEngineObjects()
+{
+    Computer::instance();
+    if (!m_display) {
+        auto display = std::make_unique<Direct2DGraphics>(m_context);
+        m_display = std::move(display);
+    }
+    if (!m_display->initialize())
+        return false;
+    if (!m_script) {
+        m_script = Script::create(&m_context);
+        if (!m_script)
+            return false;
+        m_script->createBuiltInElements();
+        // The run manager outlives nothing of the script, but its properties were registered
+        // before the script existed: they enter the new script's registry now.
+        registerProperties();
+    }
+    // TODO(devices): create the parallel port object with empty port tables once the devices
+    // subsystem provides one.
+    return true;
+}
+
+// ---- The run -------------------------------------------------------------------------------------
+
+bool Manager::prepareRun()
+{
+    // Nothing of an earlier run carries into this one.
+    m_context.stopFlags().clear();
+    if (m_script) {
+        m_script->setRecordingInProgress(false);
+        m_script->setPendingStepCount(0);
+    }
+    m_runWindow.reset();
+
+    // TODO(eyetracking): connect the script's eye tracker (and calibrate it when asked) here.
+
+    m_runWindow = std::make_unique<RunWindow>(m_context);
+    if (!m_runWindow->create())
+        return false;
+    if (!m_display || !m_display->open())
+        return false;
+
+    if (!m_deviceInput)
+        m_deviceInput = std::make_unique<BasicDeviceInput>(m_context);
+    if (!m_deviceInput->initialize(m_runWindow.get()))
+        return false;
+    installInContext();
+
+    // TODO(devices): create the response collector and the speech and voice-key engines the
+    // flags ask for, open the parallel port when it knows a port, and initialise the sound
+    // player when a sound element exists.
+    for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
+        if (!it->second->open())
+            return false;
+    }
+
+    // The script's screen colour: the defaults' setting.
+    if (auto* renderer = dynamic_cast<Direct2DGraphics*>(m_display.get())) {
+        if (m_script && m_script->defaults())
+            renderer->setScreenColor(&m_script->defaults()->screenColor());
+    }
+    return m_context.checkComplete();
+}
+
+bool Manager::run()
+{
+    ProgressWindow progress(QStringLiteral("Arvella"), QStringLiteral("Storing results. Please wait..."));
+    log(QStringLiteral("Script starting..."));
+
+    bool result = true;
+    bool stored = false;
+    if (m_script == nullptr || !prepareRun()) {
+        reports::reportEngineError(__LINE__, Source);
+        result = false;
+    } else {
+        m_runStopwatch.start();
+        showRunWindow();
+        if (runExperiment() == Outcome::Failed) {
+            result = false;
+        } else {
+            if (m_runWindow) {
+                restoreArrowCursor(m_runWindow.get());
+                m_runWindow->hide();
+            }
+            result = storeResults(progress);
+            stored = result;
+        }
+    }
+    // Data is never left unstored: a run that failed before storing (or while storing) still
+    // closes every file that is open, and stays failed.
+    if (!stored)
+        closeOpenDataFiles();
+
+    // TODO(data): write the diagnostics file (the property dump) when ARDIAGNOSTICS asks for it.
+    if (m_deviceInput)
+        m_deviceInput->flush();
+    restoreArrowCursor(m_runWindow.get());
+
+    if (m_context.stopFlags().quitCommandRequested.load()) {
+        log(QStringLiteral("Script aborted!"));
+        return false;
+    }
+    log(result ? QStringLiteral("Script completed successfully.") : QStringLiteral("Script failed!"));
+    return result;
+}
+
+bool Manager::quitRequested() const
+{
+    const RunStopFlags& flags = m_context.stopFlags();
+    return flags.quitCommandRequested.load() || flags.quitRequested.load();
+}
+
+Manager::Outcome Manager::runExperiment()
+{
+    // The placeholders count in the sizes (so one declared expt makes two entries) and never run:
+    // they have no event class.
+    if (m_script->family(ElementFamily::Expts).size() >= 2)
+        return runExpts();
+    if (m_script->family(ElementFamily::Blocks).size() >= 2)
+        return runBlocks();
+    if (m_script->family(ElementFamily::Trials).size() > 1)
+        return runTrials();
+    if (!m_script->family(ElementFamily::Stimuli).isEmpty())
+        return showStimuli();
+    return Outcome::Completed;
+}
+
+Manager::Outcome Manager::runExpts()
+{
+    const ElementMap expts = m_script->family(ElementFamily::Expts);
+    // Every expt that will not be skipped learns the participant's group first.
+    for (Element* element : expts) {
+        ExptServices* expt = ExptServices::of(element);
+        if (expt == nullptr || expt->shouldSkip())
+            continue;
+        if (SubjectGroups* groups = element->subjectGroups()) {
+            groups->assignedGroup = assignGroup(m_groupId, m_subjectId, m_script->groupAssignmentNumber(),
+                                                groups->groupCount, groups->method);
+        }
+    }
+    if (!openData(__LINE__))
+        return Outcome::Failed;
+
+    for (Element* element : expts) {
+        // An expt's branch chooses the next expt to run, which is taken before the map goes on.
+        Element* current = element;
+        while (ExptServices* expt = ExptServices::of(current)) {
+            const SubjectGroups* groups = current->subjectGroups();
+            const bool forThisGroup = groups == nullptr || groups->includesAssignedGroup();
+            if (!expt->shouldSkip() && forThisGroup && !quitRequested()) {
+                if (!expt->run(1, 0)) {
+                    reports::reportEngineError(__LINE__, Source);
+                    return Outcome::Failed;
+                }
+            }
+            current = expt->takeBranchTarget();
+        }
+    }
+    return Outcome::Completed;
+}
+
+Manager::Outcome Manager::runBlocks()
+{
+    const ElementMap blocks = m_script->family(ElementFamily::Blocks);
+    qint32 counter = 0;
+    for (Element* element : blocks) {
+        EventServices* block = EventServices::of(element);
+        if (block == nullptr || block->shouldSkip())
+            continue;
+        // A survey keeps its own data file.
+        if (element->elementType() != element::survey && !openData(__LINE__))
+            return Outcome::Failed;
+        if (!block->run(++counter, 0)) {
+            reports::reportEngineError(__LINE__, Source);
+            return Outcome::Failed;
+        }
+        if (quitRequested())
+            break;
+    }
+    return Outcome::Completed;
+}
+
+Manager::Outcome Manager::runTrials()
+{
+    if (!openData(__LINE__))
+        return Outcome::Failed;
+    const ElementMap trials = m_script->family(ElementFamily::Trials);
+    qint32 counter = 0;
+    for (Element* element : trials) {
+        EventServices* trial = EventServices::of(element);
+        if (trial == nullptr || trial->shouldSkip())
+            continue;
+        if (!trial->run(1, ++counter)) {
+            reports::reportEngineError(__LINE__, Source);
+            return Outcome::Failed;
+        }
+        if (quitRequested() || m_context.stopFlags().skipBlockRequested.load())
+            break;
+    }
+    return Outcome::Completed;
+}
+
+Manager::Outcome Manager::showStimuli()
+{
+    const ElementMap stimuli = m_script->family(ElementFamily::Stimuli);
+    for (Element* element : stimuli) {
+        // Only what the script defined: the system's own stimuli (the system beep) are implicit.
+        Stimulus* stimulus = Stimulus::fromElement(element);
+        if (stimulus == nullptr || stimulus->isImplicit())
+            continue;
+        if (!stimulus->cycleItems(1)) {
+            reports::reportEngineError(__LINE__, Source);
+            return Outcome::Failed;
+        }
+    }
+    return Outcome::Completed;
+}
+
+DataServices* Manager::dataServices() const
+{
+    return m_script ? DataServices::of(m_script->dataElement()) : nullptr;
+}
+
+bool Manager::openData(qint32 line)
+{
+    DataServices* data = dataServices();
+    if (data == nullptr || data->open())
+        return true;
+    reports::reportEngineError(line, Source);
+    return false;
+}
+
+bool Manager::storeResults(ProgressWindow& progress)
+{
+    DataServices* data = dataServices();
+
+    bool written = data != nullptr && data->wasWritten();
+    if (!written) {
+        for (Element* element : m_script->surveys()) {
+            const auto* survey = dynamic_cast<const survey::SurveyServices*>(element);
+            if (survey != nullptr && survey->dataFileWasWritten()) {
+                written = true;
+                break;
+            }
+        }
+    }
+
+    const ElementMap summaries = m_script->family(ElementFamily::SummaryData);
+    const qint32 steps = written ? 2 + qint32(summaries.size()) : 2;
+    if (progress.exists()) {
+        progress.start();
+        progress.setProgress(1, steps);
+    }
+
+    if (data != nullptr && data->isOpen() && !data->close())
+        return false;
+
+    if (written) {
+        qint32 step = 1;
+        for (Element* element : summaries) {
+            progress.setProgress(++step, steps);
+            DataServices* summary = DataServices::of(element);
+            if (summary == nullptr)
+                continue;
+            if (!summary->open())
+                return false;
+            summary->writeSummary();
+            if (summary->isOpen() && !summary->close())
+                return false;
+        }
+    }
+    progress.setProgress(steps, steps);
+    progress.stop();
+
+    // The page shown at the end may show values of the run.
+    const QString page = finishPage();
+    if (!page.isEmpty() && hasEmbeddedExpressions(page)) {
+        QString expanded;
+        EmbeddedExpressionCache cache;
+        expandEmbeddedExpressions(m_script->defaults(), page, expanded, cache);
+        setFinishPage(expanded);
+    }
+
+    return m_script->errorCount() < 1;
+}
+
+void Manager::closeOpenDataFiles()
+{
+    if (!m_script)
+        return;
+    if (DataServices* data = dataServices(); data != nullptr && data->isOpen())
+        data->close();
+    for (Element* element : m_script->family(ElementFamily::SummaryData)) {
+        DataServices* summary = DataServices::of(element);
+        if (summary != nullptr && summary->isOpen())
+            summary->close();
+    }
+}
+
+void Manager::finishRun()
+{
+    if (m_script) {
+        // TODO(devices): in monkey and fast runs wait for the monkey's responder; delete the eye
+        // tracker.
+        if (DataServices* data = dataServices(); data != nullptr && data->isOpen())
+            data->close();
+    }
+    if (m_deviceInput)
+        m_deviceInput->flush();
+    m_runWindow.reset();
+    if (m_display)
+        m_display->releasePrimary();
+    if (m_parallelPort)
+        m_parallelPort->close();
+    removeFromContext();
+    m_deviceInput.reset();
+}
+
+SerialDevice* Manager::serialPort(const PortSetting& setting)
+{
+    auto found = m_serialPorts.find(setting.name);
+    if (found != m_serialPorts.end())
+        return found->second.get();
+    // TODO(devices): make a SerialPort for kind com and an XIDComPort for kind xid, stored under
+    // the setting's name, once the device classes exist.
+    return nullptr;
+}
+
+void Manager::installInContext()
+{
+    m_context.setRunClock(&m_runStopwatch);
+    DeviceInputBase* input = m_deviceInput.get();
+    m_context.setThreadMessageHandler([input](platform::RunMessage& message) {
+        return input->handleThreadMessage(message.id, quintptr(message.wParam), qintptr(message.lParam));
+    });
+    m_context.setHotKeyHandler(
+        [input](quint64 id, qint64 lParam) { return input->handleHotKey(quintptr(id), qintptr(lParam)); });
+}
+
+void Manager::removeFromContext()
+{
+    if (m_context.runClock() == &m_runStopwatch)
+        m_context.setRunClock(nullptr);
+    m_context.setThreadMessageHandler(nullptr);
+    m_context.setHotKeyHandler(nullptr);
+    if (g_currentManager == nullptr || g_currentManager == this)
+        m_context.setSimulatedRunQuery(nullptr);
+}
+
+bool Manager::isMonkeyRun()
+{
+    const int mode = currentRunMode();
+    return mode == RunModeMonkey || mode == RunModeFast;
+}
+
+QString Manager::applicationModeName(qint32 applicationMode)
+{
+    if (applicationMode < 0 || applicationMode >= qint32(std::size(ApplicationModeNames)))
+        return QString();
+    return QString::fromLatin1(ApplicationModeNames[applicationMode]);
+}
+
+// ---- PropertyBag ---------------------------------------------------------------------------------
+
+bool Manager::getProperty(Property& property, ExpressionValue& value)
+{
+    switch (property.code()) {
+    case prop::version:
+        value.setQuotedString(VersionText);
+        return true;
+    case prop::releasedate:
+        value.setQuotedString(ReleaseDate);
+        return true;
+    case prop::applicationmode:
+        value.setQuotedString(applicationModeName(webIdentity().applicationMode));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Manager::setProperty(Property&, const ExpressionValue&)
+{
+    return false;
+}
+
+QString Manager::name() const
+{
+    return ObjectName;
+}
+
+QString Manager::qualifiedName() const
+{
+    return ObjectName;
+}
+
+QString Manager::baseName() const
+{
+    return ObjectName;
+}
+
+QString Manager::typeName() const
+{
+    return ObjectName;
+}
+
+ElementTypeCode Manager::elementType() const
+{
+    return -1;
+}
+
+bool Manager::isImplicit() const
+{
+    return false;
+}
+
+bool Manager::isElement() const
+{
+    return false;
+}
+
+bool Manager::isNamed() const
+{
+    return false;
+}
+
+void Manager::registerProperties()
+{
+    for (PropertyCode code : {prop::version, prop::releasedate, prop::applicationmode})
+        addProperty(code, true, -1, -1);
+}
+
+} // namespace arvella
