@@ -136,8 +136,9 @@ TEST_F(ARRuntimeProxyTest, TheDialogIsPrefilledWithTheGivenId)
 TEST_F(ARRuntimeProxyTest, RunResultsFollowTheDialogAndTheMode)
 {
     // A script the engine cannot build, so every run fails whatever the engine can run.
-    const QString path = writeScript("broken.arx", "<trial t>\n/nosuchattribute = 1\n</trial>\n");
-    const QString text = QStringLiteral("<trial t>\n/nosuchattribute = 1\n</trial>\n");
+    const char* const script = "<trial t>\n/stimulustimes = [1 = nosuchstimulus]\n</trial>\n";
+    const QString path = writeScript("broken.arx", script);
+    const QString text = QString::fromLatin1(script);
     const struct
     {
         const char* what;

@@ -199,12 +199,12 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
     const QString password = QString::fromLatin1(Password);
 
     runCases({
-        {"a plain script in monkey mode", QStringList{hello} + ids("monkey"), 1, {}, {QStringLiteral("Error")}, {}, {},
-         {}, true},
+        {"a plain script in monkey mode", QStringList{hello} + ids("monkey"), 1, {}, {QStringLiteral("Error")}, {},
+         {QStringLiteral("Script='") + hello + QStringLiteral("'\tGroupID=1\tSubjectID=7")}, {}, true},
         {"a plain script in fast mode", QStringList{hello} + ids("fast"), 1, {}, {QStringLiteral("Error")}, {}, {}, {},
          true},
         {"a script with build errors", QStringList{testData("build_errors.arx")} + ids("monkey"), 0,
-         {QStringLiteral("ScriptError"), QStringLiteral("nosuchattribute")}, {}, {}, {}, {}, true},
+         {QStringLiteral("ScriptError: trial.hello stimulustimes: Could not locate element 'nosuchstimulus'.")}, {}, {}, {}, {}, true},
         {"a missing file, named relative to the current folder", QStringList{QStringLiteral("missing.arx")} + ids("monkey"),
          0, {QStringLiteral("'{folder}/missing.arx'")}, {QStringLiteral("not available yet")}},
         {"an option as the first argument is the script path", {"-s", "5", "-g", "1", "-m", "monkey"}, 0,
