@@ -41,6 +41,16 @@ void setPromptsForTesting(IPrompts* prompts)
     promptsOverride.store(prompts, std::memory_order_release);
 }
 
+void installPrompts(IPrompts* prompts)
+{
+    promptsOverride.store(prompts, std::memory_order_release);
+}
+
+IPrompts& backendPrompts()
+{
+    return processPrompts();
+}
+
 void setPromptOwner(QWidget* newOwner)
 {
     QMutexLocker lock(&ownerMutex);

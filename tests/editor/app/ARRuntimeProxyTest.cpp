@@ -1,0 +1,257 @@
+#include "editor/app/ARRuntimeProxy.h"
+#include "editor/app/ConsolePrompts.h"
+#include "editor/shell/SubjectCodeDialog.h"
+#include "engine/native/host/EngineHost.h"
+#include "platform/core/Platform.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/prompts/SimPrompts.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+using arvella::RuntimeMessage;
+using arvella::RuntimeMessageKind;
+using arvella::platform::DialogAnswer;
+using arvella::platform::SimPrompts;
+
+namespace {
+
+// The read end of a pipe that stands in for the console.
+class ConsolePipe
+{
+public:
+    ConsolePipe()
+    {
+        if (pipe2(m_fds, O_NONBLOCK | O_CLOEXEC) != 0)
+            m_fds[0] = m_fds[1] = -1;
+    }
+    ~ConsolePipe()
+    {
+        for (int fd : m_fds) {
+            if (fd >= 0)
+                close(fd);
+        }
+    }
+    int writeEnd() const { return m_fds[1]; }
+    QByteArray take()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t count = 0;
+        while ((count = read(m_fds[0], buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, count);
+        return bytes;
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+class ARRuntimeProxyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+        static const bool started = arvella::initializeEngine(QByteArray(), &ARRuntimeProxy::notifyCallback, nullptr);
+        ASSERT_TRUE(started);
+        arvella::platform::setPromptsForTesting(&prompts);
+        ASSERT_TRUE(folder.isValid());
+    }
+    void TearDown() override
+    {
+        arvella::platform::setPromptsForTesting(nullptr);
+        ARRuntimeProxy::instance()->setConsoleDescriptor(2);
+    }
+
+    QString writeScript(const char* name, const char* text)
+    {
+        const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    SimPrompts prompts;
+    QTemporaryDir folder;
+};
+
+TEST_F(ARRuntimeProxyTest, TheSubjectDialogAsksOnlyForMissingIdsAndCopiesThemBackOnRun)
+{
+    const struct
+    {
+        const char* what;
+        const char* subject;
+        const char* group;
+        std::optional<DialogAnswer> answer;
+        bool dialogShown;
+        int result;
+        const char* subjectAfter;
+        const char* groupAfter;
+    } cases[] = {
+        {"both ids given", "7", "2", std::nullopt, false, ARRuntimeProxy::IdsRun, "7", "2"},
+        {"Run with the typed subject", "", "2", DialogAnswer{{}, {}, {{"subjectEdit", "31"}}, "runButton"}, true,
+         ARRuntimeProxy::IdsRun, "31", "2"},
+        {"Cancel keeps the ids", "5", "", DialogAnswer{{}, {}, {{"subjectEdit", "9"}}, "cancelButton"}, true,
+         ARRuntimeProxy::IdsCancel, "5", ""},
+        {"no answer (Escape) cancels", "", "", std::nullopt, true, ARRuntimeProxy::IdsCancel, "", ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        if (entry.answer)
+            prompts.queueDialogAnswer(*entry.answer);
+        const qsizetype dialogsBefore = prompts.askedDialogs().size();
+        QString subject = QString::fromLatin1(entry.subject);
+        QString group = QString::fromLatin1(entry.group);
+        EXPECT_EQ(ARRuntimeProxy::instance()->askSubjectAndGroupIds(subject, group), entry.result);
+        EXPECT_EQ(prompts.askedDialogs().size() - dialogsBefore, entry.dialogShown ? 1 : 0);
+        EXPECT_EQ(subject, QString::fromLatin1(entry.subjectAfter));
+        EXPECT_EQ(group, QString::fromLatin1(entry.groupAfter));
+    }
+}
+
+TEST_F(ARRuntimeProxyTest, TheDialogIsPrefilledWithTheGivenId)
+{
+    // The missing subject id starts as "1"; the given group id is kept.
+    prompts.queueDialogAnswer(DialogAnswer{{}, {}, {}, QStringLiteral("runButton")});
+    QString subject;
+    QString group = QStringLiteral("4");
+    ASSERT_EQ(ARRuntimeProxy::instance()->askSubjectAndGroupIds(subject, group), ARRuntimeProxy::IdsRun);
+    EXPECT_EQ(subject, QStringLiteral("1"));
+    EXPECT_EQ(group, QStringLiteral("4"));
+}
+
+TEST_F(ARRuntimeProxyTest, RunResultsFollowTheDialogAndTheMode)
+{
+    // A script the engine cannot build, so every run fails whatever the engine can run.
+    const char* const script = "<trial t>\n/stimulustimes = [1 = nosuchstimulus]\n</trial>\n";
+    const QString path = writeScript("broken.arx", script);
+    const QString text = QString::fromLatin1(script);
+    const struct
+    {
+        const char* what;
+        const char* subject;
+        const char* mode;
+        int result;
+        int executions;
+    } cases[] = {
+        {"cancelled in the dialog: nothing starts", "", "monkey", ARRuntimeProxy::Canceled, 0},
+        {"monkey with errors", "1", "monkey", ARRuntimeProxy::CompletedWithErrors, 1},
+        {"the mode in any case", "1", "FaSt", ARRuntimeProxy::CompletedWithErrors, 1},
+        {"human with errors opens the editor", "1", "human", ARRuntimeProxy::EditorOpened, 1},
+        {"no mode runs as human", "1", "", ARRuntimeProxy::EditorOpened, 1},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        ARRuntimeProxy* proxy = ARRuntimeProxy::instance();
+        QSignalSpy starts(proxy, &ARRuntimeProxy::startRuntimeExecution);
+        QSignalSpy ends(proxy, &ARRuntimeProxy::endRuntimeExecution);
+        QString subject = QString::fromLatin1(entry.subject);
+        QString group = QStringLiteral("1");
+        EXPECT_EQ(proxy->run(path, text, group, subject, QString::fromLatin1(entry.mode), QString(), QString()),
+                  entry.result);
+        EXPECT_EQ(starts.count(), entry.executions);
+        EXPECT_EQ(ends.count(), entry.executions);
+    }
+}
+
+TEST_F(ARRuntimeProxyTest, AMessageFromTheGuiThreadIsPublishedBeforeTheCallbackReturns)
+{
+    ARRuntimeProxy* proxy = ARRuntimeProxy::instance();
+    ConsolePipe console;
+    proxy->setConsoleDescriptor(console.writeEnd());
+    QStringList order;
+    const auto decorated = QObject::connect(proxy, &ARRuntimeProxy::decorate, [&order](RuntimeMessage& message) {
+        order << QStringLiteral("decorate ") + message.text();
+        message.setElementName(QStringLiteral("decorated"));
+    });
+    const auto published = QObject::connect(proxy, &ARRuntimeProxy::notify, [&order](const RuntimeMessage& message) {
+        order << QStringLiteral("notify ") + message.text() + QLatin1Char(' ') + message.elementName();
+    });
+
+    ARRuntimeProxy::notifyCallback(RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("direct")));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate direct"), QStringLiteral("notify direct decorated")}));
+
+    // From another thread the message waits for the GUI thread's event loop.
+    order.clear();
+    std::thread other([] {
+        ARRuntimeProxy::notifyCallback(RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("queued")));
+    });
+    other.join();
+    EXPECT_TRUE(order.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate queued"), QStringLiteral("notify queued decorated")}));
+    QObject::disconnect(decorated);
+    QObject::disconnect(published);
+}
+
+TEST_F(ARRuntimeProxyTest, ErrorsAndWarningsAreEchoedWithControlCharactersShownAsQuestionMarks)
+{
+    ARRuntimeProxy* proxy = ARRuntimeProxy::instance();
+    ConsolePipe console;
+    proxy->setConsoleDescriptor(console.writeEnd());
+    const struct
+    {
+        RuntimeMessageKind kind;
+        const char* text;
+        int elementType;
+        const char* name;
+        const char* attribute;
+        const char* echo; // empty: nothing written
+    } cases[] = {
+        {RuntimeMessageKind::ScriptError, "bad \x1b[2Jvalue", 45, "t1", "/validresponse",
+         "ScriptError: trial.t1 /validresponse: bad ?[2Jvalue\n"},
+        {RuntimeMessageKind::ExecutionError, "File not found.", -1, "", "", "ExecutionError: File not found.\n"},
+        {RuntimeMessageKind::ScriptWarning, "obsolete\x07", 43, "", "", "ScriptWarning: text: obsolete?\n"},
+        {RuntimeMessageKind::Debug, "watch", -1, "", "", "Debug: watch\n"},
+        {RuntimeMessageKind::Text, "progress", -1, "", "", ""},
+        {RuntimeMessageKind::Message, "note", -1, "", "", ""},
+        {RuntimeMessageKind::Data, "/tmp/data.ardat", -1, "", "", ""},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.text);
+        ARRuntimeProxy::notifyCallback(RuntimeMessage(entry.kind, QString::fromLatin1(entry.text), entry.elementType,
+                                                      QString::fromLatin1(entry.name),
+                                                      QString::fromLatin1(entry.attribute)));
+        EXPECT_EQ(console.take(), QByteArray(entry.echo));
+    }
+}
+
+TEST_F(ARRuntimeProxyTest, ACommandLineRunEchoesEveryBoxButNoDialogField)
+{
+    if (arvella::platform::selectedBackend() != arvella::platform::Backend::Sim)
+        GTEST_SKIP() << "forwards to the process's own prompts, which must be the simulated ones here";
+    arvella::platform::setPromptsForTesting(nullptr);
+    auto& backend = static_cast<SimPrompts&>(arvella::platform::backendPrompts());
+    ConsolePipe console;
+    ConsolePrompts echoing(console.writeEnd());
+    arvella::platform::installPrompts(&echoing);
+
+    backend.queueAnswer(arvella::platform::MessageAnswer::Cancel);
+    EXPECT_EQ(arvella::platform::prompts().messageBox(QStringLiteral("An Arvella Experiment is already running"),
+                                                      QStringLiteral("Arvella Experiment"),
+                                                      arvella::platform::MessageButtons::OkCancel,
+                                                      arvella::platform::MessageIcon::Error),
+              arvella::platform::MessageAnswer::Cancel);
+    EXPECT_EQ(console.take(), QByteArray("Arvella Experiment: An Arvella Experiment is already running\n"));
+    EXPECT_EQ(backend.askedBoxes().last().caption, QStringLiteral("Arvella Experiment"));
+
+    SubjectCodeDialog dialog(false, QStringLiteral("secret-subject"), QString());
+    EXPECT_EQ(arvella::platform::prompts().execDialog(dialog), SubjectCodeDialog::Cancel);
+    EXPECT_TRUE(console.take().isEmpty());
+    arvella::platform::installPrompts(nullptr);
+}
+
+} // namespace

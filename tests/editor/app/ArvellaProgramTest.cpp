@@ -1,0 +1,260 @@
+// The program as a researcher starts it: each case runs the built "arvella" in a child process on
+// the simulated platform and checks its exit code, what it wrote to the console and its log.
+
+#include "editor/app/ArvellaApp.h"
+#include "engine/files/EncryptedDocument.h"
+#include "platform/window/RunLock.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+const char* const Program = ARVELLA_PROGRAM;
+const char* const Password = "Secr3t-pass";
+
+struct ProgramRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QString console; // standard error
+    QString output;  // standard output
+    QString log;     // the engine's log file
+};
+
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Runs the program with arguments in folder, which also holds its data, settings, run lock and
+// log, so that cases never meet each other or the user's own files.
+ProgramRun runProgram(const QStringList& arguments, const QString& folder,
+                      const QMap<QString, QString>& environment = {})
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("ARVELLA_PLATFORM"), QStringLiteral("sim"));
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    variables.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    variables.remove(QStringLiteral("DISPLAY"));
+    variables.remove(QStringLiteral("DEBUGARVELLALOG"));
+    variables.remove(QString::fromLatin1(ArvellaApp::TestExceptionVariable));
+    // Font configuration keeps a block without reference once a dialog has been made (not ours).
+    const QString suppressions = folder + QStringLiteral("/lsan.supp");
+    QFile file(suppressions);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
+    file.close();
+    QString lsan = variables.value(QStringLiteral("LSAN_OPTIONS"));
+    variables.insert(QStringLiteral("LSAN_OPTIONS"),
+                     (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
+        variables.insert(it.key(), it.value());
+
+    QProcess process;
+    process.setProcessEnvironment(variables);
+    process.setWorkingDirectory(folder);
+    process.start(QString::fromLocal8Bit(Program), arguments);
+    ProgramRun run;
+    if (!process.waitForStarted(30000))
+        return run;
+    run.finished = process.waitForFinished(120000);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.console = QString::fromUtf8(process.readAllStandardError());
+    run.output = QString::fromUtf8(process.readAllStandardOutput());
+    run.log = readFile(folder + QStringLiteral("/data/Arvella/Logs/Arvella.log"));
+    return run;
+}
+
+QString example(const char* name)
+{
+    return QStringLiteral(ARVELLA_SOURCE_DIR "/examples/") + QString::fromLatin1(name);
+}
+
+QString testData(const char* name)
+{
+    return QStringLiteral(ARVELLA_TEST_DATA "/") + QString::fromLatin1(name);
+}
+
+// Until the engine can run scripts, a run only says so; the cases that need a real run are then
+// skipped (the text is the interim engine host's).
+bool engineRunsScripts()
+{
+    static const bool runs = [] {
+        QTemporaryDir folder;
+        const ProgramRun run = runProgram({example("hello.arx"), QStringLiteral("-s"), QStringLiteral("1"),
+                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
+                                           QStringLiteral("fast")},
+                                          folder.path());
+        return !run.console.contains(QStringLiteral("Running scripts is not available yet."));
+    }();
+    return runs;
+}
+
+// The encrypted copy of the example, written into folder.
+QString encryptedExample(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/hello.arxc");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(arvella::EncryptedDocument::encrypt(readFile(example("hello.arx")).toUtf8(),
+                                                       QString::fromLatin1(Password),
+                                                       arvella::PasswordEncoding::Utf8));
+    return path;
+}
+
+struct Case
+{
+    const char* what;
+    // The arguments; "{folder}" stands for the case's own folder.
+    QStringList arguments;
+    int exitCode;
+    QStringList consoleHas = {};
+    QStringList consoleLacks = {};
+    QStringList outputHas = {};
+    QStringList logHas = {};
+    QMap<QString, QString> environment = {};
+    bool needsRun = false; // needs an engine that runs scripts
+    // Prepares the case's folder (an encrypted script); may return a guard that lives for the run.
+    std::function<std::shared_ptr<void>(const QString& folder)> prepare = {};
+};
+
+QStringList ids(const char* mode)
+{
+    return {QStringLiteral("-s"), QStringLiteral("7"), QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
+            QString::fromLatin1(mode)};
+}
+
+class ArvellaProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr); }
+
+    void runCases(const std::vector<Case>& cases)
+    {
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(entry.what);
+            if (entry.needsRun && !engineRunsScripts()) {
+                std::printf("[ SKIPPED  ] %s: the engine does not run scripts yet\n", entry.what);
+                continue;
+            }
+            QTemporaryDir folder;
+            ASSERT_TRUE(folder.isValid());
+            std::shared_ptr<void> guard;
+            if (entry.prepare)
+                guard = entry.prepare(folder.path());
+            QStringList arguments = entry.arguments;
+            for (QString& argument : arguments)
+                argument.replace(QStringLiteral("{folder}"), folder.path());
+
+            const ProgramRun run = runProgram(arguments, folder.path(), entry.environment);
+            ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
+            EXPECT_EQ(run.exitCode, entry.exitCode) << "console:\n" << run.console.toStdString();
+            for (QString text : entry.consoleHas)
+                EXPECT_TRUE(run.console.contains(text.replace(QStringLiteral("{folder}"), folder.path())))
+                    << "missing " << text.toStdString() << " in:\n" << run.console.toStdString();
+            for (const QString& text : entry.consoleLacks)
+                EXPECT_FALSE(run.console.contains(text)) << text.toStdString() << " in:\n" << run.console.toStdString();
+            for (const QString& text : entry.outputHas)
+                EXPECT_TRUE(run.output.contains(text)) << text.toStdString() << " in:\n" << run.output.toStdString();
+            for (const QString& text : entry.logHas)
+                EXPECT_TRUE(run.log.contains(text)) << text.toStdString() << " in:\n" << run.log.toStdString();
+            // The password never reaches the console, the output or the log.
+            for (const QString& text : {run.console, run.output, run.log})
+                EXPECT_FALSE(text.contains(QString::fromLatin1(Password)));
+        }
+    }
+};
+
+TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
+{
+    const auto encrypted = [](const QString& folder) {
+        encryptedExample(folder);
+        return std::shared_ptr<void>();
+    };
+    const auto holdRunLock = [](const QString& folder) {
+        // The lock of another run of the same user, found where the child looks for it.
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", folder.toLocal8Bit());
+        auto lock = std::make_shared<arvella::platform::RunLock>();
+        EXPECT_TRUE(lock->acquire());
+        qputenv("XDG_RUNTIME_DIR", saved);
+        return std::shared_ptr<void>(lock);
+    };
+    const QString hello = example("hello.arx");
+    const QString password = QString::fromLatin1(Password);
+
+    runCases({
+        {"a plain script in monkey mode", QStringList{hello} + ids("monkey"), 1, {}, {QStringLiteral("Error")}, {},
+         {QStringLiteral("Script='") + hello + QStringLiteral("'\tGroupID=1\tSubjectID=7")}, {}, true},
+        {"a plain script in fast mode", QStringList{hello} + ids("fast"), 1, {}, {QStringLiteral("Error")}, {}, {}, {},
+         true},
+        {"a script with build errors", QStringList{testData("build_errors.arx")} + ids("monkey"), 0,
+         {QStringLiteral("ScriptError: trial.hello stimulustimes: Could not locate element 'nosuchstimulus'.")}, {}, {}, {}, {}, true},
+        {"a missing file, named relative to the current folder", QStringList{QStringLiteral("missing.arx")} + ids("monkey"),
+         0, {QStringLiteral("'{folder}/missing.arx'")}, {QStringLiteral("not available yet")}},
+        {"an option as the first argument is the script path", {"-s", "5", "-g", "1", "-m", "monkey"}, 0,
+         {QStringLiteral("'{folder}/-s'")}, {}},
+        {"-h prints the syntax", {"-h"}, 0, {}, {}, {QStringLiteral("Usage: arvella"), QStringLiteral("Exit codes")}},
+        {"-? as well", {"-?"}, 0, {}, {}, {QStringLiteral("Usage: arvella")}},
+        {"an encrypted script with its password", QStringList{"{folder}/hello.arxc"} + ids("monkey") +
+                                                         QStringList{"-p", password},
+         1, {}, {QStringLiteral("Error")}, {}, {}, {}, true, encrypted},
+        {"an encrypted script with a wrong password",
+         QStringList{"{folder}/hello.arxc"} + ids("monkey") + QStringList{"-p", "wrong"}, 0,
+         {QStringLiteral("Failed to read '{folder}/hello.arxc'. The password is incorrect.")},
+         {QStringLiteral("not available yet")}, {}, {}, {}, false, encrypted},
+        {"an encrypted script without a password: the prompt is cancelled", QStringList{"{folder}/hello.arxc"} + ids("monkey"),
+         0, {}, {QStringLiteral("Error"), QStringLiteral("not available yet")}, {}, {}, {}, false, encrypted},
+        {"missing ids: the subject dialog is cancelled and nothing runs",
+         {hello, "-m", "monkey"}, 0, {}, {QStringLiteral("not available yet"), QStringLiteral("Error")}},
+        {"a data file opens the editor", {testData("results.ardat")}, 0,
+         {QStringLiteral("editor is not available")}, {}},
+        {"another run holds the run lock", QStringList{hello} + ids("monkey"), 0,
+         {QStringLiteral("An Arvella Experiment is already running")}, {}, {}, {}, {}, true, holdRunLock},
+    });
+}
+
+TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)
+{
+    const QString hello = example("hello.arx");
+    const QString variable = QString::fromLatin1(ArvellaApp::TestExceptionVariable);
+    // The process status holds the low byte of -1, -2 and -3.
+    runCases({
+        {"out of memory", QStringList{hello} + ids("monkey"), 255,
+         {QStringLiteral("EXCEPTION: Unexpected exception. Failed to allocate memory.")},
+         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("memory")}}},
+        {"a standard exception", QStringList{hello} + ids("fast"), 254,
+         {QStringLiteral("EXCEPTION: Unexpected std exception caught: test exception. Shutting down!")},
+         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("standard")}}},
+        {"anything else, also in human mode where a box is shown", QStringList{hello} + ids("human"), 253,
+         {QStringLiteral("EXCEPTION: Unknown Unexpected exception caught! Shutting down!"),
+          QStringLiteral("Unexpected exception!: Unexpected exception caught!")},
+         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("unknown")}}},
+    });
+}
+
+TEST_F(ArvellaProgramTest, TheEscapedExceptionIsLogged)
+{
+    if (!engineRunsScripts())
+        GTEST_SKIP() << "the engine's log comes with the engine that runs scripts";
+    runCases({{"a standard exception", QStringList{example("hello.arx")} + ids("monkey"), 254, {}, {}, {},
+               {QStringLiteral("EXCEPTION: Unexpected std exception caught: test exception. Shutting down!")},
+               {{QString::fromLatin1(ArvellaApp::TestExceptionVariable), QStringLiteral("standard")}}}});
+}
+
+} // namespace
