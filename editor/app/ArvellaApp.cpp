@@ -226,7 +226,7 @@ int ArvellaApp::run()
 
     // 6. The reader reports its own failures (missing file, wrong password, no encoding).
     QString text;
-    if (!arvella::readScript(text, path, password, QString(), QString()))
+    if (!arvella::readScriptAsHost(text, path, password))
         return 0;
 
     // 7. Scripts run; data tables and packages open in the editor.

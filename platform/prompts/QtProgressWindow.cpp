@@ -1,6 +1,7 @@
 #include "platform/prompts/QtProgressWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressDialog>
 
@@ -39,7 +40,10 @@ bool QtProgressWindow::start()
     if (m_dialog.isNull())
         return false;
     m_dialog->show();
-    m_dialog->raise();
+    // The headless platforms have no stacking and complain on every raise.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        m_dialog->raise();
     // The run goes on storing its data without returning to an event loop: let the window map
     // and paint now.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

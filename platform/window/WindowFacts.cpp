@@ -47,6 +47,12 @@ bool isX11Session()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+bool canStackWindows()
+{
+    const QString name = QGuiApplication::platformName();
+    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
+
 QPoint centredPosition(const QSize& outerSize, const QRect& screen)
 {
     return screen.topLeft() +

@@ -42,6 +42,9 @@ ScreenFacts screenFacts(const QScreen* screen);
 WindowFacts windowFacts(const QWidget& window);
 // True when the program talks to an X11 server (Qt's xcb platform).
 bool isX11Session();
+// Whether the windowing platform stacks windows (raise, lower). The headless platforms
+// ("offscreen", "minimal") have no stacking and complain on every raise, so callers skip it there.
+bool canStackWindows();
 
 // Where a window whose outer size is outerSize goes so that it is centred on screen: the screen's
 // origin plus half of each difference, divided with truncation toward zero (a window larger than

@@ -2,6 +2,7 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "platform/core/PerformanceCounter.h"
+#include "platform/core/Platform.h"
 #include "platform/window/WindowFacts.h"
 
 #include <QByteArray>
@@ -68,6 +69,7 @@ SystemCapabilities probeSystemCapabilities(GraphicsBase* display)
     facts.x11Session = platform::isX11Session();
     facts.compositor = facts.x11Session ? compositorState() : -1;
     facts.realTimePriority = probeRealTimePriority();
+    facts.simulatedTiming = platform::selectedBackend() == platform::Backend::Sim;
     return facts;
 }
 
@@ -119,14 +121,16 @@ QList<RuntimeMessage> systemCapabilityMessages(const SystemCapabilities& facts)
         break;
     }
 
-    // The conditions of this platform that spoil frame timing.
-    if (!facts.x11Session)
+    // The conditions of this platform that spoil frame timing; none spoils the simulated one.
+    if (facts.simulatedTiming)
+        add(Kind::Text, QStringLiteral("Simulated platform: frames follow a virtual clock and vertical blank.\n"));
+    if (!facts.x11Session && !facts.simulatedTiming)
         add(Kind::ScriptWarning,
             QStringLiteral("Not an X11 session: vertical blanks cannot be waited for reliably.\n"));
-    if (facts.compositor == 1)
+    if (facts.compositor == 1 && !facts.simulatedTiming)
         add(Kind::ScriptWarning,
             QStringLiteral("A compositor is running: frames may be shown one refresh or more late.\n"));
-    if (!facts.realTimePriority)
+    if (!facts.realTimePriority && !facts.simulatedTiming)
         add(Kind::ScriptWarning,
             QStringLiteral("Real-time priority was refused: other programs may delay the run.\n"));
     if (facts.verticalBlankMode == vblankmode::NotSupported)

@@ -31,6 +31,9 @@ struct SystemCapabilities
     qint32 compositor = -1;
     // The system grants a thread real-time (SCHED_FIFO) priority.
     bool realTimePriority = true;
+    // The run is on the simulated platform: frames follow its virtual clock and vertical blank,
+    // so the session, the compositor and the thread priority cannot spoil their timing.
+    bool simulatedTiming = false;
 };
 
 // Whether a compositing manager owns the _NET_WM_CM_Sn selection of the X server's default

@@ -293,6 +293,12 @@ bool runScript(const QString& path, const QString& text, const QString& userId, 
     });
 }
 
+bool readScriptAsHost(QString& text, const QString& path, const QString& password)
+{
+    HostCall call;
+    return readScript(text, path, password);
+}
+
 bool runScriptFile(const QString& path, const QString& userId, const QString& groupId, const QString& subjectId,
                    int mode, const QString& password, const QString& finishPageText)
 {

@@ -54,6 +54,10 @@ void notifyProcedure(const RuntimeMessage& message);
 // What notifyProcedure kept, oldest first.
 QStringList notifiedErrorTexts();
 QList<RuntimeMessage> notifiedMessages();
+// Reads a script as runScriptFile does (readScript), for a host that reads the script itself before
+// it runs it: the reader's messages (a missing file, a wrong password) reach the notify callback
+// like every message of a run, although no script exists yet.
+bool readScriptAsHost(QString& text, const QString& path, const QString& password);
 // Releases the devices after the host ran single elements.
 void finishRun();
 

@@ -219,7 +219,8 @@ bool RunWindow::create()
 
     // 8. Shown on top and enabled.
     show();
-    raise();
+    if (platform::canStackWindows())
+        raise();
     setEnabled(true);
     if (windowHandle() == nullptr || !isVisible()) {
         errno = 0;
@@ -439,7 +440,8 @@ void showRunWindow()
         return;
     const QRect rect = window->geometry();
     window->show();
-    window->raise();
+    if (platform::canStackWindows())
+        window->raise();
     window->setGeometry(rect);
     window->activateWindow();
     if (QWindow* handle = window->windowHandle())

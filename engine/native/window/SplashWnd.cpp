@@ -1,6 +1,7 @@
 #include "engine/native/window/SplashWnd.h"
 
 #include "engine/native/host/ErrorReports.h"
+#include "platform/window/WindowFacts.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -62,7 +63,8 @@ bool SplashWnd::create(const QByteArray& pictureBytes)
     setGeometry(windowRect(screen->geometry()));
     setWindowTitle(QStringLiteral("Loading Arvella Experiment..."));
     show();
-    raise();
+    if (platform::canStackWindows())
+        raise();
     // Drawn now: the engine reads and builds the script without returning to an event loop.
     repaint();
     if (!m_pictureDrawn)

@@ -111,6 +111,14 @@ TEST(CapabilitiesReport, LinesFollowTheFacts)
          {QStringLiteral("ScriptWarning: A compositor is running: frames may be shown one refresh or more late. ")}},
         {"no real time", [](SystemCapabilities& f) { f.realTimePriority = false; }, {},
          {QStringLiteral("ScriptWarning: Real-time priority was refused: other programs may delay the run. ")}},
+        {"simulated platform: the host's conditions do not matter",
+         [](SystemCapabilities& f) {
+             f.simulatedTiming = true;
+             f.x11Session = false;
+             f.compositor = 1;
+             f.realTimePriority = false;
+         },
+         {}, {QStringLiteral("Text: Simulated platform: frames follow a virtual clock and vertical blank. ")}},
         {"no physical size", [](SystemCapabilities& f) { f.physicalWidthMm = 0; }, {},
          {QStringLiteral("ScriptWarning: Physical screen size is unknown: lengths in cm, in and mm give 0 pixels. ")}},
     };
