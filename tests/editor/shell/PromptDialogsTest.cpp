@@ -8,13 +8,19 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/QtPrompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +36,8 @@ using arvella::platform::DialogAnswer;
 using arvella::platform::SimPrompts;
 
 namespace {
+
+constexpr const char* ScreenshotFolderVariable = "ARVELLA_TEST_SCREENSHOTS";
 
 class PromptDialogsTest : public ::testing::Test
 {
@@ -50,16 +58,36 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
-    // Saves a picture of the dialog in the test's temporary folder; the picture must not be empty.
+    // Saves a picture of the dialog, in the folder ScreenshotFolderVariable names or else in the
+    // test's temporary folder; the picture must not be empty. On X11 it is what the X server shows
+    // in the dialog's window; elsewhere the dialog's own rendering.
     static void screenshot(QDialog& dialog, const QString& name)
     {
-        const QImage image = dialog.grab().toImage();
+        QImage image;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            // The server shows only a mapped window: a dialog not shown yet is shown for the picture.
+            const bool wasVisible = dialog.isVisible();
+            if (!wasVisible) {
+                dialog.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            }
+            QTest::qWait(50);
+            ASSERT_NE(dialog.screen(), nullptr);
+            image = dialog.screen()->grabWindow(dialog.winId()).toImage();
+            if (!wasVisible)
+                dialog.hide();
+        } else {
+            image = dialog.grab().toImage();
+        }
         ASSERT_FALSE(image.isNull());
         ASSERT_GT(image.width(), 0);
         ASSERT_GT(image.height(), 0);
-        const QDir folder(QString::fromStdString(::testing::TempDir()));
-        ASSERT_TRUE(folder.mkpath(QStringLiteral("arvella-dialogs")));
-        const QString path = folder.filePath(QStringLiteral("arvella-dialogs/%1.png").arg(name));
+        QString folderPath = qEnvironmentVariable(ScreenshotFolderVariable);
+        if (folderPath.isEmpty())
+            folderPath = QDir(QString::fromStdString(::testing::TempDir())).filePath(QStringLiteral("arvella-dialogs"));
+        const QDir folder(folderPath);
+        ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("%1.png").arg(name));
         ASSERT_TRUE(image.save(path));
         EXPECT_GT(QFileInfo(path).size(), 0);
     }
@@ -389,6 +417,44 @@ TEST_F(PromptDialogsTest, TheSyntaxDialogListsEveryOption)
     QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// The same dialog tests on a real X server (Xvfb), where the window manager's absence, real
+// focus and real keyboard delivery apply; each dialog's screenshot is what the server shows.
+TEST(PromptDialogsOnX11, EveryDialogOnAnXServerWithAScreenshotEach)
+{
+    if (!arvella::testsupport::XvfbServer::isInstalled())
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
+    arvella::testsupport::XvfbServer server;
+    ASSERT_TRUE(server.isRunning());
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString shots = runtime.filePath(QStringLiteral("screenshots"));
+    const QByteArray lsanOptions = arvella::testsupport::lsanOptionsForX11Child(runtime.path());
+    ASSERT_FALSE(lsanOptions.isEmpty());
+    const auto child = arvella::testsupport::runTestInChild(
+        QStringLiteral("PromptDialogsTest.*"), {{"QT_QPA_PLATFORM", "xcb"},
+                                                {"DISPLAY", server.display()},
+                                                {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                                                {"LSAN_OPTIONS", lsanOptions},
+                                                {ScreenshotFolderVariable, QFile::encodeName(shots)}});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.signal, 0);
+    EXPECT_EQ(child.exitCode, 0);
+    for (const char* name :
+         {"SubjectCodeDialog", "OpenPasswordDialog", "SavePasswordDialog", "CodePageDialog", "CommandLineHelpDialog"}) {
+        SCOPED_TRACE(name);
+        const QImage image(QDir(shots).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+        ASSERT_FALSE(image.isNull());
+        // A dialog drawn on the server has more than one colour: its text and buttons.
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 3) {
+            for (int x = 0; x < image.width() && !varied; x += 3)
+                varied = image.pixel(x, y) != first;
+        }
+        EXPECT_TRUE(varied);
+    }
 }
 
 } // namespace
