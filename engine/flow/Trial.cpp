@@ -58,6 +58,23 @@ int newSetting(Element& owner, const QString& text, std::unique_ptr<ExpressionSe
     return int(text.size());
 }
 
+// The code a trial is known by in the data: its /trialcode, read from its script text when its
+// attributes are not applied yet, else its name.
+QString declaredTrialCode(const Trial& trial)
+{
+    if (!trial.trialCodeText().isEmpty())
+        return trial.trialCodeText();
+    for (const AttributeCommand& command : trial.attributeCommands()) {
+        if (command.code != attr::trialcode)
+            continue;
+        QString text = command.value.trimmed();
+        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+            text = text.mid(1, text.size() - 2);
+        return text;
+    }
+    return trial.name();
+}
+
 void appendOnce(QStringList& list, const QString& text)
 {
     if (!list.contains(text))
@@ -323,7 +340,8 @@ void Trial::validate()
             auto* other = dynamic_cast<Trial*>(element);
             if (!other || other == this || other->name() == PlaceholderElementName)
                 continue;
-            if (other->trialCode().compare(code, Qt::CaseInsensitive) == 0) {
+            // Trials are built one by one: another's code may not be applied yet.
+            if (declaredTrialCode(*other).compare(code, Qt::CaseInsensitive) == 0) {
                 setCurrentAttribute(QStringLiteral("trialcode"));
                 reportTextWarning(QString(CodeInUse), other->name());
             }
