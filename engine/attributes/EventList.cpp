@@ -63,8 +63,19 @@ bool EventList::addMember(Element* member)
     return true;
 }
 
+void EventList::placeAt(qint64 position, ARSet* set)
+{
+    if (position < 0)
+        return;
+    if (position >= qint64(m_entries.size()))
+        m_entries.resize(std::size_t(position + 1), nullptr);
+    m_entries[std::size_t(position)] = set;
+}
+
 bool EventList::setEntry(Element& event, ARSet* set, qint64 number)
 {
+    if (numberMap)
+        number = numberMap(number);
     if (number < 1) {
         event.reportError(QString(NumberBelowOne));
         return false;

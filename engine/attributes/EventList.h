@@ -52,6 +52,15 @@ public:
     bool addMember(Element* member);
     const QList<Element*>& members() const { return m_members; }
     std::function<bool(const Element&)> memberFilter;
+    // Converts the number an entry is written with into the list position it is stored at, before
+    // setEntry checks it (a trial's /stimulustimes are times in ms, stored at their frame). None:
+    // stored as written.
+    std::function<qint64(qint64)> numberMap;
+    // Drops every entry (the list becomes empty) without touching the members.
+    void clear() { m_entries.clear(); }
+    // Stores set at the 0-based position unchecked, growing the list with empty entries up to it;
+    // null empties the entry. A negative position does nothing.
+    void placeAt(qint64 position, ARSet* set);
 
     // Stores set at event number, reporting through event (the element that owns the list; all
     // reports are script errors):

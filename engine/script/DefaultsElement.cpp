@@ -115,8 +115,8 @@ void setDefaultResetInterval(qint32 interval)
 
 Defaults::Defaults()
     : Element(QString(), QString(), element::defaults),
-      m_errorFeedback(std::make_unique<ResponseFeedback>(this)),
-      m_correctFeedback(std::make_unique<ResponseFeedback>(this)),
+      m_errorFeedback(std::make_unique<ResponseFeedback>(this, ResponseFeedback::NoMessage)),
+      m_correctFeedback(std::make_unique<ResponseFeedback>(this, ResponseFeedback::NoMessage)),
       m_font(std::make_unique<ARFont>(this)),
       // Named "response" whatever the defaults are called: scripts name it so.
       m_response(makeElement<Response>(nullptr, QStringLiteral("response"),

@@ -7,6 +7,8 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
+#include "engine/flow/PlainEvent.h"
+#include "engine/flow/Trial.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/ElementTags.h"
@@ -140,7 +142,16 @@ void Script::createBuiltInElements()
 
 Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
 {
-    return adoptElement(createPlainElement(type, name));
+    switch (type) {
+    case element::trial:
+        return createElement<Trial>(name, QString());
+    case element::block:
+    case element::expt:
+        // TODO(flow): Block and Expt once their classes exist.
+        return createElement<PlainEvent>(name, QString(), type);
+    default:
+        return adoptElement(createPlainElement(type, name));
+    }
 }
 
 Element* Script::declareBuiltIn(DeclaredElement flag, Element* builtIn)
@@ -233,7 +244,7 @@ Element* Script::createElement(const QString& text, int position, ElementTypeCod
         }
         // An expt without a name takes the next generated one; a declared expt of that name
         // makes it a duplicate.
-        created = adoptElement(makeElement<PlainElement>(nullptr, QString(), Element::Numbered, type));
+        created = adoptElement(makeElement<PlainEvent>(nullptr, QString(), Element::Numbered, type));
         if (family(ElementFamily::Expts).value(created->name().toLower(), nullptr) != created) {
             reportedName = created->name();
             discardElement(created);

@@ -188,12 +188,15 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     warn("response rsp", "srautogain");
     warn("response rsp", "srthreshold");
     warn("response rsp", "srtimeout");
-    for (const char* trialKind : {"trial t1", "namingtrial nt", "likert lk", "openended oe"}) {
+    // A trial reads /blocktimeout as its time-out and /responseframe and /responsetime as the
+    // begin-response settings; the other trial kinds have no class of their own yet.
+    for (const char* trialKind : {"namingtrial nt", "likert lk", "openended oe"}) {
         warn(trialKind, "blocktimeout");
         warn(trialKind, "responseframe");
         warn(trialKind, "responsetime");
     }
-    for (const char* event : {"surveypage sp", "survey sv", "block b1", "expt ex"})
+    // Blocks and expts read /blocktimeout as their time-out.
+    for (const char* event : {"surveypage sp", "survey sv"})
         warn(event, "blocktimeout");
 
     QStringList sent = problemsSent();

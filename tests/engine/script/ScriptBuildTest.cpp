@@ -456,7 +456,7 @@ TEST_F(ScriptBuildTest, PlainElementsHaveThePropertiesOfTheirSchema)
         "<text t> /items = (\"x\") </text>\n"
         "<survey s> /pages = [1 = sp] </survey>\n"
         "<surveypage sp> </surveypage>\n"
-        "<trial tr> /ontrialend = [text.t.hposition = 40%] </trial>\n"
+        "<trial tr> /timeout = 1000 /ontrialend = [text.t.hposition = 40%] </trial>\n"
         "<expressions> /pos = text.t.hposition /score = survey.s.percentcorrect + trial.tr.latency </expressions>\n")))
         << g_sent.size();
     EXPECT_EQ(script->errorCount(), 0);
