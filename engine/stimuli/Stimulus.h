@@ -70,6 +70,15 @@ public:
     // The item text at index; false (text unchanged) when index is outside the items.
     virtual bool item(int index, QString& text) const;
 
+    // ---- What an item list the stimulus uses (Item) tells it of its changes. The base does
+    // nothing; each stimulus class with items overrides them together.
+    // Registers its item properties for the items the list holds now.
+    virtual void registerItemProperties();
+    // An item was added: the list holds count items now. The item selector takes the new item.
+    virtual void appendSelectorItem(int count);
+    // The item at index left the list: the item selector drops its entry.
+    virtual void removeSelectorItem(int index);
+
     // Whether the stimulus shows on the screen: its type is clock, html, picture, shape, text or
     // video (isVisualStimulusType). Frames draw and start the visual and the other stimuli in
     // separate passes.
