@@ -47,9 +47,13 @@ Stimulus::Stimulus(Element* owner, const QString& text, int creationKind, Elemen
 
 Stimulus::~Stimulus()
 {
-    // A shared list must not tell a stimulus that is gone.
-    if (m_items && !ownsItemList())
-        m_items->removeListener(this);
+    // A shared list must not tell a stimulus that is gone. While the script goes away its maps are
+    // empty and the list may be gone already: it tells nobody any more then.
+    if (m_items && !ownsItemList()) {
+        const Script* script = Script::current();
+        if (script && script->findElement(ElementFamily::Items, m_sharedListName) == m_items)
+            m_items->removeListener(this);
+    }
 }
 
 void Stimulus::initialize()
@@ -268,9 +272,6 @@ bool Stimulus::setAttribute(AttributeCommand& command)
         case attr::items:
             setCurrentAttribute(attributeKeyword(code));
             return applyItems(text);
-        case attr::numitems:
-            result = 0;
-            break;
         case attr::onprepare:
             setCurrentAttribute(attributeKeyword(code));
             result = parseExpressionAttribute(text, m_onPrepare);
@@ -328,6 +329,7 @@ bool Stimulus::applyItems(const QString& text)
             if (m_items && !ownsItemList())
                 m_items->removeListener(this);
             m_items = shared;
+            m_sharedListName = shared->name();
             shared->addListener(this);
         }
     } else {

@@ -69,8 +69,8 @@ public:
     void registerProperties() override;
 
     // ---- Element
-    // /items, /numitems (accepted, nothing done), /onprepare, /resetinterval, /select and
-    // /selectionrate; the rest as a plain element of the type.
+    // /items, /onprepare, /resetinterval, /select and /selectionrate; the rest as a plain element
+    // of the type (/numitems is accepted with a warning that it is obsolete).
     bool setAttribute(AttributeCommand& command) override;
     // The item selector, into the element's own set and into selectors when given.
     void collectSelectors(QList<Selector*>& selectors) override;
@@ -206,6 +206,8 @@ private:
     QList<qint64> m_onsets;
     std::unique_ptr<Item> m_ownItems;
     Item* m_items = nullptr;
+    // The name of the shared list, by which the destructor finds whether it still exists.
+    QString m_sharedListName;
     bool m_prepared = false;
     quint32 m_currentItemNumber = 0;
     qint32 m_registeredItemCount = 0;

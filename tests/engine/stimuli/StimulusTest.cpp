@@ -3,6 +3,7 @@
 #include "engine/expressions/ExpressionError.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
+#include "engine/model/Property.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Counter.h"
 #include "engine/stimuli/Item.h"
@@ -175,7 +176,11 @@ TEST(StimulusItems, AStimulusWithoutItems)
     Stimulus* t = s.stimulus("t");
     EXPECT_EQ(s.integer(QStringLiteral("text.t.itemcount")), 0);
     EXPECT_EQ(s.text(QStringLiteral("text.t.currentitem")), QString());
-    EXPECT_TRUE(s.evaluate(QStringLiteral("text.t.item.1")).isEmpty());
+    // Read at a position it does not hold, an item is the empty value.
+    Property itemOne(t, prop::item, false, 1);
+    ExpressionValue value(qint64(5));
+    EXPECT_TRUE(t->getProperty(itemOne, value));
+    EXPECT_TRUE(value.isEmpty());
     EXPECT_EQ(t->itemList(), nullptr);
 
     // Inserting at position 1 makes the list.
@@ -296,8 +301,10 @@ TEST(StimulusLifecycle, OnsetsLastFromOnePrepareToTheNext)
     t->addOnset(150);
     EXPECT_EQ(s.integer(QStringLiteral("text.t.stimulusonset")), 100);
     EXPECT_EQ(s.integer(QStringLiteral("text.t.stimulusonset.2")), 150);
-    EXPECT_TRUE(s.evaluate(QStringLiteral("text.t.stimulusonset.3")).isEmpty()
-                || s.integer(QStringLiteral("text.t.stimulusonset.3")) == -1);
+    Property third(t, prop::stimulusonset, true, 3);
+    ExpressionValue value;
+    EXPECT_TRUE(t->getProperty(third, value));
+    EXPECT_EQ(value.toInteger(), -1);
     t->release();
     EXPECT_FALSE(t->isPrepared());
     // Until the next prepare the onsets stay.
@@ -335,10 +342,13 @@ TEST(StimulusLifecycle, ASkippedStimulusDoesNothingAndStaysPrepared)
 
 TEST(StimulusAttributes, RefusedValuesAreReported)
 {
-    StimulusScript s;
-    EXPECT_FALSE(s.build(QStringLiteral("<text t>\n/items = (\"a\")\n/selectionrate = sometimes\n</text>\n")));
-    EXPECT_TRUE(s.messages().join(u'\n').contains(QStringLiteral("'sometimes' is not a valid setting.")))
-        << s.messages().join(u'\n').toStdString();
+    // One script at a time.
+    {
+        StimulusScript s;
+        EXPECT_FALSE(s.build(QStringLiteral("<text t>\n/items = (\"a\")\n/selectionrate = sometimes\n</text>\n")));
+        EXPECT_TRUE(s.messages().join(u'\n').contains(QStringLiteral("'sometimes' is not a valid setting.")))
+            << s.messages().join(u'\n').toStdString();
+    }
     StimulusScript u;
     EXPECT_FALSE(u.build(QStringLiteral("<text t>\n/items = nosuchlist\n</text>\n")));
     EXPECT_TRUE(u.messages().join(u'\n').contains(QStringLiteral("Could not locate item 'nosuchlist'.")))

@@ -273,15 +273,17 @@ TEST(TextProperties, FontHeightGivesTheTextAFontOfItsOwnAndLaysItOutAgain)
 
 TEST(TextAttributes, ItalicSwitchesToABuiltInFontOfItsOwn)
 {
-    PreparedText p(QStringLiteral("/items = (\"abcd\")\n/italic = true\n/fontquality = 4"));
-    ASSERT_TRUE(p.built) << p.messages().toStdString();
-    ARFont* font = p.t->ownFont();
-    ASSERT_NE(font, nullptr);
-    EXPECT_EQ(font->face(), QStringLiteral("Arial"));
-    EXPECT_TRUE(font->italic());
-    EXPECT_EQ(font->height().toString(), QStringLiteral("-16pt"));
-    EXPECT_EQ(font->quality(), 4);
-    EXPECT_EQ(p.t->fontQuality(), 4);
+    {
+        PreparedText p(QStringLiteral("/items = (\"abcd\")\n/italic = true\n/fontquality = 4"));
+        ASSERT_TRUE(p.built) << p.messages().toStdString();
+        ARFont* font = p.t->ownFont();
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->face(), QStringLiteral("Arial"));
+        EXPECT_TRUE(font->italic());
+        EXPECT_EQ(font->height().toString(), QStringLiteral("-16pt"));
+        EXPECT_EQ(font->quality(), 4);
+        EXPECT_EQ(p.t->fontQuality(), 4);
+    }
 
     StimulusScript bad;
     EXPECT_FALSE(bad.build(QStringLiteral("<text t>\n/hjustify = middle\n</text>\n")));
