@@ -52,7 +52,8 @@ public:
     // ---- Its items, as the item-editing built-ins change them. Positions are 0-based. The base
     // answers as a stimulus without items: nothing to change, count 0, no text at any position.
     // Each stimulus class with items overrides all of them together.
-    // Removes every item text and resets the item selector's pool.
+    // Removes every item text and resets the item selector's pool. An item list the stimulus
+    // shares calls it too, after emptying itself.
     virtual void clearItems();
     // Resets the item selector (Selector::reset): its pool refills.
     virtual void resetSelection();

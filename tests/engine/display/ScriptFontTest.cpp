@@ -56,8 +56,8 @@ protected:
     // The font a text stimulus of the script was given.
     ARFont* fontOf(const char* name) const
     {
-        auto* stimulus = Stimulus::fromElement(
-            script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
+        auto* stimulus =
+            Stimulus::fromElement(script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
         if (!stimulus)
             return nullptr;
         const PlainAttributeValue* value = stimulus->attributes().value(attr::fontstyle);
@@ -71,11 +71,12 @@ protected:
 
 TEST_F(ScriptFontTest, HeightsBecomeCharacterHeightsForTheScreen)
 {
-    ASSERT_TRUE(build(QStringLiteral("<values>\n/h = 30\n</values>\n"
-                                     "<text plain>\n/items = (\"a\")\n</text>\n"
-                                     "<text points>\n/items = (\"a\")\n/fontstyle = (\"Verdana\", 16pt, true, true)\n</text>\n"
-                                     "<text share>\n/items = (\"a\")\n/fontstyle = (\"Arial\", 5pct)\n</text>\n"
-                                     "<text bound>\n/items = (\"a\")\n/fontstyle = (\"Arial\", values.h)\n</text>\n")));
+    ASSERT_TRUE(build(QStringLiteral(
+        "<values>\n/h = 30\n</values>\n"
+        "<text plain>\n/items = (\"a\")\n</text>\n"
+        "<text points>\n/items = (\"a\")\n/fontstyle = (\"Verdana\", 16pt, true, true)\n</text>\n"
+        "<text share>\n/items = (\"a\")\n/fontstyle = (\"Arial\", 5pct)\n</text>\n"
+        "<text bound>\n/items = (\"a\")\n/fontstyle = (\"Arial\", values.h)\n</text>\n")));
 
     // The default font: Arial, -16pt.
     ARFont defaults(nullptr);

@@ -77,7 +77,8 @@ BuildResult buildAndProbe(const QString& text, const QStringList& probes)
     BuildResult result;
     result.ok = capture.script->buildScript(path, text);
     for (const RuntimeMessage& message : g_sent) {
-        if (message.kind() == RuntimeMessageKind::ScriptError || message.kind() == RuntimeMessageKind::ScriptWarning)
+        if (message.kind() == RuntimeMessageKind::ScriptError ||
+            message.kind() == RuntimeMessageKind::ScriptWarning)
             result.messages << message.text();
     }
     for (const QString& probe : probes) {
@@ -85,10 +86,12 @@ BuildResult buildAndProbe(const QString& text, const QStringList& probes)
         ExpressionValue value;
         setting.evaluate(value);
         // The type too: an extent and a number of the same text are different results.
-        result.values << QStringLiteral("%1:%2").arg(int(value.type())).arg(
-                             value.type() == ExpressionValue::Type::Extent
-                                 ? QStringLiteral("%1 %2").arg(value.extent().value).arg(value.extent().unit)
-                                 : QString::number(value.toDouble()));
+        result.values
+            << QStringLiteral("%1:%2")
+                   .arg(int(value.type()))
+                   .arg(value.type() == ExpressionValue::Type::Extent
+                            ? QStringLiteral("%1 %2").arg(value.extent().value).arg(value.extent().unit)
+                            : QString::number(value.toDouble()));
     }
     return result;
 }
@@ -106,7 +109,8 @@ TEST(ScriptNumbersTest, ScriptNumbersReadTheSameInEveryRegion)
     };
     const Case cases[] = {
         {"decimal literals and extents",
-         "<values>\n/half = 1.5\n/share = 12.5pct\n/percent = 7.5%\n/big = 2.5e1\n/neg = -0.25cm\n</values>\n",
+         "<values>\n/half = 1.5\n/share = 12.5pct\n/percent = 7.5%\n/big = 2.5e1\n/neg = "
+         "-0.25cm\n</values>\n",
          {"values.half", "values.share", "values.percent", "values.big", "values.neg"},
          true,
          "2:1.5 7:12.5 3 7:7.5 3 2:25 7:-0.25 0"},
@@ -150,12 +154,9 @@ TEST(ScriptNumbersTest, ExtentsParseWithThePointOnlyInEveryRegion)
         qint32 unit;
     };
     const Case cases[] = {
-        {"1.5pct", true, 1.5, ARExtent::Pct},
-        {"12.5%", true, 12.5, ARExtent::Pct},
-        {"-16pt", true, -16, ARExtent::Pt},
-        {"1,5", false, 0, ARExtent::NoUnit},
-        {"1,5pct", false, 0, ARExtent::Pct},
-        {"1.500,5px", false, 0, ARExtent::Px},
+        {"1.5pct", true, 1.5, ARExtent::Pct},  {"12.5%", true, 12.5, ARExtent::Pct},
+        {"-16pt", true, -16, ARExtent::Pt},    {"1,5", false, 0, ARExtent::NoUnit},
+        {"1,5pct", false, 0, ARExtent::Pct},   {"1.500,5px", false, 0, ARExtent::Px},
         {"1.2.3", false, 0, ARExtent::NoUnit},
     };
     for (const Case& c : cases) {
