@@ -13,6 +13,8 @@
 #include "engine/script/IncludeElement.h"
 #include "engine/script/Script.h"
 #include "engine/script/VariablesElement.h"
+#include "engine/stimuli/Item.h"
+#include "engine/stimuli/Stimulus.h"
 
 #include <climits>
 #include <iterator>
@@ -48,6 +50,11 @@ int parseItemSourceName(Element& element, const QString& text, StimulusItemList&
         return -1;
     }
     items.source = source;
+    // The stimulus shares the list from now on: it hears of every item added, removed or cleared.
+    auto* list = dynamic_cast<Item*>(source);
+    Stimulus* stimulus = Stimulus::fromElement(&element);
+    if (list && stimulus)
+        list->addListener(stimulus);
     return element.checkAttributeEnd(text, end, 0);
 }
 

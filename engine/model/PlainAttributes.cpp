@@ -176,14 +176,6 @@ int PlainAttributes::applyNamed(Element& element, AttributeCommand& command)
             m_namedValues.insert(command.name, setting);
         return result;
     }
-    if (type == element::item && isValidAttributeName(type, command.name)) {
-        // Numbered items count only when no /items lets trials fill the list.
-        for (const AttributeCommand& other : element.attributeCommands()) {
-            if (other.code == attr::items)
-                return 0;
-        }
-        return element.parseItemStrings(command.value, record(type, attr::items).itemList);
-    }
     return NoParser;
 }
 
@@ -558,8 +550,6 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
     }
     case attr::items: {
         PlainAttributeValue& value = record(type, code);
-        if (type == item)
-            return element.parseItemSource(text, value.itemList);
         if (type == port || type == xid)
             return element.parseItems(text, value.items);
         return element.parseStimulusItems(text, value.items);

@@ -72,7 +72,6 @@ struct PlainAttributeValue
     PortSignal signal;
     DrawBrush brush;
     StimulusItemList items;
-    ItemElementList itemList;
     // Likert anchors and button values by scale point.
     QMap<int, QString> scalePoints;
     // Background stimuli of a block.
@@ -113,7 +112,7 @@ public:
 
     // Reads the command with the parser that element's type uses for it, messages going through
     // element. Commands with code -1 are taken where the type names its attributes itself: the
-    // settings of an eyetracker plug-in (quoted strings) and the numbered items of an item element.
+    // settings of an eyetracker plug-in (quoted strings).
     Outcome apply(Element& element, AttributeCommand& command);
 
     // The record of an attribute (of its shared record, see above), or null when none was given.

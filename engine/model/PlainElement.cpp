@@ -5,6 +5,7 @@
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
+#include "engine/stimuli/Item.h"
 #include "engine/stimuli/Stimulus.h"
 
 namespace arvella {
@@ -40,6 +41,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)
         return makeElement<Response>(name);
+    if (type == element::item)
+        return makeElement<Item>(name);
     return makeElement<PlainElement>(name, QString(), type);
 }
 

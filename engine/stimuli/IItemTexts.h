@@ -25,7 +25,8 @@ public:
     virtual int itemCount() const = 0;
     // The text at index; false (text unchanged) when index is outside the items.
     virtual bool item(int index, QString& text) const = 0;
-    // Fills the list again from the element's own definition (its build step).
+    // Fills the list again with the texts of the element's own definition. Only the texts: what
+    // the build registered elsewhere (the trials that feed the list) stays registered once.
     virtual void rebuildItems() = 0;
 
 protected:

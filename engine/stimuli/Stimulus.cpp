@@ -71,6 +71,12 @@ bool Stimulus::item(int, QString&) const
     return false;
 }
 
+void Stimulus::registerItemProperties() {}
+
+void Stimulus::appendSelectorItem(int) {}
+
+void Stimulus::removeSelectorItem(int) {}
+
 bool Stimulus::isVisual() const
 {
     return isVisualStimulusType(elementType());

@@ -52,7 +52,8 @@ public:
     // ---- Its items, as the item-editing built-ins change them. Positions are 0-based. The base
     // answers as a stimulus without items: nothing to change, count 0, no text at any position.
     // Each stimulus class with items overrides all of them together.
-    // Removes every item text and resets the item selector's pool.
+    // Removes every item text and resets the item selector's pool. An item list the stimulus
+    // shares calls it too, after emptying itself.
     virtual void clearItems();
     // Resets the item selector (Selector::reset): its pool refills.
     virtual void resetSelection();
@@ -69,6 +70,15 @@ public:
     virtual int itemCount() const;
     // The item text at index; false (text unchanged) when index is outside the items.
     virtual bool item(int index, QString& text) const;
+
+    // ---- What an item list the stimulus uses (Item) tells it of its changes. The base does
+    // nothing; each stimulus class with items overrides them together.
+    // Registers its item properties for the items the list holds now.
+    virtual void registerItemProperties();
+    // An item was added: the list holds count items now. The item selector takes the new item.
+    virtual void appendSelectorItem(int count);
+    // The item at index left the list: the item selector drops its entry.
+    virtual void removeSelectorItem(int index);
 
     // Whether the stimulus shows on the screen: its type is clock, html, picture, shape, text or
     // video (isVisualStimulusType). Frames draw and start the visual and the other stimuli in

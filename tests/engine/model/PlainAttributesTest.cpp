@@ -15,6 +15,7 @@
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Counter.h"
+#include "engine/stimuli/Item.h"
 #include "engine/stimuli/Stimulus.h"
 
 #include "tests/support/MessageCapture.h"
@@ -191,10 +192,6 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          [](Element&) { return QString(); }, "", {"W:This command is obsolete and will be ignored."}},
         {"plug-in settings by name", eyetracker, "/plugin = \"tobii\" /calibration = \"9\"",
          [](Element& e) { return attributesOf(e).namedValues().value(QStringLiteral("calibration")); }, "9", {}},
-        {"numbered items", item, "/1 = \"x\" /2 = \"y\"",
-         [](Element& e) { return valueOf(e, attr::items).itemList.items.join(u','); }, "x,y", {}},
-        {"numbered items ignored when trials fill the list", item, "/1 = \"x\" /items = (t)",
-         [](Element& e) { return QString::number(valueOf(e, attr::items).itemList.items.size()); }, "0", {}},
         {"response element's own fields", response, "/mode = anykey /rwcenter = 300 /srsignal = phrase",
          [](Element& e) {
              auto& response = dynamic_cast<Response&>(e);
@@ -262,6 +259,7 @@ TEST_F(PlainAttributesTest, FactoryMakesTheBaseEachTypeNeeds)
         EXPECT_EQ(element->elementType(), type);
         EXPECT_EQ(element->isStimulus(), isStimulusType(type) || type == element::systembeep) << type;
         EXPECT_EQ(dynamic_cast<Response*>(element.get()) != nullptr, type == element::response) << type;
+        EXPECT_EQ(dynamic_cast<Item*>(element.get()) != nullptr, type == element::item) << type;
     }
     EXPECT_EQ(createPlainElement(-1, QString()), nullptr);
     EXPECT_EQ(createPlainElement(ElementTypeCount, QString()), nullptr);
