@@ -111,7 +111,7 @@ int Element::parseSelect(Selector* selector, Selector** itemSelector, const QStr
         return -1;
     }
     double number = 0.0;
-    if (readNumber(word, number)) {
+    if (readScriptNumber(word, number)) {
         readNumber(word, 0, number);
         selector->setConstant(ExpressionValue(number));
     } else if (itemSelector != nullptr) {

@@ -92,7 +92,8 @@ bool ARExtent::parse(const QString& text, double& number, qint32& unit)
     else
         unit = unitFromName(text.mid(end).trimmed());
 
-    const bool ok = readNumber(text.left(end), number);
+    // Written by a script: the same number in every region.
+    const bool ok = readScriptNumber(text.left(end), number);
     if (!ok)
         number = 0.0;
     return ok;

@@ -59,10 +59,11 @@ public:
     // Reads "<number><unit>". The number is the longest leading run of digits, ",", "-" and ".";
     // without one the result is false and both outputs stay unchanged. A "%" right behind the
     // number is Pct; otherwise the rest, trimmed, must be one of the unit names in lower case
-    // (else NoUnit); nothing behind the number is NoUnit. The number is read by the expression
-    // language's text-to-number rule (0 when it does not read) and the result is true exactly when
-    // it reads; the unit is stored either way. "50%" and "50pct" give (50, Pct), "12 px" gives
-    // (12, Px), "12abc" (12, NoUnit), "50 PCT" (50, NoUnit); "1,5" and "1.2.3" fail.
+    // (else NoUnit); nothing behind the number is NoUnit. The number is read as a script writes
+    // it, with "." as the only decimal separator in every region (readScriptNumber; 0 when it does
+    // not read), and the result is true exactly when it reads; the unit is stored either way.
+    // "50%" and "50pct" give (50, Pct), "12 px" gives (12, Px), "12abc" (12, NoUnit), "50 PCT"
+    // (50, NoUnit); "1,5" and "1.2.3" fail.
     static bool parse(const QString& text, double& number, qint32& unit);
 
     double value = 0.0;

@@ -86,8 +86,9 @@ ExpressionError parseAtom(ExpressionParser& parser, ExpressionSetting* setting, 
         node->value.setInt64(integer);
         return exprerr::NoError;
     }
+    // A literal of the script: "." is its decimal separator in every region.
     double number = 0.0;
-    if (readNumber(atom, number)) {
+    if (readScriptNumber(atom, number)) {
         node->kind = ExpressionNode::Literal;
         node->value.setDouble(number);
         return exprerr::NoError;

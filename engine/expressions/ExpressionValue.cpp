@@ -311,4 +311,16 @@ bool readNumber(const QString& text, double& number)
     return false;
 }
 
+bool readScriptNumber(const QString& text, double& number)
+{
+    bool ok = false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+    number = c.toDouble(text, &ok);
+    if (ok)
+        return true;
+    number = 0.0;
+    return false;
+}
+
 } // namespace arvella

@@ -171,9 +171,15 @@ QString valueToString(const ExpressionValue& value);
 // characters and both its first and last are '"'.
 QString stripQuotes(const QString& text);
 
-// The language's text-to-number rule: the text read as a floating-point number by the default
-// locale, then by the C locale (no group separators either way). False and 0 when it reads by
-// neither.
+// The language's text-to-number rule for values met at run time (texts typed, read or assigned):
+// the text read as a floating-point number by the default locale, then by the C locale (no group
+// separators either way). False and 0 when it reads by neither.
 bool readNumber(const QString& text, double& number);
+
+// A number as the script itself writes it (literals, extents, sizes, positions, font heights):
+// "." is the decimal separator and nothing else is, whatever the region, so that a script means
+// the same on every machine. An optional sign and exponent; no group separators ("1,5" and
+// "1,500" do not read). False and 0 when the text does not read.
+bool readScriptNumber(const QString& text, double& number);
 
 } // namespace arvella

@@ -107,7 +107,8 @@ public:
 
     // ---- Items
     // Removes every item text (of the shared list too), forgets the item paths and, with its own
-    // selector, resets and empties it. Nothing while no item property was registered.
+    // selector, resets and empties it. Nothing while no item property was registered. A list the
+    // stimulus shares calls it too, after emptying itself.
     virtual void clearItems();
     // Resets the item selector (Selector::reset): its pool refills.
     virtual void resetSelection();

@@ -116,8 +116,8 @@ protected:
     {
         QStringList lines;
         for (const RuntimeMessage& message : g_sent)
-            lines << QStringLiteral("%1: %2 [%3 %4]").arg(message.kindName(), message.text(), message.element(),
-                                                       message.attribute());
+            lines << QStringLiteral("%1: %2 [%3 %4]")
+                         .arg(message.kindName(), message.text(), message.element(), message.attribute());
         return lines.join(u'\n');
     }
 
@@ -199,8 +199,9 @@ TEST_F(ItemTest, FunctionsAnswerTheirErrorCodes)
 
     // insertitem at count + 1 appends; the others edit by 1-based position.
     const QStringList calls = {
-        "item.words.insertitem(\"c\", 3)", "item.words.insertitem(\"start\", 1)", "item.words.setitem(\"B\", 3)",
-        "item.words.removeitem(2)",        "item.words.appenditem(7)",
+        "item.words.insertitem(\"c\", 3)", "item.words.insertitem(\"start\", 1)",
+        "item.words.setitem(\"B\", 3)",    "item.words.removeitem(2)",
+        "item.words.appenditem(7)",
     };
     for (const QString& call : calls)
         EXPECT_TRUE(run(call).ok) << call.toStdString();
@@ -240,7 +241,8 @@ TEST_F(ItemTest, PropertyWritesAppendOrReplace)
     run(QStringLiteral("item.words.itemcount = 9"));
     EXPECT_EQ(words->items(), (QStringList{"a", "B"}));
     const QString sent = dump();
-    EXPECT_TRUE(sent.contains(QStringLiteral("Failed to set the value of property 'item.3'"))) << sent.toStdString();
+    EXPECT_TRUE(sent.contains(QStringLiteral("Failed to set the value of property 'item.3'")))
+        << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("read-only property"))) << sent.toStdString();
 }
 
@@ -252,7 +254,8 @@ TEST_F(ItemTest, StimuliSharingTheListHearOfEveryChange)
         << dump().toStdString();
     Item* words = item("words");
     ASSERT_NE(words, nullptr);
-    Stimulus* shown = Stimulus::fromElement(script->findElement(ElementFamily::Stimuli, QStringLiteral("shown")));
+    Stimulus* shown =
+        Stimulus::fromElement(script->findElement(ElementFamily::Stimuli, QStringLiteral("shown")));
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(words->listeners(), (QList<Stimulus*>{shown}));
 
@@ -332,7 +335,8 @@ TEST_F(ItemTest, BadDefinitionsAreReportedAtTheirPlace)
         const char* attribute;
     };
     const Case cases[] = {
-        {"<item answers>\n/items = (nosuchtrial)\n</item>\n", "Could not locate trial 'nosuchtrial'.", "items"},
+        {"<item answers>\n/items = (nosuchtrial)\n</item>\n", "Could not locate trial 'nosuchtrial'.",
+         "items"},
         // The attribute a message names is the definition's place in the body, not its name.
         {"<item words>\n/7 = \"a\"\n/9 = b\n</item>\n", "Missing double quotes.", "2"},
     };
@@ -343,7 +347,8 @@ TEST_F(ItemTest, BadDefinitionsAreReportedAtTheirPlace)
         EXPECT_FALSE(build(QString::fromLatin1(c.script)));
         bool found = false;
         for (const RuntimeMessage& message : g_sent) {
-            if (message.kind() == RuntimeMessageKind::ScriptError && message.text() == QLatin1String(c.message)) {
+            if (message.kind() == RuntimeMessageKind::ScriptError &&
+                message.text() == QLatin1String(c.message)) {
                 found = true;
                 EXPECT_EQ(message.attribute(), QLatin1String(c.attribute));
             }
