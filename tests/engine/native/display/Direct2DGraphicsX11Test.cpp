@@ -200,7 +200,8 @@ TEST(Direct2DGraphicsOnX11, DISABLED_ControlChild)
     else
         testsupport::reportFromChild(
             QStringLiteral("inside %1 outside %2").arg(inside, 8, 16).arg(outside, 8, 16));
-    EXPECT_TRUE(edit->hasFocus());
+    // Without a window manager the window is never active: the focus is the one it would give.
+    EXPECT_EQ(run.window->focusWidget(), edit) << "the control keeps the keyboard focus";
 }
 
 // Animation threads present from their own threads under the renderer's lock; the OpenGL context
