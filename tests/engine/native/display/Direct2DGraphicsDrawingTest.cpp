@@ -368,6 +368,11 @@ TEST_F(ImageDrawingTest, NamesOfOneFileShareAnImageAndNamesOfTwoFilesDoNot)
     ASSERT_TRUE(display->loadImage(folder.path() + QStringLiteral("/sub/../A.png")));
     ASSERT_TRUE(display->loadImage(folder.path() + QStringLiteral("/link.png")));
     EXPECT_EQ(display->imageCache().size(), 2) << "A.png and a.png are two files on Linux";
+    // A name whose letter case matches no file reaches the one file it names ignoring case.
+    const QString only = writeImage(QStringLiteral("only.png"), solid(3, 3, qRgb(9, 9, 9)));
+    ASSERT_TRUE(display->loadImage(only));
+    ASSERT_TRUE(display->loadImage(folder.path() + QStringLiteral("/ONLY.PNG")));
+    EXPECT_EQ(display->imageCache().size(), 3) << "decoded once";
     qint32 width = 0;
     qint32 height = 0;
     ASSERT_TRUE(display->imageSize(lower, width, height));
