@@ -319,10 +319,9 @@ TEST_F(Direct2DGraphicsTest, FillAndEraseReplaceThePixels)
     ASSERT_TRUE(display->fillScreenRect(QRect(1900, 1070, 100, 100), blue.setting));
     display->present(false, false);
     const QImage picture = display->primaryImage();
-    EXPECT_EQ(qAlpha(picture.pixel(15, 15)), 128) << "no blending with the blue below";
-    EXPECT_EQ(picture.pixelColor(15, 15).red(), 255);
+    EXPECT_EQ(picture.pixel(15, 15), qRgb(255, 0, 0)) << "no blending with the blue below; alpha ignored";
     EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 255));
-    EXPECT_EQ(picture.pixel(32, 32), 0u) << "erased to transparent black";
+    EXPECT_EQ(picture.pixel(32, 32), qRgb(0, 0, 0)) << "erased to black";
     EXPECT_EQ(picture.pixel(1919, 1079), qRgb(0, 0, 255));
     EXPECT_EQ(sim->frameLog().last().dirtyRect, QRect(0, 0, 1920, 1080)) << "the union of the changes";
 }
@@ -404,7 +403,7 @@ TEST_F(Direct2DGraphicsTest, OpeningAgainStartsANewSurfaceGeneration)
     EXPECT_TRUE(display->open());
     EXPECT_EQ(display->surfaceGeneration(), generation + 1);
     EXPECT_EQ(sim->attachCount(), attaches + 1);
-    EXPECT_EQ(display->primaryImage().pixel(5, 5), 0u) << "a new, empty primary surface";
+    EXPECT_EQ(display->primaryImage().pixel(5, 5), qRgb(0, 0, 0)) << "a new, black primary surface";
 
     display->releasePrimary();
     EXPECT_TRUE(display->primaryImage().isNull());
