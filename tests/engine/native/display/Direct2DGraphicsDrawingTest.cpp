@@ -15,6 +15,7 @@
 #include "platform/present/SimPresenter.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/ColourSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::Colour;
 using platform::SimClock;
 using platform::SimPresenter;
 
@@ -51,18 +53,6 @@ QStringList messageTexts(RuntimeMessageKind kind)
     }
     return texts;
 }
-
-struct Colour
-{
-    Colour(quint8 red, quint8 green, quint8 blue, quint8 alpha = 255)
-    {
-        setting.setConstant(ColorSetting::Red, red);
-        setting.setConstant(ColorSetting::Green, green);
-        setting.setConstant(ColorSetting::Blue, blue);
-        setting.setConstant(ColorSetting::Alpha, alpha);
-    }
-    ColorSetting setting;
-};
 
 // A font of a face and a character height in pixels.
 std::unique_ptr<ARFont> makeFont(const QString& face, double pixels, qint32 weight = ARFontBase::NormalWeight,

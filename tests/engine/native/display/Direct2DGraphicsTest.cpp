@@ -17,6 +17,7 @@
 #include "tests/support/ReportSite.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/ColourSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::Colour;
 using platform::FrameRecord;
 using platform::SimClock;
 using platform::SimPresenter;
@@ -54,19 +56,6 @@ QStringList messageTexts(RuntimeMessageKind kind)
     }
     return texts;
 }
-
-// A colour setting of constant channels.
-struct Colour
-{
-    Colour(quint8 red, quint8 green, quint8 blue, quint8 alpha = 255)
-    {
-        setting.setConstant(ColorSetting::Red, red);
-        setting.setConstant(ColorSetting::Green, green);
-        setting.setConstant(ColorSetting::Blue, blue);
-        setting.setConstant(ColorSetting::Alpha, alpha);
-    }
-    ColorSetting setting;
-};
 
 // A renderer on a simulated display: grid is the rate of its vertical blanks, reported the rate
 // its display mode claims.

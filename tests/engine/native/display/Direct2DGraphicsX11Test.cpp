@@ -16,6 +16,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/ColourSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,9 @@
 #include <unistd.h>
 
 using namespace arvella;
+using arvella::testing::Colour;
 
 namespace {
-
-struct Colour
-{
-    Colour(quint8 red, quint8 green, quint8 blue, quint8 alpha = 255)
-    {
-        setting.setConstant(ColorSetting::Red, red);
-        setting.setConstant(ColorSetting::Green, green);
-        setting.setConstant(ColorSetting::Blue, blue);
-        setting.setConstant(ColorSetting::Alpha, alpha);
-    }
-    ColorSetting setting;
-};
 
 // Runs the named disabled child test under a fresh Xvfb and answers its report.
 testsupport::ChildResult runOnXvfb(const QString& childTest)
