@@ -72,8 +72,10 @@ public:
     // For the log: "xkb layout 'de' (variant ''), US table as fallback" or "US table".
     QString description() const;
 
-private:
+    // The compiled layout's table (see KeyMap.cpp).
     struct Layout;
+
+private:
     explicit KeyMap(std::unique_ptr<Layout> layout);
     std::unique_ptr<Layout> m_layout;
 };
