@@ -3,7 +3,10 @@
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/window/RunWindow.h"
+#include "platform/core/MonotonicClock.h"
 #include "platform/core/PerformanceCounter.h"
+#include "platform/core/RealTimeWatchdog.h"
+#include "platform/input/X11KeySource.h"
 #include "platform/core/SimClock.h"
 #include "platform/input/KeyMap.h"
 #include "platform/input/SimKeySource.h"
@@ -11,17 +14,27 @@
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
 #include "platform/window/RunQueue.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/XvfbServer.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <chrono>
+#include <thread>
 #include <vector>
+
+using namespace std::chrono_literals;
 
 namespace arvella {
 namespace {
@@ -310,6 +323,85 @@ TEST(JoystickEventsTest, AxesScaleWithTheDeadZone)
     EXPECT_EQ(platform::hatAngle(0, -1), 0u);
     EXPECT_EQ(platform::hatAngle(1, 0), 9000u);
     EXPECT_EQ(platform::hatAngle(-1, 1), 22500u);
+}
+
+TEST(DeviceInputOnX11Child, DISABLED_X11KeysAndTheirStamps)
+{
+    if (!testsupport::isChildRun())
+        GTEST_SKIP() << "runs under Xvfb as the child of DeviceInputOnX11.X11KeysAndTheirStamps";
+    platform::RealTimeWatchdog watchdog(120s, QStringLiteral("X11 keys under Xvfb"));
+    ASSERT_NE(testsupport::widgetApplication(), nullptr);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    platform::MonotonicClock counter;
+    platform::setClockForTesting(&counter);
+    platform::SimPrompts prompts;
+    platform::setPromptsForTesting(&prompts);
+    RunContext context;
+    {
+        RunWindow window(context);
+        ASSERT_TRUE(window.create());
+        DeviceInput input(context, std::make_unique<platform::X11KeySource>());
+        ASSERT_TRUE(input.initialize(&window));
+        while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(1ms);
+        }
+        const QString id = QString::number(window.winId());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}), 0);
+        struct Case
+        {
+            const char* keysym;
+            qint32 code;
+        };
+        const Case cases[] = {{"a", 30},      {"z", 44},     {"1", 2},     {"0", 11},   {"space", 57},
+                              {"Return", 28}, {"Up", 200},   {"Down", 208}, {"Left", 203}, {"Right", 205}};
+        for (const Case& c : cases) {
+            input.flush();
+            const qint64 sent = platform::performanceCounter();
+            ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(c.keysym)}), 0);
+            qint32 code = 0;
+            std::vector<qint32> codes;
+            while (codes.size() < 2) {
+                if (input.pollKey(code)) {
+                    codes.push_back(code);
+                    if (code > 0) {
+                        const qint64 read = platform::performanceCounter();
+                        EXPECT_GE(input.lastKeyStamp(), sent) << c.keysym;
+                        EXPECT_LE(input.lastKeyStamp(), read) << c.keysym;
+                    }
+                } else {
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
+            EXPECT_EQ(codes, (std::vector<qint32>{c.code, -c.code})) << c.keysym;
+        }
+    }
+    platform::runQueue().drain();
+    platform::setPromptsForTesting(nullptr);
+    platform::setClockForTesting(nullptr);
+    testsupport::reportFromChild(::testing::Test::HasFailure() ? QStringLiteral("failed") : QStringLiteral("ok"));
+}
+
+TEST(DeviceInputOnX11, X11KeysAndTheirStamps)
+{
+    if (!testsupport::XvfbServer::isInstalled())
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        ARVELLA_ENVIRONMENT_SKIP("xdotool is not installed");
+    testsupport::XvfbServer server;
+    ASSERT_TRUE(server.isRunning());
+    QTemporaryDir runtime;
+    const QByteArray lsanOptions = testsupport::lsanOptionsForX11Child(runtime.path());
+    ASSERT_FALSE(lsanOptions.isEmpty());
+    const auto child = testsupport::runTestInChild(QStringLiteral("DeviceInputOnX11Child.DISABLED_X11KeysAndTheirStamps"),
+                                                   {{"QT_QPA_PLATFORM", "xcb"},
+                                                    {"DISPLAY", server.display()},
+                                                    {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                                                    {"LSAN_OPTIONS", lsanOptions}});
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.signal, 0);
+    EXPECT_EQ(child.report.trimmed(), QStringLiteral("ok"));
 }
 
 } // namespace
