@@ -16,6 +16,7 @@
 #include "engine/model/Function.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
+#include "engine/responses/ResponseWindowSettings.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Selector.h"
@@ -42,34 +43,6 @@ Defaults* scriptDefaults()
     return script ? script->defaults() : nullptr;
 }
 
-// The response-window setting a window property names; null for any other code.
-ExpressionSetting* windowSetting(ResponseWindow& window, PropertyCode code)
-{
-    switch (code) {
-    case prop::windowcenter:
-        return window.centerSetting.get();
-    case prop::windowwidth:
-        return window.width.get();
-    case prop::windowonset:
-        return window.onset.get();
-    case prop::windowhitduration:
-        return window.hitDuration.get();
-    case prop::windowmincenter:
-        return window.minimumCenter.get();
-    case prop::windowmaxcenter:
-        return window.maximumCenter.get();
-    case prop::windowincunit:
-        return window.incrementUnit.get();
-    case prop::windowdecunit:
-        return window.decrementUnit.get();
-    case prop::windowincthreshold:
-        return window.incrementThreshold.get();
-    case prop::windowdecthreshold:
-        return window.decrementThreshold.get();
-    default:
-        return nullptr;
-    }
-}
 
 bool isStatisticsCode(PropertyCode code)
 {
@@ -666,7 +639,7 @@ bool Event::getProperty(Property& property, ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = windowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = responseWindowSetting(m_activeResponse->window(), code))
         return setting->evaluate(value);
     if (Element::getProperty(property, value))
         return true;
@@ -693,7 +666,7 @@ bool Event::setProperty(Property& property, const ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = windowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = responseWindowSetting(m_activeResponse->window(), code))
         return setting->setValue(value);
     if (isStatisticsCode(code))
         return false;

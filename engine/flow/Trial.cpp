@@ -433,10 +433,10 @@ void Trial::collectSelectors(QList<Selector*>& selectors)
         member->collectSelectors(selectors);
 }
 
-void Trial::addItemRecipient(Element* item)
+void Trial::addItemRecipient(Item* items)
 {
-    if (item && !m_itemRecipients.contains(item))
-        m_itemRecipients.append(item);
+    if (items && !m_itemRecipients.contains(items))
+        m_itemRecipients.append(items);
 }
 
 // ---- Running -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/flow/Event.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/script/DefaultsElement.h"
+#include "engine/stimuli/IItemRecipients.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,7 @@
 namespace arvella {
 
 class CorrectResponseValues;
+class Item;
 class List;
 class ResponseFeedback;
 class ResponseTrialRule;
@@ -33,7 +35,7 @@ using ResponseMatch = std::function<bool(const ResponseValues&)>;
 // their defaults, the frame schedule built from /stimulustimes, /stimulusframes or /frames, the
 // checks of validate, the script properties and functions, how a response is judged valid and
 // correct, and which event follows it. Running it belongs to the trial run.
-class Trial : public Event
+class Trial : public Event, public IItemRecipients
 {
 public:
     // What gatherStimuli collects.
@@ -119,8 +121,9 @@ public:
     bool addStimulusAt(qint64 index, Element* stimulus);
     // The valid and correct sets start anew with the text as a keyboard value (preview trials).
     void createResponseValues(const QString& text);
-    // An item element whose /items names this trial receives its responses.
-    void addItemRecipient(Element* item);
+    // An item element whose /items names this trial receives its responses (once, however often
+    // it names the trial).
+    void addItemRecipient(Item* items) override;
 
     // ---- State
     EventList& frames() { return m_frames; }
@@ -149,7 +152,7 @@ public:
     quint8 inputMask() const { return m_inputMask; }
     List* monkeyResponses() const { return m_monkeyResponses; }
     const DrawBrush& drawBrush() const { return m_drawBrush; }
-    const QList<Element*>& itemRecipients() const { return m_itemRecipients; }
+    const QList<Item*>& itemRecipients() const { return m_itemRecipients; }
     // The results of the last response, which the trial run writes.
     bool correct() const { return m_correct; }
     qint64 latency() const { return m_latency; }
@@ -176,7 +179,7 @@ private:
     // The 0-based frame of a stimulus-schedule function's position argument.
     bool frameIndexArgument(FunctionCode code, const ExpressionValue& argument, qint64& index) const;
 
-    QList<Element*> m_itemRecipients;
+    QList<Item*> m_itemRecipients;
     qint32 m_blockNumber = 0;
     double m_frameInterval = 0.0;
     QString m_trialCodeText;

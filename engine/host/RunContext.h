@@ -52,6 +52,10 @@ public:
     using ThreadMessageHandler = std::function<bool(platform::RunMessage& message)>;
     // Handles a hot-key message (id, lParam); true when handled. It sets the stop flags.
     using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
+    // Sees every message that the run window's filter and the hot keys left to be dispatched,
+    // before it is dispatched (window input reaches its widgets through Qt) and freed. The device
+    // input's polls read their messages there.
+    using DispatchObserver = std::function<void(const platform::RunMessage& message)>;
     // The host's debug window: shown over the run window, returns when it closes.
     using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
     // Sends the report of the system's capabilities that opens every build (the native host
@@ -127,6 +131,8 @@ public:
     }
     const HotKeyHandler& hotKeyHandler() const { return m_hotKeyHandler; }
     void setHotKeyHandler(HotKeyHandler handler) { m_hotKeyHandler = std::move(handler); }
+    const DispatchObserver& dispatchObserver() const { return m_dispatchObserver; }
+    void setDispatchObserver(DispatchObserver observer) { m_dispatchObserver = std::move(observer); }
     const DebugWindowCallback& debugWindowCallback() const { return m_debugWindowCallback; }
     void setDebugWindowCallback(DebugWindowCallback callback) { m_debugWindowCallback = std::move(callback); }
     void setCapabilitiesReporter(CapabilitiesReporter reporter) { m_capabilitiesReporter = std::move(reporter); }
@@ -164,6 +170,7 @@ private:
     BatchRun m_batchRun;
     ThreadMessageHandler m_threadMessageHandler;
     HotKeyHandler m_hotKeyHandler;
+    DispatchObserver m_dispatchObserver;
     DebugWindowCallback m_debugWindowCallback;
     CapabilitiesReporter m_capabilitiesReporter;
     bool m_debugWindowShowing = false;

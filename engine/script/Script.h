@@ -129,7 +129,7 @@ public:
     Values* values() const { return m_values; }
     // The eye tracker the script declares, or null.
     Element* eyeTracker() const { return m_eyeTracker; }
-    // The mouse and joystick script objects come with the devices; null until then.
+    // The script objects "mouse" and "joystick", made with the built-in elements.
     PropertyBag* mouse() const { return m_mouse; }
     PropertyBag* joystick() const { return m_joystick; }
 
@@ -436,6 +436,8 @@ private:
     // Script objects of the devices, which do not exist yet.
     PropertyBag* m_mouse = nullptr;
     PropertyBag* m_joystick = nullptr;
+    std::unique_ptr<PropertyBag> m_ownedMouse;
+    std::unique_ptr<PropertyBag> m_ownedJoystick;
     std::array<bool, 5> m_declared{};
     QString m_startDateText;
     QString m_startTimeText;

@@ -2,6 +2,8 @@
 // of elements from the script text, the build driver and the lookups by name.
 
 #include "engine/script/Script.h"
+#include "engine/devices/Joystick.h"
+#include "engine/devices/Mouse.h"
 
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/expressions/ExpressionSetting.h"
@@ -121,8 +123,14 @@ void Script::createBuiltInElements()
         m_expressions = createElement<Expressions>();
     if (!m_values && !(m_values = dynamic_cast<Values*>(existing("values"))))
         m_values = createElement<Values>();
-    // The mouse and joystick script objects come with the devices: m_mouse and m_joystick stay
-    // null until then.
+    if (!m_mouse) {
+        m_ownedMouse = std::make_unique<Mouse>();
+        m_mouse = m_ownedMouse.get();
+    }
+    if (!m_joystick) {
+        m_ownedJoystick = std::make_unique<Joystick>();
+        m_joystick = m_ownedJoystick.get();
+    }
 
     const ElementTypeCode placeholders[] = {element::trial, element::block, element::expt};
     for (ElementTypeCode type : placeholders) {

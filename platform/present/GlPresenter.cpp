@@ -17,6 +17,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/qopenglcontext_platform.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -174,6 +175,7 @@ struct GlPresenter::Private
     bool started = false;
     bool blocking = false;
     bool hashFrames = false;
+    std::atomic<quint64> glErrors{0};
 
     QThread* ownerThread = nullptr;
     std::unique_ptr<RenderThread> renderThread;
@@ -558,11 +560,18 @@ PresentStatus GlPresenter::present(const QImage& frame, const QRect& dirty, bool
             gl->glFinish();
         else
             gl->glFlush();
-        if (!d->context->isValid() || gl->glGetError() == GlContextLost) {
+        GLenum glError = d->context->isValid() ? gl->glGetError() : GlContextLost;
+        if (glError == GlContextLost) {
             d->deviceLost = true;
             status = PresentStatus::DeviceLost;
             error = QStringLiteral("The OpenGL context was lost.");
             return;
+        }
+        // Other errors are counted and described; the frame was swapped all the same.
+        for (int i = 0; i < 16 && glError != GL_NO_ERROR; ++i) {
+            ++d->glErrors;
+            d->setError(QStringLiteral("OpenGL error 0x%1 while presenting.").arg(glError, 4, 16, QLatin1Char('0')));
+            glError = gl->glGetError();
         }
         record.onsetTime = d->clock.counts();
         record.vblankIndex = d->source ? d->source->counter() : -1;
@@ -681,6 +690,11 @@ QStringList GlPresenter::vblankNotes() const
 void GlPresenter::setHashFrames(bool hash)
 {
     d->hashFrames = hash;
+}
+
+quint64 GlPresenter::glErrorCount() const
+{
+    return d->glErrors.load();
 }
 
 QWindow* GlPresenter::surfaceWindow() const

@@ -61,6 +61,9 @@ public:
     void setHashFrames(bool hash);
     // The surface the frames go to; null while detached.
     QWindow* surfaceWindow() const;
+    // OpenGL errors that presents met (each one's code is in lastError when it came); a frame
+    // with an error was still swapped and is not a failed present.
+    quint64 glErrorCount() const;
 
 private:
     struct Private;

@@ -162,6 +162,14 @@ bool Direct2DGraphics::open()
 bool Direct2DGraphics::createPrimary()
 {
     GraphicsLocker locker(*this);
+    // A primary surface made anew (not by a recovery) starts a new run of recoveries.
+    m_recreationCount = 0;
+    return makePrimary();
+}
+
+bool Direct2DGraphics::makePrimary()
+{
+    GraphicsLocker locker(*this);
     const qint32 width = windowWidth();
     const qint32 height = windowHeight();
 
@@ -186,8 +194,17 @@ bool Direct2DGraphics::createPrimary()
     if (width <= 0 || height <= 0)
         return false;
 
-    m_primary = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-    m_primary.fill(Qt::transparent);
+    // A window target: 32-bit RGB whose alpha nothing reads. Its first pixels are black; what a
+    // recovery shows comes from the backup screen or the screen colour.
+    m_primary = QImage(width, height, QImage::Format_RGB32);
+    if (m_primary.isNull()) {
+        reportDirect2DError(hresult::OutOfMemory, __LINE__,
+                            QStringLiteral("No primary surface of %1 x %2 pixels can be made.")
+                                .arg(width)
+                                .arg(height));
+        return false;
+    }
+    m_primary.fill(Qt::black);
     connectRunWindow();
     // The run window's surface may find the vertical blank otherwise than the first look did.
     if (vblankSourceName() != m_loggedVBlankSource)
@@ -317,7 +334,9 @@ bool Direct2DGraphics::present(bool waitForVerticalBlank, bool force)
     m_dirty = QRect();
     const platform::PresentStatus status = m_presenter->present(m_primary, dirty, waitForVerticalBlank);
 
-    // 3. A lost device: make the primary surface again, up to four times in a row.
+    // 3. A lost device: make the primary surface again, up to four times in a row. The count
+    // stays where it is on a loss, so once four recoveries were acknowledged every further loss is
+    // reported until a good present or a new primary surface (open) ends the run.
     if (status == platform::PresentStatus::DeviceLost) {
         if (m_recreationCount < MaxRecoveries) {
             if (recreatePrimary()) {
@@ -332,17 +351,23 @@ bool Direct2DGraphics::present(bool waitForVerticalBlank, bool force)
         return false;
     }
 
-    // 4. Any other outcome ends a run of recoveries.
-    m_recreationCount = 0;
     if (status != platform::PresentStatus::Ok) {
         reportDirect2DError(hresult::Fail, __LINE__, m_presenter->lastError());
         return false;
     }
+    // 4. Only a frame that reached the screen ends a run of recoveries.
+    m_recreationCount = 0;
 
-    // 5. A presenter that does not draw into the run window leaves the picture to its painting.
-    if (m_frameWindow && !m_presenter->drawsIntoWindow()
-        && QThread::currentThread() == m_creatingThread)
-        m_frameWindow->update(dirty);
+    // 5. The run window's own thread keeps its child windows over the frame (a presenter that draws
+    // into the window covers them otherwise), or, when the window paints the picture itself, has
+    // the changed part painted. The present already returned at the vertical blank when asked:
+    // no second wait follows.
+    if (m_frameWindow && QThread::currentThread() == m_creatingThread) {
+        if (m_presenter->drawsIntoWindow())
+            refreshChildWindows(m_frameWindow.data());
+        else
+            m_frameWindow->update(dirty);
+    }
     return true;
 }
 
@@ -374,7 +399,7 @@ bool Direct2DGraphics::recreatePrimary()
                               .arg(quintptr(m_primary.constBits()), 0, 16);
     // A backup serves one recovery, whatever its outcome.
     const QImage backup = std::exchange(m_backup, QImage());
-    if (!createPrimary())
+    if (!makePrimary())
         return false;
     qDebug().noquote() << QStringLiteral("recreatePrimary new _primarySurface=%1")
                               .arg(quintptr(m_primary.constBits()), 0, 16);
@@ -457,6 +482,13 @@ void Direct2DGraphics::logVBlankSource()
     if (!notes.isEmpty())
         line += QStringLiteral("\t") + notes.join(QStringLiteral("; "));
     logger->log(line);
+    // The engine waits for the next vertical blank after a present that asked to wait; here that
+    // present itself returns at the blank its frame appeared at (the blocking swap, or the
+    // simulated grid), and a second wait would lose a whole frame.
+    logger->log(QStringLiteral("VBlankAfterPresent=skipped\tA waiting present returns at the "
+                               "vertical blank that shows its frame (%1).")
+                    .arg(m_presenter->hasBlockingVBlankWait() ? QStringLiteral("blocking wait")
+                                                              : QStringLiteral("throttled swap")));
 }
 
 void Direct2DGraphics::connectRunWindow()

@@ -2,6 +2,8 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ColorSetting.h"
+#include "engine/native/display/GraphicsSurface.h"
+#include "engine/native/display/ImageCache.h"
 #include "engine/native/display/RunWindowDisplay.h"
 
 #include <QImage>
@@ -14,8 +16,10 @@
 #include <mutex>
 #include <source_location>
 
+class QFont;
 class QPainter;
 class QThread;
+class QWidget;
 
 namespace arvella::platform {
 class IPresenter;
@@ -58,18 +62,28 @@ QString direct2DErrorText(qint32 code);
 QString dxgiErrorName(qint32 code);
 
 // The engine's renderer: the one GraphicsBase every stimulus, page and player draws through.
-// It draws into a retained premultiplied QImage (the primary surface: the back buffer keeps the
-// last frame between presents, so a frame only draws what changed) and shows each finished frame
+// It draws into a retained QImage of the window's size in 32-bit RGB (the primary surface: alpha is
+// ignored as on a window; the back buffer keeps the last frame between presents, so a frame only
+// draws what changed) and shows each finished frame
 // through a presenter of the platform: OpenGL on the run window, or the simulated display with
 // its vertical-blank grid and frame log under ARVELLA_PLATFORM=sim. It reports "OpenGL" as its
 // renderer name; its vertical-blank mode is 1 ("WaitForVerticalBlank") when the presenter has a
 // blocking vertical-blank wait, else 0. The class keeps the engine's name.
 //
 // Frames: the first drawing on the primary surface (beginPrimaryFrame) or a forced present opens
-// a frame; present ends it, hands the image to the presenter and, when asked, returns at the
-// vertical blank at which the frame became visible. A lost device is recovered up to four times
-// in a row: the primary surface is made again, restored from the backup screen (or filled with
-// the screen colour), and primaryRecreated tells the caller once to redraw.
+// a frame; every drawing adds its rectangle to the frame's dirty rectangle; present ends it, hands
+// the image to the presenter (which uploads the dirty part) and, when asked, returns at the
+// vertical blank at which the frame became visible: no second vertical-blank wait follows. A lost
+// device is recovered up to four times in a row: the primary surface is made again, restored from
+// the backup screen (or filled with the screen colour), and primaryRecreated tells the caller once
+// to redraw. Only a good present ends a run of recoveries; after the fourth, every further loss is
+// reported until open makes a primary surface again.
+//
+// Off-screen surfaces (GraphicsSurface) are premultiplied ARGB; surfaces, images and text are
+// drawn onto other pixels with source-over blending, fills and erases replace pixels. Images are
+// decoded once into the image cache (ImageCache), keyed by canonical path, with a variant per
+// transparent colour. Text is laid out with QTextLayout in the font's face, weight, style and pixel
+// size.
 //
 // Every drawing, surface and presentation operation runs under the renderer's re-entrant lock.
 // While it exists the renderer is the run window's display in the run context it was given
@@ -144,6 +158,21 @@ public:
     bool drawLabels(const QRect& band, const QRect& line, ARFont* font, const QList<QRect>& rects,
                     const QStringList& texts) override;
     bool releaseSurface(GraphicsSurface* surface) override;
+    // The ensure forms: a surface made under the current generation (or held without one) stays;
+    // a stale one is released and made again, and its owner draws its content again.
+    bool ensureOffScreenSurface(qint32 width, qint32 height, ColorSetting& fill,
+                                GraphicsSurface*& surface, quint64* generation,
+                                bool& created) override;
+    bool ensureImageSurface(const QString& imageName, qint32 width, qint32 height, qint32 unused,
+                            ColorSetting& color, GraphicsSurface*& surface,
+                            quint64* generation) override;
+    bool ensureShapeSurface(qint32 width, qint32 height, qint32 shape, ColorSetting& color,
+                            GraphicsSurface*& surface, quint64* generation) override;
+    bool ensureTextSurface(qint32 width, qint32 height, const QString& text,
+                           ColorSetting& textColor, ColorSetting& backgroundColor,
+                           bool transparentBackground, qint32 alignment, ARFont* font,
+                           const QRect* textRect, bool rightToLeft, GraphicsSurface*& surface,
+                           quint64* generation) override;
 
     // ---- The renderer's own
     // (Re)makes the primary surface at windowWidth x windowHeight for the run window; each
@@ -165,6 +194,13 @@ public:
     QPainter* beginPrimaryFrame();
     // Marks part of the primary surface as drawn in this frame.
     void addDirtyRect(const QRect& rect);
+    // The cached image of a name (its transparent-colour variant for a colour other than
+    // ImageCache::NoTransparentColor), decoded first when it is not cached; null when it cannot be
+    // (reported by loadImage).
+    QImage cachedImage(const QString& fileName, quint32 transparentColor = ImageCache::NoTransparentColor);
+    // Stores a picture made in memory (a frame of an animation) under its name; true.
+    bool cacheImage(const QString& name, const QImage& image);
+    ImageCache& imageCache() { return m_images; }
 
     // ---- Reports: execution errors naming the calling source file (where, as error reports name
     // files: "native\display\Direct2DGraphics") and line. detail carries what the platform said.
@@ -172,8 +208,10 @@ public:
     static void reportDirect2DError(qint32 code, qint32 line, const QString& detail = QString(),
                                     Where where = Where::current());
     static void reportDirect2DWarning(qint32 code, const QString& extra, qint32 line, Where where = Where::current());
-    static void reportDirectWriteError(qint32 code, qint32 line, Where where = Where::current());
-    static void reportWicError(qint32 code, qint32 line, Where where = Where::current());
+    static void reportDirectWriteError(qint32 code, qint32 line, const QString& detail = QString(),
+                                       Where where = Where::current());
+    static void reportWicError(qint32 code, qint32 line, const QString& detail = QString(),
+                               Where where = Where::current());
     static void reportDxgiError(qint32 code, qint32 line, const QString& detail = QString(),
                                 Where where = Where::current());
 
@@ -214,7 +252,16 @@ private:
     };
 
     bool recreatePrimary();
+    bool makePrimary();
     void endPrimaryFrame();
+    // A painter on the target surface, or the primary frame's painter for a null target; null
+    // (reported) when there is none.
+    QPainter* beginTarget(GraphicsSurface* target, std::unique_ptr<QPainter>& own, qint32 line);
+    bool renderText(const QString& text, ColorSetting& textColor, ColorSetting& backgroundColor,
+                    bool transparentBackground, qint32 alignment, ARFont* font, const QRect& rect,
+                    const QRect* textRect, bool rightToLeft, GraphicsSurface* target);
+    // The font of a text (the run window's font without one); false for a size of 0.
+    bool textFont(ARFont* font, QFont& out);
     // "VBlankSource=<how>" and the reasons for the choice, to the log.
     void logVBlankSource();
     void connectRunWindow();
@@ -223,6 +270,7 @@ private:
     std::unique_ptr<platform::IPresenter> m_presenter;
     mutable std::recursive_mutex m_lock;
     QImage m_primary;
+    ImageCache m_images;
     std::unique_ptr<QPainter> m_painter;
     QRect m_dirty;
     quint32 m_generation = 0;
@@ -238,5 +286,11 @@ private:
     QString m_loggedVBlankSource;
     RunWindowAdapter m_runWindowAdapter{*this};
 };
+
+// Keeps the run window's child windows (browser views, video windows, survey controls) visible
+// over frames the presenter draws into the window: each visible child is made a native window if
+// it is not one, raised above the frame and repainted; the keyboard focus stays where it was. Run
+// window's thread only.
+void refreshChildWindows(QWidget* runWindow);
 
 } // namespace arvella

@@ -16,6 +16,9 @@ struct CodeText
 // The renderer's own texts of its result codes.
 const CodeText RendererErrorTexts[] = {
     {0x8007007Au, "The supplied buffer is too small to accommodate the data."},
+    {0x88982F07u, "The image format is unknown."},
+    {0x88982F50u, "The component cannot be found."},
+    {0x88982F60u, "The image is unrecognized."},
     {0x88982F80u, "The pixel format is not supported."},
     {0x88990001u, "The object was not in the correct state to process the method."},
     {0x88990002u, "The object has not yet been initialized."},
@@ -132,14 +135,16 @@ void Direct2DGraphics::reportDirect2DWarning(qint32 code, const QString& extra, 
                                   reports::sourceName(where.file_name()), extraLine));
 }
 
-void Direct2DGraphics::reportDirectWriteError(qint32 code, qint32 line, Where where)
+void Direct2DGraphics::reportDirectWriteError(qint32 code, qint32 line, const QString& detail,
+                                              Where where)
 {
-    reportCode(QStringLiteral("DirectWrite"), code, errorCodeText(code), line, where);
+    reportCode(QStringLiteral("DirectWrite"), code, withDetail(errorCodeText(code), detail), line,
+               where);
 }
 
-void Direct2DGraphics::reportWicError(qint32 code, qint32 line, Where where)
+void Direct2DGraphics::reportWicError(qint32 code, qint32 line, const QString& detail, Where where)
 {
-    reportCode(QStringLiteral("WIC"), code, errorCodeText(code), line, where);
+    reportCode(QStringLiteral("WIC"), code, withDetail(direct2DErrorText(code), detail), line, where);
 }
 
 void Direct2DGraphics::reportDxgiError(qint32 code, qint32 line, const QString& detail, Where where)

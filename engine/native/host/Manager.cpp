@@ -15,7 +15,7 @@
 #include "engine/model/Property.h"
 #include "engine/model/SubjectGroups.h"
 #include "engine/native/display/Direct2DGraphics.h"
-#include "engine/native/host/BasicDeviceInput.h"
+#include "engine/native/devices/DeviceInput.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
@@ -161,7 +161,7 @@ bool Manager::prepareRun()
         return false;
 
     if (!m_deviceInput)
-        m_deviceInput = std::make_unique<BasicDeviceInput>(m_context);
+        m_deviceInput = std::make_unique<DeviceInput>(m_context);
     if (!m_deviceInput->initialize(m_runWindow.get()))
         return false;
     installInContext();

@@ -73,7 +73,10 @@ bool takeOneMessage(RunWindow* window)
             return true;
     }
     // Nothing else takes a message: thread messages have no window to go to, and window input
-    // has already reached its widget through Qt. The payload is freed with the message.
+    // has already reached its widget through Qt. The device input's polls look at it here; the
+    // payload is freed with the message.
+    if (context != nullptr && context->dispatchObserver())
+        context->dispatchObserver()(*message);
     return true;
 }
 

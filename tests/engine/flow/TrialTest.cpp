@@ -9,6 +9,7 @@
 #include "engine/responses/ResponseValues.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+#include "engine/stimuli/Item.h"
 #include "engine/selection/ARSet.h"
 #include "tests/support/DisplayTestSupport.h"
 #include "tests/support/MessageCapture.h"
@@ -249,6 +250,23 @@ TEST(TrialValidation, ReportsConflictingAndMissingSettings)
         EXPECT_EQ(errors.toStdString(), c.errors) << c.script;
         EXPECT_EQ(run.messages(RuntimeMessageKind::ScriptWarning).join(u'|').toStdString(), c.warnings)
             << c.script;
+    }
+}
+
+// An item element fed by trials registers with each trial it names once, however often it names
+// it, whether the item list is written before or after the trial.
+TEST(TrialDefinition, ItemListsFedByTheTrialRegisterOnce)
+{
+    for (const bool itemFirst : {true, false}) {
+        SCOPED_TRACE(itemFirst ? "item first" : "trial first");
+        FlowScript run;
+        const QString item = QStringLiteral("<item answers>\n/items = (t1, t1)\n</item>\n");
+        const QString trial = QStringLiteral("<trial t1>\n/validresponse = (\" \")\n</trial>\n");
+        ASSERT_TRUE(run.build(itemFirst ? item + trial : trial + item)) << run.messages(RuntimeMessageKind::ScriptError).join(u'\n').toStdString();
+        Trial* t1 = run.trial("t1");
+        ASSERT_NE(t1, nullptr);
+        ASSERT_EQ(t1->itemRecipients().size(), 1);
+        EXPECT_EQ(t1->itemRecipients().front()->name(), QStringLiteral("answers"));
     }
 }
 

@@ -281,8 +281,12 @@ TEST_F(ScriptBuildTest, BuiltInsAndPlaceholdersExistOnceEach)
     EXPECT_NE(script->expressions(), nullptr);
     EXPECT_NE(script->values(), nullptr);
     EXPECT_EQ(script->eyeTracker(), nullptr);
-    EXPECT_EQ(script->mouse(), nullptr);
-    EXPECT_EQ(script->joystick(), nullptr);
+    ASSERT_NE(script->mouse(), nullptr);
+    EXPECT_EQ(script->mouse()->name(), QStringLiteral("mouse"));
+    EXPECT_EQ(script->mouse()->elementType(), -1);
+    ASSERT_NE(script->joystick(), nullptr);
+    EXPECT_EQ(script->joystick()->name(), QStringLiteral("joystick"));
+    EXPECT_EQ(script->joystick()->elementType(), element::joystick);
     EXPECT_GE(script->startDateTime(), before);
     EXPECT_EQ(script->startDateTime().timeSpec(), Qt::UTC);
     EXPECT_EQ(script->startDateText().size(), 6);

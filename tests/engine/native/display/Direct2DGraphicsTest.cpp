@@ -17,6 +17,7 @@
 #include "tests/support/ReportSite.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/ColourSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace arvella;
+using arvella::testing::Colour;
 using platform::FrameRecord;
 using platform::SimClock;
 using platform::SimPresenter;
@@ -54,19 +56,6 @@ QStringList messageTexts(RuntimeMessageKind kind)
     }
     return texts;
 }
-
-// A colour setting of constant channels.
-struct Colour
-{
-    Colour(quint8 red, quint8 green, quint8 blue, quint8 alpha = 255)
-    {
-        setting.setConstant(ColorSetting::Red, red);
-        setting.setConstant(ColorSetting::Green, green);
-        setting.setConstant(ColorSetting::Blue, blue);
-        setting.setConstant(ColorSetting::Alpha, alpha);
-    }
-    ColorSetting setting;
-};
 
 // A renderer on a simulated display: grid is the rate of its vertical blanks, reported the rate
 // its display mode claims.
@@ -319,10 +308,9 @@ TEST_F(Direct2DGraphicsTest, FillAndEraseReplaceThePixels)
     ASSERT_TRUE(display->fillScreenRect(QRect(1900, 1070, 100, 100), blue.setting));
     display->present(false, false);
     const QImage picture = display->primaryImage();
-    EXPECT_EQ(qAlpha(picture.pixel(15, 15)), 128) << "no blending with the blue below";
-    EXPECT_EQ(picture.pixelColor(15, 15).red(), 255);
+    EXPECT_EQ(picture.pixel(15, 15), qRgb(255, 0, 0)) << "no blending with the blue below; alpha ignored";
     EXPECT_EQ(picture.pixel(5, 5), qRgb(0, 0, 255));
-    EXPECT_EQ(picture.pixel(32, 32), 0u) << "erased to transparent black";
+    EXPECT_EQ(picture.pixel(32, 32), qRgb(0, 0, 0)) << "erased to black";
     EXPECT_EQ(picture.pixel(1919, 1079), qRgb(0, 0, 255));
     EXPECT_EQ(sim->frameLog().last().dirtyRect, QRect(0, 0, 1920, 1080)) << "the union of the changes";
 }
@@ -404,7 +392,7 @@ TEST_F(Direct2DGraphicsTest, OpeningAgainStartsANewSurfaceGeneration)
     EXPECT_TRUE(display->open());
     EXPECT_EQ(display->surfaceGeneration(), generation + 1);
     EXPECT_EQ(sim->attachCount(), attaches + 1);
-    EXPECT_EQ(display->primaryImage().pixel(5, 5), 0u) << "a new, empty primary surface";
+    EXPECT_EQ(display->primaryImage().pixel(5, 5), qRgb(0, 0, 0)) << "a new, black primary surface";
 
     display->releasePrimary();
     EXPECT_TRUE(display->primaryImage().isNull());

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "engine/devices/InputDevice.h"
+#include "engine/devices/JoystickEvents.h"
+#include "engine/eyetracking/GazeSample.h"
+#include "platform/input/IJoystickDevice.h"
+#include "platform/input/IKeySource.h"
+#include "platform/input/KeyRing.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace arvella::platform {
+struct RunMessage;
+}
+
+namespace arvella {
+
+class RunContext;
+class RunStopFlags;
+
+// The response text of a trial that an abort interrupted: "quitcommand", "Ctrl+'B'", "Ctrl+'Q'",
+// or "0" when no stop flag is set.
+QString abortResponseText(const RunStopFlags& flags);
+// A hot key as the messages name it: "Alt+", "Ctrl+", "Shift+", "Win+" for the modifier flags 1, 2,
+// 4, 8 in that order, then the key's character in single quotes ("Ctrl+'Q'").
+QString hotKeyText(quint32 modifiers, quint32 virtualKey);
+
+// The device input of a run. Keys come from one key source (the X11 events of the run window by
+// default, the kernel's keyboards, or the simulated keyboard; see platform::IKeySource) through a
+// buffer of ten transitions that a read takes whole, or not at all after an overflow; the game
+// controller is read on demand (platform::IJoystickDevice) and its moves become control events;
+// mouse and gaze input and the posted messages come from the run queue. It registers the script's
+// quit command beside the built-in hot keys of the run window and sets the run context's stop
+// flags. In the simulated run modes keys and joystick states come from simulateKey and
+// simulateJoystick.
+//
+// The context must outlive the object; the run window given to initialize must outlive it too,
+// or the object must be destroyed first. Run thread only.
+class DeviceInput final : public DeviceInputBase
+{
+public:
+    // Tests may hand in their own key source and controller; null takes the platform's.
+    explicit DeviceInput(RunContext& context, std::unique_ptr<platform::IKeySource> keySource = nullptr,
+                         std::unique_ptr<platform::IJoystickDevice> joystick = nullptr);
+    ~DeviceInput() override;
+
+    // The process's device input (observing), or null outside a run.
+    static DeviceInput* current();
+
+    bool initialize(RunWindow* window) override;
+    void flush() override;
+
+    bool pollKey(qint32& code) override;
+    bool pollJoystick(qint32& code) override;
+    bool pollMouse(InputEvent& event, int device) override;
+    bool pollGaze(GazeSample& sample) override;
+    void simulateKey(qint32 code) override;
+    void simulateJoystick(qint32 code) override;
+    void makeMouseEvent(InputEvent& event, qint32 x, qint32 y, int code) override;
+    bool isPressEvent(quint32 message) override;
+    bool updateJoystick() override;
+    // Reads the cursor's position (QCursor), in the display's coordinates (mirrored for right-to-
+    // left layouts, relative to the canvas when the display has one), into the script's mouse.
+    void updateMousePosition();
+    // Builds a simulated gaze sample at (x, y): the message 1131 with the sample as its payload.
+    void makeGazeSample(platform::RunMessage& message, double x, double y);
+
+    bool handleThreadMessage(quint32 message, quintptr wParam, qintptr lParam) override;
+    bool handleHotKey(quintptr wParam, qintptr lParam) override;
+
+    // An abort is pending: one of the context's stop flags is set.
+    bool isAbortPending() const;
+    // One pump step: true at once while an abort is pending, false without a run window; else the
+    // step's hot keys decide (true when one stopped the run).
+    bool pumpOneMessage();
+
+    // The counter's stamp of the key pollKey handed out last (0 for a simulated key).
+    qint64 lastKeyStamp() const { return m_lastKeyStamp; }
+    // The response text of the last abort a hot key caused ("0" before any).
+    QString abortText() const { return m_abortText; }
+    // What the run reads keys from, and the controller (null unless the script uses one).
+    platform::IKeySource* keySource() const { return m_keySource.get(); }
+    platform::IJoystickDevice* joystickDevice() const { return m_joystick.get(); }
+    const JoystickEventDetector& joystickDetector() const { return m_detector; }
+    // The quit command as registered (modifiers, virtual key); 0 when the script has none.
+    quint32 quitCommandModifiers() const { return m_quitModifiers; }
+    quint32 quitCommandVirtualKey() const { return m_quitVirtualKey; }
+
+private:
+    bool startKeySource(RunWindow* window);
+    bool openJoystick();
+    bool registerQuitCommand(RunWindow* window);
+    bool readJoystick(platform::JoystickState& state);
+    // One pump step that leaves the message it dispatched (if any) in m_dispatched.
+    bool pumpStep();
+    void observeDispatch(const platform::RunMessage& message);
+    bool isSimulatedRun() const;
+
+    RunContext& m_context;
+    RunWindow* m_window = nullptr;
+    std::unique_ptr<platform::IKeySource> m_keySource;
+    std::unique_ptr<platform::IJoystickDevice> m_joystick;
+    bool m_ownsKeySourceChoice;
+    bool m_ownsJoystickChoice;
+    platform::KeyRing m_ring;
+
+    // The keyboard buffer a read filled, and the next record to hand out.
+    QList<platform::KeyRecord> m_keys;
+    int m_keyIndex = 0;
+    qint64 m_lastKeyStamp = 0;
+
+    JoystickEventDetector m_detector;
+    QList<int> m_joystickQueue;
+
+    quint32 m_quitModifiers = 0;
+    quint32 m_quitVirtualKey = 0;
+    QString m_abortText = QStringLiteral("0");
+
+    // What the last pump step dispatched: id, parameters and, for a gaze sample, its copy.
+    struct Dispatched
+    {
+        quint32 id = 0;
+        quint64 wParam = 0;
+        qint64 lParam = 0;
+        std::optional<GazeSample> gaze;
+    };
+    std::optional<Dispatched> m_dispatched;
+};
+
+} // namespace arvella

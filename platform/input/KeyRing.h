@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+
+namespace arvella::platform {
+
+// One key transition: the engine's key code (see KeyMap.h), pressed or released, and the
+// performance counter when the key source saw it.
+struct KeyRecord
+{
+    quint32 keyCode = 0;
+    bool pressed = false;
+    qint64 stamp = 0;
+};
+
+// The keyboard's buffer between two reads: room for Capacity transitions. A transition that finds
+// it full is lost and marks the buffer overflowed; the next read then returns nothing at all, so a
+// response is never made of keys with a gap between them. Single-threaded: the key sources and the
+// reader work on the run thread.
+class KeyRing
+{
+public:
+    static constexpr int Capacity = 10;
+
+    void push(const KeyRecord& record);
+    // Moves every buffered record to out (oldest first) and empties the buffer. After an overflow
+    // nothing is moved, the buffer is emptied all the same and the answer is false.
+    bool takeAll(QList<KeyRecord>& out);
+    void clear();
+    // Marks transitions as lost without adding any (a device that dropped events).
+    void markOverflow() { m_overflowed = true; }
+
+    int size() const { return int(m_records.size()); }
+    bool overflowed() const { return m_overflowed; }
+
+private:
+    QList<KeyRecord> m_records;
+    bool m_overflowed = false;
+};
+
+} // namespace arvella::platform
