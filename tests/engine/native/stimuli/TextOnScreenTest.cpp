@@ -13,6 +13,7 @@
 #include "platform/present/FrameLog.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ class TextOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Text is laid out with the toolkit's fonts.
+        ASSERT_NE(testsupport::widgetApplication(), nullptr);
         g_sent.clear();
         auto presenter = std::make_unique<SimPresenter>(clock, 60.0);
         sim = presenter.get();
@@ -108,7 +111,7 @@ protected:
 // the renderer draws them with the fonts that scripts/setup installs (Liberation and DejaVu).
 // Each hash stands for one exact picture: a change in the renderer's text, in the layout or in
 // the fonts shows here. After a deliberate change, run with ARVELLA_PRINT_TEXT_HASHES=1 and copy
-// the new values in.
+// the new values in (ARVELLA_TEXT_SCREENSHOTS=folder keeps a picture of each case there).
 TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
 {
     struct Case
@@ -118,18 +121,20 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
         quint64 hash;
     };
     const std::vector<Case> cases = {
-        {"default", "/items = (\"Hello, world\")", 0},
-        {"arial-bold-40pt", "/items = (\"Hello, world\")\n/fontstyle = (\"Arial\", 40pt, true)", 0},
-        {"times-italic-24px-red", "/items = (\"Serif text\")\n/fontstyle = (\"Times New Roman\", 24px, false, true)\n/txcolor = red", 0},
-        {"courier-underline-5pct", "/items = (\"Mono 0123\")\n/fontstyle = (\"Courier New\", 5%, false, false, true)", 0},
-        {"dejavu-blue-on-yellow", "/items = (\"DejaVu\")\n/fontstyle = (\"DejaVu Sans\", 30px)\n/txcolor = blue\n/txbgcolor = yellow", 0},
-        {"wrap-300-left", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = left", 0},
-        {"wrap-300-right-bottom", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = right\n/vjustify = bottom", 0},
-        {"wrap-half-canvas", "/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next line, and it does so several times because it is long enough to need it.\")\n/size = (50%, 20%)", 0},
-        {"left-top-corner", "/items = (\"corner\")\n/position = (0%, 0%)\n/halign = left\n/valign = top", 0},
-        {"transparent-over-screen", "/items = (\"see through\")\n/txbgcolor = transparent\n/fontstyle = (\"Arial\", 50px)", 0},
+        {"default", "/items = (\"Hello, world\")", 0x699222e7e1b5458eull},
+        {"arial-bold-40pt", "/items = (\"Hello, world\")\n/fontstyle = (\"Arial\", 40pt, true)", 0xc04cf356e6d65faaull},
+        {"times-italic-24px-red", "/items = (\"Serif text\")\n/fontstyle = (\"Times New Roman\", 24px, false, true)\n/txcolor = red", 0x1ccfbeabf2f16f65ull},
+        {"courier-underline-5pct", "/items = (\"Mono 0123\")\n/fontstyle = (\"Courier New\", 5%, false, false, true)", 0x63ae5ada5bc774caull},
+        {"dejavu-blue-on-yellow", "/items = (\"DejaVu\")\n/fontstyle = (\"DejaVu Sans\", 30px)\n/txcolor = blue\n/txbgcolor = yellow", 0x6c2427bb5c8e8c1full},
+        {"wrap-300-left", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = left", 0x8e86fb8d97fa39abull},
+        {"wrap-300-right-bottom", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = right\n/vjustify = bottom", 0x1500c3dd8ed7bf81ull},
+        {"wrap-half-canvas", "/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next line, and it does so several times because it is long enough to need it.\")\n/size = (50%, 20%)", 0x6049a099234ed552ull},
+        {"left-top-corner", "/items = (\"corner\")\n/position = (0%, 0%)\n/halign = left\n/valign = top", 0xb8af9b9e6e522d65ull},
+        {"transparent-over-screen", "/items = (\"see through\")\n/txbgcolor = transparent\n/fontstyle = (\"Arial\", 50px)", 0x1210f78697669574ull},
     };
     const bool print = qEnvironmentVariableIsSet("ARVELLA_PRINT_TEXT_HASHES");
+    // A folder to keep a picture of each case in, for looking at them.
+    const QString shots = qEnvironmentVariable("ARVELLA_TEXT_SCREENSHOTS");
     QStringList script;
     for (const Case& c : cases)
         script << QStringLiteral("<text %1>\n%2\n</text>").arg(QString::fromLatin1(c.name).replace(u'-', u'_'), QLatin1String(c.body));
@@ -143,6 +148,8 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
         ASSERT_NE(t, nullptr);
         const quint64 hash = show(*t);
         EXPECT_NE(hash, blank) << "the text shows";
+        if (!shots.isEmpty())
+            display->primaryImage().save(QDir(shots).filePath(QLatin1String(c.name) + QStringLiteral(".png")));
         if (print)
             std::printf("        {\"%s\", ..., 0x%016llxull},\n", c.name, static_cast<unsigned long long>(hash));
         else
