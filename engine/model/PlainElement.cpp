@@ -56,7 +56,8 @@ Function* PlainElement::functionOnDemand(const QString& name)
 
 bool PlainElement::getProperty(Property& property, ExpressionValue& value)
 {
-    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
+    return Element::getProperty(property, value) ||
+           m_schemaProperties.get(elementType(), property.code(), value);
 }
 
 Property* PlainElement::propertyOnDemand(const QString& name)
@@ -66,7 +67,8 @@ Property* PlainElement::propertyOnDemand(const QString& name)
 
 bool PlainElement::setProperty(Property& property, const ExpressionValue& value)
 {
-    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
+    return Element::setProperty(property, value) ||
+           m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

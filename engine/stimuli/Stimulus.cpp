@@ -61,7 +61,8 @@ void Stimulus::initialize()
     // A new counter selects without replacement (noreplace).
     m_ownSelector = makeElement<Counter>(this, QStringLiteral("counter"), int(Element::NamedAfterOwner));
     m_selector = m_ownSelector.get();
-    m_hposition = std::make_unique<ExpressionSetting>(this, 50.0, ExpressionSetting::Horizontal, ARExtent::Pct);
+    m_hposition =
+        std::make_unique<ExpressionSetting>(this, 50.0, ExpressionSetting::Horizontal, ARExtent::Pct);
     m_vposition = std::make_unique<ExpressionSetting>(this, 50.0, ExpressionSetting::Vertical, ARExtent::Pct);
 }
 
@@ -76,12 +77,15 @@ void Stimulus::registerProperties()
         bool readOnly;
     };
     static constexpr Registration Properties[] = {
-        {prop::currentitem, false},   {prop::currentitemnumber, false}, {prop::selectedcount, true},
-        {prop::unselectedcount, true}, {prop::selectedvalue, true},     {prop::selectedindex, true},
-        {prop::item, false},          {prop::items, false},             {prop::itemcount, true},
-        {prop::playthrough, false},   {prop::erase, false},             {prop::stimulusonset, true},
-        {prop::currentvalue, true},   {prop::nextvalue, true},          {prop::currentindex, true},
-        {prop::nextindex, true},      {prop::skip, false},
+        {prop::currentitem, false},  {prop::currentitemnumber, false},
+        {prop::selectedcount, true}, {prop::unselectedcount, true},
+        {prop::selectedvalue, true}, {prop::selectedindex, true},
+        {prop::item, false},         {prop::items, false},
+        {prop::itemcount, true},     {prop::playthrough, false},
+        {prop::erase, false},        {prop::stimulusonset, true},
+        {prop::currentvalue, true},  {prop::nextvalue, true},
+        {prop::currentindex, true},  {prop::nextindex, true},
+        {prop::skip, false},
     };
     for (const Registration& p : Properties)
         addProperty(p.code, p.readOnly, -1, -1);
@@ -168,8 +172,8 @@ bool Stimulus::setProperty(Property& property, const ExpressionValue& value)
     switch (property.code()) {
     case prop::currentitem:
         // Only an empty text changes anything: it removes the current item, never the first.
-        if (valueToString(value).isEmpty() && m_currentItemNumber >= 2
-            && m_currentItemNumber <= quint32(itemCount()))
+        if (valueToString(value).isEmpty() && m_currentItemNumber >= 2 &&
+            m_currentItemNumber <= quint32(itemCount()))
             removeItem(int(m_currentItemNumber) - 1);
         return true;
     case prop::currentitemnumber:
@@ -199,7 +203,8 @@ bool Stimulus::setProperty(Property& property, const ExpressionValue& value)
     }
 }
 
-qint32 Stimulus::callFunction(FunctionCode code, const ExpressionValueList& arguments, ExpressionValue& result)
+qint32 Stimulus::callFunction(FunctionCode code, const ExpressionValueList& arguments,
+                              ExpressionValue& result)
 {
     switch (code) {
     case fn::appenditem:

@@ -385,9 +385,9 @@ bool Text::render()
     releaseSurface();
     QRect storage;
     quint64 generation = 0;
-    const bool made = display->createTextSurface(w, h, m_text, m_txcolor, m_txbgcolor, backgroundIsTransparent(),
-                                                 m_drawFlags, used, layoutRect(storage), isRightToLeft(),
-                                                 m_surface, &generation);
+    const bool made = display->createTextSurface(
+        w, h, m_text, m_txcolor, m_txbgcolor, backgroundIsTransparent(), m_drawFlags, used,
+        layoutRect(storage), isRightToLeft(), m_surface, &generation);
     m_surfaceGeneration = generation;
     return made;
 }

@@ -25,7 +25,8 @@ Defaults* scriptDefaults()
 }
 
 // A new setting from an expression text on its axis, a bare number in pixels; replaces setting.
-int newSizeSetting(Element& owner, const QString& text, qint32 axis, std::unique_ptr<ExpressionSetting>& setting)
+int newSizeSetting(Element& owner, const QString& text, qint32 axis,
+                   std::unique_ptr<ExpressionSetting>& setting)
 {
     setting = std::make_unique<ExpressionSetting>(&owner, text.trimmed(), axis, ARExtent::Px);
     return int(text.size());
@@ -54,7 +55,8 @@ void VisualStimulus::initialize()
 {
     for (int channel = 0; channel < ColorSetting::ChannelCount; ++channel)
         m_eraseColor.setConstant(ColorSetting::Channel(channel), 255);
-    m_hposition = std::make_unique<ExpressionSetting>(this, 0.0, ExpressionSetting::Horizontal, ARExtent::Pct);
+    m_hposition =
+        std::make_unique<ExpressionSetting>(this, 0.0, ExpressionSetting::Horizontal, ARExtent::Pct);
     m_vposition = std::make_unique<ExpressionSetting>(this, 0.0, ExpressionSetting::Vertical, ARExtent::Pct);
     if (const Defaults* defaults = scriptDefaults()) {
         m_halign = defaults->horizontalAlignment();
@@ -138,7 +140,8 @@ bool VisualStimulus::setProperty(Property& property, const ExpressionValue& valu
         std::unique_ptr<ExpressionSetting>& setting = vertical ? m_height : m_width;
         if (!setting) {
             setting = std::make_unique<ExpressionSetting>(
-                this, 0.0, vertical ? ExpressionSetting::Vertical : ExpressionSetting::Horizontal, ARExtent::Px);
+                this, 0.0, vertical ? ExpressionSetting::Vertical : ExpressionSetting::Horizontal,
+                ARExtent::Px);
         }
         return setting->setValue(value);
     }
@@ -355,7 +358,8 @@ bool VisualStimulus::placeOnScreen()
 
 bool VisualStimulus::contains(qint32 x, qint32 y) const
 {
-    return x >= m_rect.left && x < m_rect.left + m_rect.width && y >= m_rect.top && y < m_rect.top + m_rect.height;
+    return x >= m_rect.left && x < m_rect.left + m_rect.width && y >= m_rect.top &&
+           y < m_rect.top + m_rect.height;
 }
 
 void VisualStimulus::setSize(const ExpressionSetting* width, const ExpressionSetting* height)

@@ -93,8 +93,14 @@ public:
     static void writePackedColor(ColorSetting& color, qint64 packed);
     // red + green * 256 + blue * 65536.
     static qint64 readPackedColor(ColorSetting& color);
-    static QRect toQRect(const PixelRect& rect) { return QRect(rect.left, rect.top, rect.width, rect.height); }
-    static PixelRect toPixelRect(const QRect& rect) { return PixelRect{rect.x(), rect.y(), rect.width(), rect.height()}; }
+    static QRect toQRect(const PixelRect& rect)
+    {
+        return QRect(rect.left, rect.top, rect.width, rect.height);
+    }
+    static PixelRect toPixelRect(const QRect& rect)
+    {
+        return PixelRect{rect.x(), rect.y(), rect.width(), rect.height()};
+    }
 
 protected:
     // The position setting in pixels on its axis.

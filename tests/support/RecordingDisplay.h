@@ -86,12 +86,15 @@ public:
     }
     bool fillRect(GraphicsSurface* surface, const QRect& rect, ColorSetting& color) override
     {
-        log << QStringLiteral("fill surface %1 %2 %3").arg(handle(surface)).arg(rectText(rect), colorText(color));
+        log << QStringLiteral("fill surface %1 %2 %3")
+                   .arg(handle(surface))
+                   .arg(rectText(rect), colorText(color));
         return true;
     }
     bool createTextSurface(qint32 width, qint32 height, const QString& text, ColorSetting& textColor,
                            ColorSetting& backgroundColor, bool transparent, qint32 alignment, ARFont*,
-                           const QRect* textRect, bool, GraphicsSurface*& surface, quint64* generation) override
+                           const QRect* textRect, bool, GraphicsSurface*& surface,
+                           quint64* generation) override
     {
         log << QStringLiteral("text surface %1x%2 \"%3\" color %4 background %5%6 align %7%8")
                    .arg(width)
@@ -120,8 +123,8 @@ public:
             releaseSurface(surface);
             surface = nullptr;
         }
-        return createTextSurface(width, height, text, textColor, backgroundColor, transparent, alignment, font,
-                                 textRect, rightToLeft, surface, generation);
+        return createTextSurface(width, height, text, textColor, backgroundColor, transparent, alignment,
+                                 font, textRect, rightToLeft, surface, generation);
     }
     bool drawSurface(const QRect& destination, GraphicsSurface* source, const QRect& sourceRect, qint32,
                      GraphicsSurface* target) override
@@ -132,8 +135,8 @@ public:
                         target ? QStringLiteral(" into %1").arg(handle(target)) : QString());
         return true;
     }
-    bool drawText(const QString& text, ColorSetting& textColor, ColorSetting&, bool, qint32 alignment, ARFont*,
-                  const QRect& rect, const QRect* textRect, bool, GraphicsSurface* target) override
+    bool drawText(const QString& text, ColorSetting& textColor, ColorSetting&, bool, qint32 alignment,
+                  ARFont*, const QRect& rect, const QRect* textRect, bool, GraphicsSurface* target) override
     {
         log << QStringLiteral("text \"%1\" color %2 align %3 at %4%5 into %6")
                    .arg(text, colorText(textColor))

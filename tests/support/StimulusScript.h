@@ -40,8 +40,7 @@ public:
         return script->buildScript(path, text);
     }
 
-    template <class T = Stimulus>
-    T* stimulus(const char* name) const
+    template <class T = Stimulus> T* stimulus(const char* name) const
     {
         return dynamic_cast<T*>(script->findStimulus(QLatin1String(name)));
     }
@@ -73,7 +72,8 @@ public:
     {
         QStringList list;
         for (const RuntimeMessage& message : g_sent) {
-            if (message.kind() == RuntimeMessageKind::ScriptError || message.kind() == RuntimeMessageKind::ExecutionError)
+            if (message.kind() == RuntimeMessageKind::ScriptError ||
+                message.kind() == RuntimeMessageKind::ExecutionError)
                 list << QStringLiteral("E: ") + message.text();
             else if (message.kind() == RuntimeMessageKind::ScriptWarning)
                 list << QStringLiteral("W: ") + message.text();

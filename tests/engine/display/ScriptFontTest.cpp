@@ -56,7 +56,8 @@ protected:
     // The font a text stimulus of the script was given.
     ARFont* fontOf(const char* name) const
     {
-        auto* text = dynamic_cast<Text*>(script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
+        auto* text =
+            dynamic_cast<Text*>(script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
         return text ? text->ownFont() : nullptr;
     }
 

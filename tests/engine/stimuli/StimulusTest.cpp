@@ -45,9 +45,9 @@ TEST_F(StimulusTest, VisualStimuliAreThoseShownOnTheScreen)
         bool visual;
     };
     const std::vector<Case> cases = {
-        {element::clock, true},  {element::html, true},    {element::picture, true},
-        {element::shape, true},  {element::text, true},    {element::video, true},
-        {element::port, false},  {element::sound, false},  {element::systembeep, false},
+        {element::clock, true}, {element::html, true},   {element::picture, true},
+        {element::shape, true}, {element::text, true},   {element::video, true},
+        {element::port, false}, {element::sound, false}, {element::systembeep, false},
         {element::xid, false},
     };
     for (const Case& c : cases) {
@@ -104,7 +104,8 @@ QList<quint32> chosenItems(StimulusScript& s, Stimulus& stimulus, int trials)
 TEST(StimulusItems, TheOwnCounterChoosesEveryItemOnceBeforeRepeating)
 {
     StimulusScript s;
-    ASSERT_TRUE(s.build(QStringLiteral("<text t>\n/items = (\"a\", \"b\", \"c\")\n</text>\n"))) << s.messages().join(u'\n').toStdString();
+    ASSERT_TRUE(s.build(QStringLiteral("<text t>\n/items = (\"a\", \"b\", \"c\")\n</text>\n")))
+        << s.messages().join(u'\n').toStdString();
     Stimulus* t = s.stimulus("t");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(s.integer(QStringLiteral("text.t.itemcount")), 3);
@@ -122,15 +123,17 @@ TEST(StimulusItems, TheOwnCounterChoosesEveryItemOnceBeforeRepeating)
     t->release();
     EXPECT_TRUE(t->prepare());
     EXPECT_EQ(t->currentItemNumber(), first);
-    EXPECT_EQ(s.text(QStringLiteral("text.t.currentitem")), s.text(QStringLiteral("text.t.item.%1").arg(first)));
+    EXPECT_EQ(s.text(QStringLiteral("text.t.currentitem")),
+              s.text(QStringLiteral("text.t.item.%1").arg(first)));
 }
 
 TEST(StimulusItems, SelectAndSelectionRateGoToTheOwnCounter)
 {
     StimulusScript s;
-    ASSERT_TRUE(s.build(QStringLiteral("<text seq>\n/items = (\"a\", \"b\", \"c\")\n/select = sequence\n</text>\n"
-                                       "<text always>\n/items = (\"a\", \"b\")\n/select = sequence\n/selectionrate = always\n</text>\n"
-                                       "<text follower>\n/items = (\"x\", \"y\", \"z\")\n/select = seq\n</text>\n")))
+    ASSERT_TRUE(s.build(QStringLiteral(
+        "<text seq>\n/items = (\"a\", \"b\", \"c\")\n/select = sequence\n</text>\n"
+        "<text always>\n/items = (\"a\", \"b\")\n/select = sequence\n/selectionrate = always\n</text>\n"
+        "<text follower>\n/items = (\"x\", \"y\", \"z\")\n/select = seq\n</text>\n")))
         << s.messages().join(u'\n').toStdString();
     EXPECT_EQ(chosenItems(s, *s.stimulus("seq"), 4), (QList<quint32>{1, 2, 3, 1}));
 
@@ -202,11 +205,17 @@ TEST(StimulusItems, FunctionsCheckTheirPositionsAndArguments)
         qint32 code;
     };
     const std::vector<Case> cases = {
-        {fn::insertitem, {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(0))}, exprerr::OutOfRange},
-        {fn::insertitem, {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(5))}, exprerr::OutOfRange},
+        {fn::insertitem,
+         {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(0))},
+         exprerr::OutOfRange},
+        {fn::insertitem,
+         {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(5))},
+         exprerr::OutOfRange},
         {fn::removeitem, {ExpressionValue(qint64(0))}, exprerr::OutOfRange},
         {fn::removeitem, {ExpressionValue(qint64(4))}, exprerr::OutOfRange},
-        {fn::setitem, {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(4))}, exprerr::OutOfRange},
+        {fn::setitem,
+         {ExpressionValue(QStringLiteral("x")), ExpressionValue(qint64(4))},
+         exprerr::OutOfRange},
         {fn::item, {ExpressionValue(qint64(4))}, exprerr::OutOfRange},
         {fn::item, {}, exprerr::WrongArgumentCount},
         {fn::appenditem, {}, exprerr::WrongArgumentCount},
@@ -216,7 +225,8 @@ TEST(StimulusItems, FunctionsCheckTheirPositionsAndArguments)
     };
     for (const Case& c : cases) {
         ExpressionValue result;
-        EXPECT_EQ(t->callFunction(c.function, c.arguments, result), c.code) << functionKeyword(c.function).toStdString();
+        EXPECT_EQ(t->callFunction(c.function, c.arguments, result), c.code)
+            << functionKeyword(c.function).toStdString();
         EXPECT_EQ(t->itemCount(), 3) << "refused calls change nothing";
     }
 
@@ -248,7 +258,8 @@ TEST(StimulusItems, PropertiesReadAndWriteTheItems)
 {
     StimulusScript s;
     ASSERT_TRUE(s.build(QStringLiteral("<values>\n/score = 7\n</values>\n"
-                                       "<text t>\n/items = (\"one\", \"two\", \"score <% values.score %>\")\n/select = sequence\n</text>\n")))
+                                       "<text t>\n/items = (\"one\", \"two\", \"score <% values.score "
+                                       "%>\")\n/select = sequence\n</text>\n")))
         << s.messages().join(u'\n').toStdString();
     Stimulus* t = s.stimulus("t");
     // Embedded expressions are expanded each time an item is read.
@@ -286,8 +297,9 @@ TEST(StimulusItems, PropertiesReadAndWriteTheItems)
 TEST(StimulusLifecycle, OnsetsLastFromOnePrepareToTheNext)
 {
     StimulusScript s;
-    ASSERT_TRUE(s.build(QStringLiteral("<values>\n/prepared = 0\n</values>\n"
-                                       "<text t>\n/items = (\"a\")\n/onprepare = [values.prepared += 1]\n</text>\n")))
+    ASSERT_TRUE(
+        s.build(QStringLiteral("<values>\n/prepared = 0\n</values>\n"
+                               "<text t>\n/items = (\"a\")\n/onprepare = [values.prepared += 1]\n</text>\n")))
         << s.messages().join(u'\n').toStdString();
     Stimulus* t = s.stimulus("t");
     EXPECT_EQ(s.integer(QStringLiteral("text.t.stimulusonset")), -1);
@@ -318,8 +330,9 @@ TEST(StimulusLifecycle, OnsetsLastFromOnePrepareToTheNext)
 TEST(StimulusLifecycle, ASkippedStimulusDoesNothingAndStaysPrepared)
 {
     StimulusScript s;
-    ASSERT_TRUE(s.build(QStringLiteral("<values>\n/prepared = 0\n</values>\n"
-                                       "<text t>\n/items = (\"a\")\n/onprepare = [values.prepared += 1]\n</text>\n")));
+    ASSERT_TRUE(s.build(
+        QStringLiteral("<values>\n/prepared = 0\n</values>\n"
+                       "<text t>\n/items = (\"a\")\n/onprepare = [values.prepared += 1]\n</text>\n")));
     Stimulus* t = s.stimulus("t");
     ASSERT_TRUE(t->prepare());
     s.run(QStringLiteral("text.t.skip = true"));
@@ -345,7 +358,8 @@ TEST(StimulusAttributes, RefusedValuesAreReported)
     // One script at a time.
     {
         StimulusScript s;
-        EXPECT_FALSE(s.build(QStringLiteral("<text t>\n/items = (\"a\")\n/selectionrate = sometimes\n</text>\n")));
+        EXPECT_FALSE(
+            s.build(QStringLiteral("<text t>\n/items = (\"a\")\n/selectionrate = sometimes\n</text>\n")));
         EXPECT_TRUE(s.messages().join(u'\n').contains(QStringLiteral("'sometimes' is not a valid setting.")))
             << s.messages().join(u'\n').toStdString();
     }

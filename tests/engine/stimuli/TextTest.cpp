@@ -76,7 +76,8 @@ TEST(TextPlacement, AnAreaOfHalfTheCanvasWrapsTheTextAtItsWidth)
     ASSERT_TRUE(p.built && p.prepared) << p.messages().toStdString();
     const QStringList measures = p.s.display->linesStartingWith(QStringLiteral("measure"));
     ASSERT_EQ(measures.size(), 1);
-    EXPECT_TRUE(measures.first().endsWith(QStringLiteral("align 0 width 400"))) << measures.first().toStdString();
+    EXPECT_TRUE(measures.first().endsWith(QStringLiteral("align 0 width 400")))
+        << measures.first().toStdString();
 
     // Four words (390 pixels) a line, 13 lines: 260 high, taller than the 120 of the area.
     const PixelRect& text = p.t->textRect();
@@ -89,7 +90,8 @@ TEST(TextPlacement, AnAreaOfHalfTheCanvasWrapsTheTextAtItsWidth)
     // The surface is made with the text's own box as the layout rectangle, so that it wraps there.
     const QStringList surfaces = p.s.display->linesStartingWith(QStringLiteral("text surface"));
     ASSERT_EQ(surfaces.size(), 1);
-    EXPECT_TRUE(surfaces.first().endsWith(QStringLiteral("align 0 in 0,0 390x260"))) << surfaces.first().toStdString();
+    EXPECT_TRUE(surfaces.first().endsWith(QStringLiteral("align 0 in 0,0 390x260")))
+        << surfaces.first().toStdString();
 }
 
 TEST(TextPlacement, JustificationPlacesTheTextInsideItsArea)
@@ -108,7 +110,8 @@ TEST(TextPlacement, JustificationPlacesTheTextInsideItsArea)
         {"/vjustify = bottom", "380,330 40x20"},
     };
     for (const Case& c : cases) {
-        PreparedText p(QStringLiteral("/items = (\"abcd\")\n/area = (200, 100)\n") + QLatin1String(c.attributes));
+        PreparedText p(QStringLiteral("/items = (\"abcd\")\n/area = (200, 100)\n") +
+                       QLatin1String(c.attributes));
         ASSERT_TRUE(p.built && p.prepared) << c.attributes << "\n" << p.messages().toStdString();
         EXPECT_EQ(rectText(p.t->textRect()), QLatin1String(c.textRect)) << c.attributes;
         EXPECT_EQ(rectText(p.t->rect()), QStringLiteral("300,250 200x100")) << c.attributes;
@@ -124,7 +127,8 @@ TEST(TextRendering, AnEmptyItemHasTheSizeOfAZeroAndShowsNothing)
               QStringList{QStringLiteral("measure \"0\" align 0 width 0")});
     // Without an area the surface is drawn left-aligned in its own size.
     EXPECT_EQ(p.s.display->linesStartingWith(QStringLiteral("text surface")),
-              QStringList{QStringLiteral("text surface 10x20 \"\" color 0,0,0,255 background 255,255,255,255 align 1")});
+              QStringList{QStringLiteral(
+                  "text surface 10x20 \"\" color 0,0,0,255 background 255,255,255,255 align 1")});
 }
 
 TEST(TextRendering, EachFrameFillsTheBackgroundAndCopiesTheSurface)
@@ -141,10 +145,12 @@ TEST(TextRendering, EachFrameFillsTheBackgroundAndCopiesTheSurface)
     p.s.display->log.clear();
     p.s.display->advanceGeneration();
     ASSERT_TRUE(p.t->draw());
-    EXPECT_EQ(p.s.display->log,
-              (QStringList{QStringLiteral("fill 380,290 40x20 0,0,255,255"), QStringLiteral("release 1"),
-                           QStringLiteral("text surface 40x20 \"abcd\" color 255,0,0,255 background 0,0,255,255 align 1"),
-                           QStringLiteral("draw 2 at 380,290 40x20 from 0,0 40x20")}));
+    EXPECT_EQ(
+        p.s.display->log,
+        (QStringList{
+            QStringLiteral("fill 380,290 40x20 0,0,255,255"), QStringLiteral("release 1"),
+            QStringLiteral("text surface 40x20 \"abcd\" color 255,0,0,255 background 0,0,255,255 align 1"),
+            QStringLiteral("draw 2 at 380,290 40x20 from 0,0 40x20")}));
     p.s.display->log.clear();
     ASSERT_TRUE(p.t->draw());
     EXPECT_EQ(p.s.display->linesStartingWith(QStringLiteral("text surface")), QStringList());
@@ -224,7 +230,8 @@ TEST(TextErase, TheEraseModeChoosesTheColour)
         p.s.run(QLatin1String(c.statements));
         p.s.display->log.clear();
         EXPECT_TRUE(p.t->erase()) << c.attributes << " " << c.statements;
-        EXPECT_EQ(p.s.display->linesStartingWith(QStringLiteral("fill")), c.fills) << c.attributes << " " << c.statements;
+        EXPECT_EQ(p.s.display->linesStartingWith(QStringLiteral("fill")), c.fills)
+            << c.attributes << " " << c.statements;
     }
 }
 

@@ -70,7 +70,10 @@ protected:
         g_sent.clear();
         return script->buildScript(path, text);
     }
-    Text* text(const char* name) const { return dynamic_cast<Text*>(script->findStimulus(QLatin1String(name))); }
+    Text* text(const char* name) const
+    {
+        return dynamic_cast<Text*>(script->findStimulus(QLatin1String(name)));
+    }
     std::string messages() const
     {
         QStringList list;
@@ -122,24 +125,45 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
     };
     const std::vector<Case> cases = {
         {"default", "/items = (\"Hello, world\")", 0x699222e7e1b5458eull},
-        {"arial-bold-40pt", "/items = (\"Hello, world\")\n/fontstyle = (\"Arial\", 40pt, true)", 0xc04cf356e6d65faaull},
-        {"times-italic-24px-red", "/items = (\"Serif text\")\n/fontstyle = (\"Times New Roman\", 24px, false, true)\n/txcolor = red", 0x1ccfbeabf2f16f65ull},
-        {"courier-underline-5pct", "/items = (\"Mono 0123\")\n/fontstyle = (\"Courier New\", 5%, false, false, true)", 0x63ae5ada5bc774caull},
-        {"dejavu-blue-on-yellow", "/items = (\"DejaVu\")\n/fontstyle = (\"DejaVu Sans\", 30px)\n/txcolor = blue\n/txbgcolor = yellow", 0x6c2427bb5c8e8c1full},
-        {"wrap-300-left", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = left", 0x8e86fb8d97fa39abull},
-        {"wrap-300-right-bottom", "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, 200)\n/hjustify = right\n/vjustify = bottom", 0x1500c3dd8ed7bf81ull},
-        {"wrap-half-canvas", "/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next line, and it does so several times because it is long enough to need it.\")\n/size = (50%, 20%)", 0x6049a099234ed552ull},
-        {"left-top-corner", "/items = (\"corner\")\n/position = (0%, 0%)\n/halign = left\n/valign = top", 0xb8af9b9e6e522d65ull},
-        {"transparent-over-screen", "/items = (\"see through\")\n/txbgcolor = transparent\n/fontstyle = (\"Arial\", 50px)", 0x1210f78697669574ull},
+        {"arial-bold-40pt", "/items = (\"Hello, world\")\n/fontstyle = (\"Arial\", 40pt, true)",
+         0xc04cf356e6d65faaull},
+        {"times-italic-24px-red",
+         "/items = (\"Serif text\")\n/fontstyle = (\"Times New Roman\", 24px, false, true)\n/txcolor = red",
+         0x1ccfbeabf2f16f65ull},
+        {"courier-underline-5pct",
+         "/items = (\"Mono 0123\")\n/fontstyle = (\"Courier New\", 5%, false, false, true)",
+         0x63ae5ada5bc774caull},
+        {"dejavu-blue-on-yellow",
+         "/items = (\"DejaVu\")\n/fontstyle = (\"DejaVu Sans\", 30px)\n/txcolor = blue\n/txbgcolor = yellow",
+         0x6c2427bb5c8e8c1full},
+        {"wrap-300-left",
+         "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, "
+         "200)\n/hjustify = left",
+         0x8e86fb8d97fa39abull},
+        {"wrap-300-right-bottom",
+         "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, "
+         "200)\n/hjustify = right\n/vjustify = bottom",
+         0x1500c3dd8ed7bf81ull},
+        {"wrap-half-canvas",
+         "/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next "
+         "line, and it does so several times because it is long enough to need it.\")\n/size = (50%, 20%)",
+         0x6049a099234ed552ull},
+        {"left-top-corner", "/items = (\"corner\")\n/position = (0%, 0%)\n/halign = left\n/valign = top",
+         0xb8af9b9e6e522d65ull},
+        {"transparent-over-screen",
+         "/items = (\"see through\")\n/txbgcolor = transparent\n/fontstyle = (\"Arial\", 50px)",
+         0x1210f78697669574ull},
     };
     const bool print = qEnvironmentVariableIsSet("ARVELLA_PRINT_TEXT_HASHES");
     // A folder to keep a picture of each case in, for looking at them.
     const QString shots = qEnvironmentVariable("ARVELLA_TEXT_SCREENSHOTS");
     QStringList script;
     for (const Case& c : cases)
-        script << QStringLiteral("<text %1>\n%2\n</text>").arg(QString::fromLatin1(c.name).replace(u'-', u'_'), QLatin1String(c.body));
+        script << QStringLiteral("<text %1>\n%2\n</text>")
+                      .arg(QString::fromLatin1(c.name).replace(u'-', u'_'), QLatin1String(c.body));
     // A screen colour other than the text's background, so that the background's fill shows.
-    ASSERT_TRUE(build(QStringLiteral("<defaults>\n/screencolor = (200, 220, 240)\n</defaults>\n") + script.join(u'\n')))
+    ASSERT_TRUE(build(QStringLiteral("<defaults>\n/screencolor = (200, 220, 240)\n</defaults>\n") +
+                      script.join(u'\n')))
         << messages();
     const quint64 blank = presentBlank();
     for (const Case& c : cases) {
@@ -149,9 +173,11 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
         const quint64 hash = show(*t);
         EXPECT_NE(hash, blank) << "the text shows";
         if (!shots.isEmpty())
-            display->primaryImage().save(QDir(shots).filePath(QLatin1String(c.name) + QStringLiteral(".png")));
+            display->primaryImage().save(
+                QDir(shots).filePath(QLatin1String(c.name) + QStringLiteral(".png")));
         if (print)
-            std::printf("        {\"%s\", ..., 0x%016llxull},\n", c.name, static_cast<unsigned long long>(hash));
+            std::printf("        {\"%s\", ..., 0x%016llxull},\n", c.name,
+                        static_cast<unsigned long long>(hash));
         else
             EXPECT_EQ(hash, c.hash) << "image hash 0x" << std::hex << hash;
         ASSERT_TRUE(t->erase());
@@ -165,7 +191,8 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
 // text is the one whose onset the stimulus records; erasing is one more frame of the text's size.
 TEST_F(TextOnScreen, TheLifecycleStampsTheOnsetOfTheFrameThatShowedTheText)
 {
-    ASSERT_TRUE(build(QStringLiteral("<text t>\n/items = (\"onset\")\n/erase = true(black)\n</text>\n"))) << messages();
+    ASSERT_TRUE(build(QStringLiteral("<text t>\n/items = (\"onset\")\n/erase = true(black)\n</text>\n")))
+        << messages();
     Text* t = text("t");
     ASSERT_NE(t, nullptr);
     const quint64 blank = presentBlank();
@@ -201,16 +228,19 @@ TEST_F(TextOnScreen, TheLifecycleStampsTheOnsetOfTheFrameThatShowedTheText)
 
 TEST_F(TextOnScreen, MeasuredSizesFollowTheFontAndTheArea)
 {
-    ASSERT_TRUE(build(QStringLiteral(
-        "<text zero>\n/items = (\"0\")\n</text>\n"
-        "<text empty>\n/items = (\"\")\n</text>\n"
-        "<text big>\n/items = (\"0\")\n/fontstyle = (\"Arial\", 32pt)\n</text>\n"
-        "<text half>\n/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next "
-        "line, and it does so several times because it is long enough to need it, as a paragraph of instructions "
-        "would.\")\n/size = (50%, 20%)\n</text>\n"
-        "<text line>\n/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next "
-        "line, and it does so several times because it is long enough to need it, as a paragraph of instructions "
-        "would.\")\n</text>\n")))
+    ASSERT_TRUE(build(QStringLiteral("<text zero>\n/items = (\"0\")\n</text>\n"
+                                     "<text empty>\n/items = (\"\")\n</text>\n"
+                                     "<text big>\n/items = (\"0\")\n/fontstyle = (\"Arial\", 32pt)\n</text>\n"
+                                     "<text half>\n/items = (\"Half of the canvas is the widest this "
+                                     "paragraph may grow before it wraps onto the next "
+                                     "line, and it does so several times because it is long enough to need "
+                                     "it, as a paragraph of instructions "
+                                     "would.\")\n/size = (50%, 20%)\n</text>\n"
+                                     "<text line>\n/items = (\"Half of the canvas is the widest this "
+                                     "paragraph may grow before it wraps onto the next "
+                                     "line, and it does so several times because it is long enough to need "
+                                     "it, as a paragraph of instructions "
+                                     "would.\")\n</text>\n")))
         << messages();
     for (const char* name : {"zero", "empty", "big", "half", "line"})
         ASSERT_TRUE(text(name)->prepare()) << name << messages();
