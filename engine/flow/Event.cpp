@@ -43,6 +43,7 @@ Defaults* scriptDefaults()
     return script ? script->defaults() : nullptr;
 }
 
+
 bool isStatisticsCode(PropertyCode code)
 {
     const auto codes = statisticsPropertyCodes();
@@ -296,8 +297,8 @@ bool Event::acceptsBranchType(ElementTypeCode type) const
     case element::expt:
         return type == element::expt;
     default:
-        return type == element::likert || type == element::namingtrial || type == element::openended ||
-               type == element::surveypage || type == element::trial;
+        return type == element::likert || type == element::namingtrial || type == element::openended
+               || type == element::surveypage || type == element::trial;
     }
 }
 
@@ -363,8 +364,7 @@ qint64 Event::measureEventList(const QString& text, AttributeCode attribute, Ele
         return 0;
     const auto report = [reporter](const char* delimiter) {
         if (reporter)
-            reporter->formatSettingError(QString(parserMessage::MissingDelimiter),
-                                         QString::fromLatin1(delimiter));
+            reporter->formatSettingError(QString(parserMessage::MissingDelimiter), QString::fromLatin1(delimiter));
     };
     if (text.indexOf(u']') < 0)
         report("]");
@@ -378,8 +378,8 @@ qint64 Event::measureEventList(const QString& text, AttributeCode attribute, Ele
         while (at < equals) {
             const QChar c = text.at(at);
             const bool startsNumber =
-                (c >= u'0' && c <= u'9') ||
-                (c == u'-' && at + 1 < equals && text.at(at + 1) >= u'0' && text.at(at + 1) <= u'9');
+                (c >= u'0' && c <= u'9')
+                || (c == u'-' && at + 1 < equals && text.at(at + 1) >= u'0' && text.at(at + 1) <= u'9');
             if (!startsNumber) {
                 ++at;
                 continue;

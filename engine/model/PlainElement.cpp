@@ -56,8 +56,7 @@ Function* PlainElement::functionOnDemand(const QString& name)
 
 bool PlainElement::getProperty(Property& property, ExpressionValue& value)
 {
-    return Element::getProperty(property, value) ||
-           m_schemaProperties.get(elementType(), property.code(), value);
+    return Element::getProperty(property, value) || m_schemaProperties.get(elementType(), property.code(), value);
 }
 
 Property* PlainElement::propertyOnDemand(const QString& name)
@@ -67,8 +66,7 @@ Property* PlainElement::propertyOnDemand(const QString& name)
 
 bool PlainElement::setProperty(Property& property, const ExpressionValue& value)
 {
-    return Element::setProperty(property, value) ||
-           m_schemaProperties.set(elementType(), property.code(), value);
+    return Element::setProperty(property, value) || m_schemaProperties.set(elementType(), property.code(), value);
 }
 
 } // namespace arvella

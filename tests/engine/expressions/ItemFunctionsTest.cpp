@@ -213,9 +213,12 @@ TEST_F(ItemFunctionsTest, AListIsEditedThroughItsNameOrItsElement)
         ExpressionError code;
     };
     const std::vector<Refusal> refusals = {
-        {"insert(list.m, 5, 4)", exprerr::OutOfRange},  {"insert(list.m, 5, 0)", exprerr::OutOfRange},
-        {"getitem(list.m, 3)", exprerr::OutOfRange},    {"getitem(list.m, 0)", exprerr::OutOfRange},
-        {"setitem(list.m, 5, 3)", exprerr::OutOfRange}, {"setitem(list.m, 5, 0)", exprerr::OutOfRange},
+        {"insert(list.m, 5, 4)", exprerr::OutOfRange},
+        {"insert(list.m, 5, 0)", exprerr::OutOfRange},
+        {"getitem(list.m, 3)", exprerr::OutOfRange},
+        {"getitem(list.m, 0)", exprerr::OutOfRange},
+        {"setitem(list.m, 5, 3)", exprerr::OutOfRange},
+        {"setitem(list.m, 5, 0)", exprerr::OutOfRange},
     };
     for (const Refusal& refusal : refusals) {
         const Outcome outcome = run(QString::fromUtf8(refusal.text));
@@ -225,8 +228,8 @@ TEST_F(ItemFunctionsTest, AListIsEditedThroughItsNameOrItsElement)
     ExpressionValue toM;
     toM.setElement(script->findElement(ElementFamily::Selectors, QStringLiteral("m")));
     ExpressionValue result(QStringLiteral("unchanged"));
-    EXPECT_EQ(builtin::insert(nullptr, nullptr, {toM, ExpressionValue(qint64(5)), ExpressionValue(qint64(9))},
-                              result),
+    EXPECT_EQ(builtin::insert(nullptr, nullptr,
+                              {toM, ExpressionValue(qint64(5)), ExpressionValue(qint64(9))}, result),
               exprerr::OutOfRange);
     EXPECT_EQ(result.type(), ExpressionValue::Type::Integer);
     EXPECT_EQ(result.integerValue(), 0);
@@ -241,9 +244,12 @@ TEST_F(ItemFunctionsTest, ACounterElementTakesOnlyTheCallsThatKeepItsPool)
         ExpressionError code;
     };
     const std::vector<Check> checks = {
-        {"clear(counter.c)", exprerr::InvalidArgument},     {"reset(counter.c)", exprerr::InvalidArgument},
-        {"remove(counter.c, 1)", exprerr::InvalidArgument}, {"getitem(counter.c, 2)", exprerr::NoError},
-        {"setitem(counter.c, 8, 1)", exprerr::NoError},     {"insert(counter.c, 4, 4)", exprerr::NoError},
+        {"clear(counter.c)", exprerr::InvalidArgument},
+        {"reset(counter.c)", exprerr::InvalidArgument},
+        {"remove(counter.c, 1)", exprerr::InvalidArgument},
+        {"getitem(counter.c, 2)", exprerr::NoError},
+        {"setitem(counter.c, 8, 1)", exprerr::NoError},
+        {"insert(counter.c, 4, 4)", exprerr::NoError},
     };
     for (const Check& check : checks) {
         const Outcome outcome = run(QString::fromUtf8(check.text));
@@ -291,7 +297,8 @@ TEST_F(ItemFunctionsTest, ASelectorReferenceEditsItsSelector)
 
 TEST_F(ItemFunctionsTest, AStimulusIsEditedThroughItsItemOperations)
 {
-    auto* stimulus = script->createElement<ItemStimulus>(QStringLiteral("s1"), element::text);
+    auto* stimulus =
+        script->createElement<ItemStimulus>(QStringLiteral("s1"), element::text);
     stimulus->items = {QStringLiteral("red"), QStringLiteral("green")};
 
     const Outcome got = run(QStringLiteral("getitem(text.s1, 2)"));
@@ -323,11 +330,13 @@ TEST_F(ItemFunctionsTest, AStimulusIsEditedThroughItsItemOperations)
     script->createElement<Element>(QStringLiteral("bare"), QString(), element::sound);
     for (const QString& target : {QStringLiteral("sound.bare")}) {
         for (const QString& call : {QStringLiteral("clear(%1)"), QStringLiteral("reset(%1)"),
-                                    QStringLiteral("remove(%1, 1)"), QStringLiteral("insert(%1, 5, 1)")}) {
+                                    QStringLiteral("remove(%1, 1)"),
+                                    QStringLiteral("insert(%1, 5, 1)")}) {
             const QString text = call.arg(target);
             EXPECT_TRUE(run(text).ok) << text.toStdString();
         }
-        for (const QString& call : {QStringLiteral("getitem(%1, 1)"), QStringLiteral("setitem(%1, 5, 1)")}) {
+        for (const QString& call :
+             {QStringLiteral("getitem(%1, 1)"), QStringLiteral("setitem(%1, 5, 1)")}) {
             const QString text = call.arg(target);
             EXPECT_EQ(run(text).code, exprerr::OutOfRange) << text.toStdString();
         }
@@ -379,12 +388,14 @@ TEST_F(ItemFunctionsTest, TargetsThatHoldNoItemsAreRefused)
               exprerr::InvalidIdentifier);
     EXPECT_EQ(builtin::getitem(nullptr, nullptr, {none, ExpressionValue(qint64(1))}, result),
               exprerr::NoError);
-    EXPECT_EQ(builtin::insert(nullptr, nullptr,
-                              {none, ExpressionValue(qint64(1)), ExpressionValue(qint64(7))}, result),
+    EXPECT_EQ(builtin::insert(nullptr, nullptr, {none, ExpressionValue(qint64(1)),
+                                                 ExpressionValue(qint64(7))},
+                              result),
               exprerr::NoError);
     EXPECT_EQ(result.integerValue(), 0);
     EXPECT_EQ(builtin::setitem(nullptr, nullptr,
-                               {noSelector, ExpressionValue(qint64(1)), ExpressionValue(qint64(1))}, result),
+                               {noSelector, ExpressionValue(qint64(1)), ExpressionValue(qint64(1))},
+                               result),
               exprerr::InvalidIdentifier);
 }
 

@@ -47,10 +47,7 @@ QString settingText(const ExpressionSetting* setting)
 {
     if (!setting)
         return QStringLiteral("null");
-    return QStringLiteral("%1 axis %2 unit %3")
-        .arg(setting->text())
-        .arg(setting->axis())
-        .arg(setting->defaultUnit());
+    return QStringLiteral("%1 axis %2 unit %3").arg(setting->text()).arg(setting->axis()).arg(setting->defaultUnit());
 }
 
 using Reader = std::function<QString(Element&)>;
@@ -104,150 +101,74 @@ const PlainAttributeValue& valueOf(Element& element, AttributeCode code)
 TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
 {
     const Case cases[] = {
-        {"keyword",
-         picture,
-         "/halign = right",
-         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); },
-         "2",
-         {}},
-        {"refused keyword",
-         picture,
-         "/halign = middle",
-         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); },
-         "-1",
+        {"keyword", picture, "/halign = right",
+         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); }, "2", {}},
+        {"refused keyword", picture, "/halign = middle",
+         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); }, "-1",
          {"E:'middle' is not a valid setting."}},
-        {"expression",
-         trial,
-         "/timeout = values.limit",
-         [](Element& e) { return settingText(valueOf(e, attr::timeout).first.get()); },
-         "values.limit axis -1 unit -1",
-         {}},
-        {"measure along its axis",
-         picture,
-         "/width = 20% /vposition = 30",
+        {"expression", trial, "/timeout = values.limit",
+         [](Element& e) { return settingText(valueOf(e, attr::timeout).first.get()); }, "values.limit axis -1 unit -1", {}},
+        {"measure along its axis", picture, "/width = 20% /vposition = 30",
          [](Element& e) {
-             return settingText(valueOf(e, attr::width).first.get()) + u'|' +
-                    settingText(valueOf(e, attr::vposition).first.get());
+             return settingText(valueOf(e, attr::width).first.get()) + u'|'
+                    + settingText(valueOf(e, attr::vposition).first.get());
          },
-         "20% axis 0 unit 5|30 axis 1 unit 3",
-         {}},
-        {"empty expression",
-         trial,
-         "/trialduration = ",
-         [](Element& e) { return settingText(valueOf(e, attr::trialduration).first.get()); },
-         "null",
+         "20% axis 0 unit 5|30 axis 1 unit 3", {}},
+        {"empty expression", trial, "/trialduration = ",
+         [](Element& e) { return settingText(valueOf(e, attr::trialduration).first.get()); }, "null",
          {"E:'' is not a valid setting."}},
-        {"quoted string",
-         data,
-         "/file = \"out.txt\"",
-         [](Element& e) { return valueOf(e, attr::file).text; },
-         "out.txt",
-         {}},
-        {"caption with escapes",
-         caption,
-         "/caption = \"say ~\"hi~\"\"",
-         [](Element& e) { return valueOf(e, attr::caption).text; },
-         "say \"hi\"",
-         {}},
-        {"instruction label",
-         instruct,
-         "/nextlabel = \"Go\" /finish = \"Done\"",
-         [](Element& e) {
-             return valueOf(e, attr::nextlabel).text + u'|' + valueOf(e, attr::lastlabel).text;
-         },
-         "Go|Done",
-         {}},
-        {"colour and txcolor share a field",
-         text,
-         "/color = (1, 2, 3) /txcolor = red",
-         [](Element& e) {
-             return QString::number(dynamic_cast<Text&>(e).textColor().constant(ColorSetting::Red));
-         },
-         "255",
-         {}},
-        {"new colour of a survey item",
-         textbox,
-         "/txcolor = (values.r, 0, 0)",
-         [](Element& e) {
-             return settingText(valueOf(e, attr::txcolor).color->channelSetting(ColorSetting::Red));
-         },
-         "values.r axis -1 unit -1",
-         {}},
-        {"font and fontstyle share a font",
-         text,
+        {"quoted string", data, "/file = \"out.txt\"", [](Element& e) { return valueOf(e, attr::file).text; },
+         "out.txt", {}},
+        {"caption with escapes", caption, "/caption = \"say ~\"hi~\"\"",
+         [](Element& e) { return valueOf(e, attr::caption).text; }, "say \"hi\"", {}},
+        {"instruction label", instruct, "/nextlabel = \"Go\" /finish = \"Done\"",
+         [](Element& e) { return valueOf(e, attr::nextlabel).text + u'|' + valueOf(e, attr::lastlabel).text; },
+         "Go|Done", {}},
+        {"colour and txcolor share a field", text, "/color = (1, 2, 3) /txcolor = red",
+         [](Element& e) { return QString::number(dynamic_cast<Text&>(e).textColor().constant(ColorSetting::Red)); },
+         "255", {}},
+        {"new colour of a survey item", textbox, "/txcolor = (values.r, 0, 0)",
+         [](Element& e) { return settingText(valueOf(e, attr::txcolor).color->channelSetting(ColorSetting::Red)); },
+         "values.r axis -1 unit -1", {}},
+        {"font and fontstyle share a font", text,
          "/font = (\"Verdana\", 16, 700, 0, 0) /fontstyle = (\"Tahoma\") /italic = true",
          [](Element& e) {
              const ARFont& font = *dynamic_cast<Text&>(e).ownFont();
              return QStringLiteral("%1 %2 %3").arg(font.face()).arg(font.weight()).arg(font.italic());
          },
-         "Tahoma 700 1",
-         {}},
-        {"size in pixels",
-         openended,
-         "/size = (300, 30)",
-         [](Element& e) { return settingText(valueOf(e, attr::size).first.get()); },
-         "300 axis 0 unit 5",
-         {}},
-        {"size in percent",
-         textbox,
-         "/size = (30, 5)",
-         [](Element& e) { return settingText(valueOf(e, attr::size).second.get()); },
-         "5 axis 1 unit 3",
-         {}},
-        {"event list",
-         block,
-         "/trials = [1-3 = t]",
+         "Tahoma 700 1", {}},
+        {"size in pixels", openended, "/size = (300, 30)",
+         [](Element& e) { return settingText(valueOf(e, attr::size).first.get()); }, "300 axis 0 unit 5", {}},
+        {"size in percent", textbox, "/size = (30, 5)",
+         [](Element& e) { return settingText(valueOf(e, attr::size).second.get()); }, "5 axis 1 unit 3", {}},
+        {"event list", block, "/trials = [1-3 = t]",
          [](Element& e) {
              const EventList& list = *valueOf(e, attr::trials).events;
              return QStringLiteral("%1 %2").arg(list.size()).arg(list.entry(3) != nullptr);
          },
-         "3 1",
-         {}},
-        {"event list naming the wrong family",
-         block,
-         "/trials = [1 = txt]",
-         [](Element& e) { return QString::number(valueOf(e, attr::trials).events->size()); },
-         "1",
+         "3 1", {}},
+        {"event list naming the wrong family", block, "/trials = [1 = txt]",
+         [](Element& e) { return QString::number(valueOf(e, attr::trials).events->size()); }, "1",
          {"E:Could not locate element 'txt'."}},
-        {"survey pages only",
-         survey,
-         "/pages = [1 = t]",
-         [](Element& e) { return QString::number(valueOf(e, attr::pages).events->members().size()); },
-         "0",
+        {"survey pages only", survey, "/pages = [1 = t]",
+         [](Element& e) { return QString::number(valueOf(e, attr::pages).events->members().size()); }, "0",
          {"E:Could not add 't' to event list."}},
-        {"event commands append",
-         trial,
-         "/ontrialbegin = [values.a = 1] /ontrialbegin = [values.b = 2]",
+        {"event commands append", trial, "/ontrialbegin = [values.a = 1] /ontrialbegin = [values.b = 2]",
          [](Element& e) {
-             return QString::number(
-                 const_cast<PlainAttributes&>(attributesOf(e)).commands().onTrialBegin.size());
+             return QString::number(const_cast<PlainAttributes&>(attributesOf(e)).commands().onTrialBegin.size());
          },
-         "2",
-         {}},
-        {"response values under the trial's device",
-         trial,
-         "/inputdevice = mouse /validresponse = (lbuttondown)",
-         [](Element& e) { return QString::number(valueOf(e, attr::inputdevice).device->kind); },
-         "8",
-         {}},
-        {"feedback rounded to frames",
-         trial,
-         "/correctmessage = (txt, 500)",
+         "2", {}},
+        {"response values under the trial's device", trial, "/inputdevice = mouse /validresponse = (lbuttondown)",
+         [](Element& e) { return QString::number(valueOf(e, attr::inputdevice).device->kind); }, "8", {}},
+        {"feedback rounded to frames", trial, "/correctmessage = (txt, 500)",
          [](Element& e) {
              const ResponseFeedback& feedback = *valueOf(e, attr::correctmessage).feedback.front();
              return QStringLiteral("%1 %2").arg(feedback.kind).arg(feedback.stimulus != nullptr);
          },
-         "1 1",
-         {}},
-        {"own response element",
-         trial,
-         "/responsemode = timeout(800)",
-         [](Element& e) { return QString::number(attributesOf(e).response()->responseMode()); },
-         "5",
-         {}},
-        {"stimulus items",
-         text,
-         "/items = (\"a\", \"b\")",
+         "1 1", {}},
+        {"own response element", trial, "/responsemode = timeout(800)",
+         [](Element& e) { return QString::number(attributesOf(e).response()->responseMode()); }, "5", {}},
+        {"stimulus items", text, "/items = (\"a\", \"b\")",
          [](Element& e) {
              QStringList items;
              Stimulus* stimulus = Stimulus::fromElement(&e);
@@ -258,66 +179,31 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
              }
              return items.join(u',');
          },
-         "a,b",
-         {}},
-        {"port items as bytes",
-         port,
-         "/port = lpt1 /items = (1, 255)",
-         [](Element& e) { return QString::number(Stimulus::fromElement(&e)->itemFormat()); },
-         "2",
-         {}},
-        {"item selector named",
-         picture,
-         "/select = c",
-         [](Element& e) { return Stimulus::fromElement(&e)->itemSelection()->name(); },
-         "c",
-         {}},
-        {"port",
-         port,
-         "/port = lpt2",
+         "a,b", {}},
+        {"port items as bytes", port, "/port = lpt1 /items = (1, 255)",
+         [](Element& e) { return QString::number(Stimulus::fromElement(&e)->itemFormat()); }, "2", {}},
+        {"item selector named", picture, "/select = c",
+         [](Element& e) { return Stimulus::fromElement(&e)->itemSelection()->name(); }, "c", {}},
+        {"port", port, "/port = lpt2",
          [](Element& e) {
              const PortSetting& port = valueOf(e, attr::port).port;
              return QStringLiteral("%1 %2").arg(port.kind).arg(port.portNumber);
          },
-         "6 2",
-         {}},
-        {"options emptied by each command",
-         radiobuttons,
-         "/options = (\"a\", \"b\") /options = (\"c\")",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); },
-         "c",
-         {}},
-        {"other option appended to the options",
-         checkboxes,
-         "/options = (\"a\") /other = \"More:\"",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); },
-         "a,More:",
-         {}},
-        {"summary data switches",
-         summarydata,
-         "/columns = [a] /labels = false /separatefiles = true",
+         "6 2", {}},
+        {"options emptied by each command", radiobuttons, "/options = (\"a\", \"b\") /options = (\"c\")",
+         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "c", {}},
+        {"other option appended to the options", checkboxes, "/options = (\"a\") /other = \"More:\"",
+         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "a,More:", {}},
+        {"summary data switches", summarydata, "/columns = [a] /labels = false /separatefiles = true",
          [](Element& e) {
-             return QStringLiteral("%1 %2")
-                 .arg(valueOf(e, attr::labels).scalar.flag)
-                 .arg(valueOf(e, attr::separatefiles).scalar.integer);
+             return QStringLiteral("%1 %2").arg(valueOf(e, attr::labels).scalar.flag).arg(valueOf(e, attr::separatefiles).scalar.integer);
          },
-         "0 1",
-         {}},
-        {"obsolete attribute",
-         picture,
-         "/numitems = 3",
-         [](Element&) { return QString(); },
-         "",
-         {"W:This command is obsolete and will be ignored."}},
-        {"plug-in settings by name",
-         eyetracker,
-         "/plugin = \"tobii\" /calibration = \"9\"",
-         [](Element& e) { return attributesOf(e).namedValues().value(QStringLiteral("calibration")); },
-         "9",
-         {}},
-        {"response element's own fields",
-         response,
-         "/mode = anykey /rwcenter = 300 /srsignal = phrase",
+         "0 1", {}},
+        {"obsolete attribute", picture, "/numitems = 3",
+         [](Element&) { return QString(); }, "", {"W:This command is obsolete and will be ignored."}},
+        {"plug-in settings by name", eyetracker, "/plugin = \"tobii\" /calibration = \"9\"",
+         [](Element& e) { return attributesOf(e).namedValues().value(QStringLiteral("calibration")); }, "9", {}},
+        {"response element's own fields", response, "/mode = anykey /rwcenter = 300 /srsignal = phrase",
          [](Element& e) {
              auto& response = dynamic_cast<Response&>(e);
              return QStringLiteral("%1 %2 %3")
@@ -325,13 +211,9 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
                  .arg(response.window().centerSetting->text())
                  .arg(valueOf(e, attr::srsignal).scalar.integer);
          },
-         "1 300 2",
-         {}},
-        {"unknown attribute",
-         shape,
-         "/shape = circle /bogus = 1",
-         [](Element& e) { return QString::number(valueOf(e, attr::shape).scalar.integer); },
-         "0",
+         "1 300 2", {}},
+        {"unknown attribute", shape, "/shape = circle /bogus = 1",
+         [](Element& e) { return QString::number(valueOf(e, attr::shape).scalar.integer); }, "0",
          {"W:/bogus is not a known attribute."}},
     };
     for (const Case& c : cases) {
@@ -368,10 +250,9 @@ TEST_F(PlainAttributesTest, RefusedResponseRulesLeaveNoRecordWithoutTarget)
 {
     // A rule or a feedback record is kept only with the trial or stimulus it names, so nothing
     // the run walks lacks its target.
-    Element* trial =
-        build(element::trial,
-              "/responsetrial = (\"a\", t) /responsetrial = (\"b\", nosuchtrial) "
-              "/responsemessage = (\"a\", txt, 100) /responsemessage = (\"b\", nosuchstimulus, 100)");
+    Element* trial = build(element::trial,
+                           "/responsetrial = (\"a\", t) /responsetrial = (\"b\", nosuchtrial) "
+                           "/responsemessage = (\"a\", txt, 100) /responsemessage = (\"b\", nosuchstimulus, 100)");
     const PlainAttributeValue& rules = valueOf(*trial, attr::responsetrial);
     ASSERT_EQ(rules.responseTrials.size(), 1u);
     EXPECT_NE(rules.responseTrials.front()->trial, nullptr);

@@ -138,7 +138,8 @@ TEST_F(ARSetTest, AConstantSetAlwaysYieldsItsFirstMember)
 TEST_F(ARSetTest, ASequenceYieldsItsMembersThenNoMemberOnceAndStartsAgain)
 {
     ARSet* set = makeSet(SelectionModeSequence, {stimulus("a"), stimulus("b"), stimulus("c")});
-    EXPECT_EQ(resolveNames(*set, 9), (QStringList{"a", "b", "c", "-", "a", "b", "c", "-", "a"}));
+    EXPECT_EQ(resolveNames(*set, 9),
+              (QStringList{"a", "b", "c", "-", "a", "b", "c", "-", "a"}));
 }
 
 TEST_F(ARSetTest, ASequenceStepsBackAndWrapsToItsLastMember)
@@ -153,8 +154,8 @@ TEST_F(ARSetTest, ASequenceStepsBackAndWrapsToItsLastMember)
     const std::vector<Step> steps = {
         {'r', "a", 0}, {'p', "c", 2}, // right after the first a: wraps to the last member
         {'r', "-", 0},                // c was current, so the pass ends
-        {'r', "a", 0}, {'r', "b", 1}, {'p', "a", 0}, {'r', "b", 1},
-        {'r', "c", 2}, {'p', "b", 1}, {'p', "a", 0}, {'p', "c", 2},
+        {'r', "a", 0}, {'r', "b", 1}, {'p', "a", 0}, {'r', "b", 1}, {'r', "c", 2},
+        {'p', "b", 1}, {'p', "a", 0}, {'p', "c", 2},
     };
     ARSet* set = makeSet(SelectionModeSequence, {stimulus("a"), stimulus("b"), stimulus("c")});
     int n = 0;
@@ -259,10 +260,10 @@ TEST_F(ARSetTest, ANoReplaceSetServingTenPositionsYieldsEachOfTwoMembersFiveTime
 
 TEST_F(ARSetTest, TheOrderCounterIsAScriptElementOfTheSetsKindSelectingAlways)
 {
-    const QList<qint32> kinds = {SelectionModeNoReplace,       SelectionModeNoReplaceCorrect,
-                                 SelectionModeNoReplaceError,  SelectionModeNoReplaceNoRepeat,
-                                 SelectionModeNoReplaceNot,    SelectionModeReplace,
-                                 SelectionModeReplaceNoRepeat, SelectionModeReplaceNot};
+    const QList<qint32> kinds = {SelectionModeNoReplace,         SelectionModeNoReplaceCorrect,
+                                 SelectionModeNoReplaceError,    SelectionModeNoReplaceNoRepeat,
+                                 SelectionModeNoReplaceNot,      SelectionModeReplace,
+                                 SelectionModeReplaceNoRepeat,   SelectionModeReplaceNot};
     for (qint32 kind : kinds) {
         const QList<Selector*> before = orderCounters();
         ARSet* set = makeSet(kind, {stimulus("a"), stimulus("b"), stimulus("c")});
@@ -307,8 +308,8 @@ TEST_F(ARSetTest, ALimitBeyondTheMembersRepeatsTheMemberNumbers)
 
 TEST_F(ARSetTest, AfterSteppingBackTheNextResolveYieldsTheSameMemberAgain)
 {
-    ARSet* set =
-        makeSet(SelectionModeNoReplace, {stimulus("a"), stimulus("b"), stimulus("c"), stimulus("d")});
+    ARSet* set = makeSet(SelectionModeNoReplace,
+                         {stimulus("a"), stimulus("b"), stimulus("c"), stimulus("d")});
     // Nothing drawn yet: nothing to step back to.
     EXPECT_FALSE(set->previousMember());
 
@@ -447,8 +448,7 @@ TEST_F(ARSetTest, AListSelectedSetFollowsARealListOfStimuli)
     script->setBuilding(true);
     List* list = script->createElement<List>(QStringLiteral("l"), QString());
     list->parseDefinition(
-        QStringLiteral(" /items = (text.a, text.b) /selectionmode = sequence /selectionrate = always</list>"),
-        0);
+        QStringLiteral(" /items = (text.a, text.b) /selectionmode = sequence /selectionrate = always</list>"), 0);
     list->build();
     script->setBuilding(false);
     EXPECT_TRUE(list->collectedMessages().isEmpty());
