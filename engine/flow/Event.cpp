@@ -14,6 +14,7 @@
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Function.h"
+#include "engine/model/PlainElement.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
 #include "engine/script/DefaultsElement.h"
@@ -39,35 +40,6 @@ Defaults* scriptDefaults()
 {
     const Script* script = Script::current();
     return script ? script->defaults() : nullptr;
-}
-
-// The response-window setting a window property names; null for any other code.
-ExpressionSetting* windowSetting(ResponseWindow& window, PropertyCode code)
-{
-    switch (code) {
-    case prop::windowcenter:
-        return window.centerSetting.get();
-    case prop::windowwidth:
-        return window.width.get();
-    case prop::windowonset:
-        return window.onset.get();
-    case prop::windowhitduration:
-        return window.hitDuration.get();
-    case prop::windowmincenter:
-        return window.minimumCenter.get();
-    case prop::windowmaxcenter:
-        return window.maximumCenter.get();
-    case prop::windowincunit:
-        return window.incrementUnit.get();
-    case prop::windowdecunit:
-        return window.decrementUnit.get();
-    case prop::windowincthreshold:
-        return window.incrementThreshold.get();
-    case prop::windowdecthreshold:
-        return window.decrementThreshold.get();
-    default:
-        return nullptr;
-    }
 }
 
 bool isStatisticsCode(PropertyCode code)
@@ -665,7 +637,7 @@ bool Event::getProperty(Property& property, ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = windowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = m_activeResponse->window().setting(code))
         return setting->evaluate(value);
     if (Element::getProperty(property, value))
         return true;
@@ -692,7 +664,7 @@ bool Event::setProperty(Property& property, const ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = windowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = m_activeResponse->window().setting(code))
         return setting->setValue(value);
     if (isStatisticsCode(code))
         return false;

@@ -56,37 +56,6 @@ void setWhite(ColorSetting& color)
     color.setConstant(ColorSetting::Alpha, 255);
 }
 
-// The response-window setting that a window property names; null for any other property.
-ExpressionSetting* windowSetting(ResponseWindow& window, PropertyCode code)
-{
-    switch (code) {
-    case prop::windowcenter:
-        return window.centerSetting.get();
-    case prop::windowwidth:
-        return window.width.get();
-    case prop::windowonset:
-        return window.onset.get();
-    case prop::windowoffset:
-        return window.offset.get();
-    case prop::windowhitduration:
-        return window.hitDuration.get();
-    case prop::windowmincenter:
-        return window.minimumCenter.get();
-    case prop::windowmaxcenter:
-        return window.maximumCenter.get();
-    case prop::windowincunit:
-        return window.incrementUnit.get();
-    case prop::windowdecunit:
-        return window.decrementUnit.get();
-    case prop::windowincthreshold:
-        return window.incrementThreshold.get();
-    case prop::windowdecthreshold:
-        return window.decrementThreshold.get();
-    default:
-        return nullptr;
-    }
-}
-
 } // namespace
 
 QString finishPage()
@@ -173,7 +142,7 @@ bool Defaults::getProperty(Property& property, ExpressionValue& value)
     case prop::typename_:
         return Element::getProperty(property, value);
     default:
-        if (ExpressionSetting* setting = windowSetting(m_response->window(), code))
+        if (ExpressionSetting* setting = m_response->window().setting(code))
             return setting->evaluate(value);
         return false;
     }
@@ -199,7 +168,7 @@ bool Defaults::setProperty(Property& property, const ExpressionValue& value)
     case prop::posttrialpause:
         return m_postTrialPause->setValue(value);
     default:
-        if (ExpressionSetting* setting = windowSetting(m_response->window(), code))
+        if (ExpressionSetting* setting = m_response->window().setting(code))
             return setting->setValue(value);
         return false;
     }
