@@ -307,27 +307,30 @@ TEST(ResponseElement, PropertiesReadAndWriteTheSettings)
     Response* response = run.response("r");
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->speechMode(), Response::SpeechRecognitionEvent);
+    g_sent.clear();
 
     const auto number = [&](const char* expression) { return run.evaluate(QLatin1String(expression)).toInteger(); };
-    EXPECT_EQ(number("r.windowcenter"), 400);
-    EXPECT_EQ(number("r.windowwidth"), 200);
-    EXPECT_EQ(number("r.windowincunit"), 33);
-    EXPECT_EQ(number("r.timeout"), -1);
+    EXPECT_EQ(number("response.r.windowcenter"), 400);
+    EXPECT_EQ(number("response.r.windowwidth"), 200);
+    EXPECT_EQ(number("response.r.windowincunit"), 33);
+    EXPECT_EQ(number("response.r.timeout"), -1);
     // windowcenter reads the current centre: the adjustment within the limits.
     response->window().adjustment = 100;
-    EXPECT_EQ(number("r.windowcenter"), 450);
+    EXPECT_EQ(number("response.r.windowcenter"), 450);
 
-    run.evaluate(QStringLiteral("r.windowcenter = 300"));
-    run.evaluate(QStringLiteral("r.windowoffset = 25"));
-    run.evaluate(QStringLiteral("r.windowdecthreshold = 70"));
-    run.evaluate(QStringLiteral("plain.timeout = 1500"));
-    EXPECT_EQ(number("r.windowcenter"), 400);
-    EXPECT_EQ(number("r.windowoffset"), 25);
+    run.evaluate(QStringLiteral("response.r.windowcenter = 300"));
+    run.evaluate(QStringLiteral("response.r.windowoffset = 25"));
+    run.evaluate(QStringLiteral("response.r.windowdecthreshold = 70"));
+    run.evaluate(QStringLiteral("response.plain.timeout = 1500"));
+    EXPECT_EQ(number("response.r.windowcenter"), 400);
+    EXPECT_EQ(number("response.r.windowoffset"), 25);
     EXPECT_EQ(response->window().decrementThreshold->evaluateInteger(), 70);
-    EXPECT_EQ(number("plain.timeout"), 1500);
+    EXPECT_EQ(number("response.plain.timeout"), 1500);
     EXPECT_EQ(run.response("plain")->timeout(), 1500);
-    EXPECT_TRUE(run.messages(RuntimeMessageKind::ScriptError).isEmpty())
-        << run.messages(RuntimeMessageKind::ScriptError).join(u'\n').toStdString();
+    QStringList all;
+    for (const RuntimeMessage& message : g_sent)
+        all << message.text();
+    EXPECT_TRUE(all.isEmpty()) << all.join(u'\n').toStdString();
 }
 
 } // namespace

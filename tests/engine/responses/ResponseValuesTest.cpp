@@ -173,13 +173,15 @@ TEST(ResponseValuesMatching, ValidResponsesPerDevice)
 
 TEST(ResponseValuesMatching, CorrectResponsesAreValidAndOnlyTheyAreCorrect)
 {
-    ValuesScript run{QStringLiteral("/validresponse = (\"a\", \"b\") /correctresponse = (\"a\")")};
-    ASSERT_TRUE(run.built) << run.errors().toStdString();
-    EXPECT_TRUE(run.valid(key(30)));
-    EXPECT_TRUE(run.correct(key(30)));
-    EXPECT_TRUE(run.valid(key(48)));
-    EXPECT_FALSE(run.correct(key(48)));
-    EXPECT_FALSE(run.valid(key(46)));
+    {
+        ValuesScript run{QStringLiteral("/validresponse = (\"a\", \"b\") /correctresponse = (\"a\")")};
+        ASSERT_TRUE(run.built) << run.errors().toStdString();
+        EXPECT_TRUE(run.valid(key(30)));
+        EXPECT_TRUE(run.correct(key(30)));
+        EXPECT_TRUE(run.valid(key(48)));
+        EXPECT_FALSE(run.correct(key(48)));
+        EXPECT_FALSE(run.valid(key(46)));
+    }
 
     // Correct values alone make the valid ones.
     ValuesScript onlyCorrect{QStringLiteral("/inputdevice = mouse /correctresponse = (b)")};
@@ -238,7 +240,11 @@ TEST(ResponseValuesEnumeration, ListedMembersBecomeTheEventsTheyStandFor)
         QString name;
         EXPECT_TRUE(values.stimulusAt(run.trial, 301, 101, name));
         EXPECT_EQ(name, QStringLiteral("b"));
-        EXPECT_FALSE(values.stimulusAt(run.trial, 120, 120, name));
+        // Outside the listed ones the fallback (the correct values, listing none) searches the
+        // trial's stimuli.
+        EXPECT_TRUE(values.stimulusAt(run.trial, 120, 120, name));
+        EXPECT_EQ(name, QStringLiteral("a"));
+        EXPECT_FALSE(values.stimulusAt(run.trial, 500, 500, name));
         EXPECT_EQ(name, QStringLiteral("0"));
     }
     {
@@ -331,7 +337,7 @@ TEST(ResponseValuesEnumeration, AnyResponseEnumeratesOnlyResponsesThatAnswer)
     EXPECT_EQ(text, QStringLiteral("\"monkey\""));
 }
 
-TEST(ResponseValuesEnumeration, NothingListedGivesNothing)
+TEST(ResponseValuesEnumeration, OnlyTheEmptyResponseGivesNothingToPress)
 {
     ValuesScript run{QStringLiteral("/validresponse = (noresponse) /timeout = 500")};
     ASSERT_TRUE(run.built) << run.errors().toStdString();
@@ -339,10 +345,12 @@ TEST(ResponseValuesEnumeration, NothingListedGivesNothing)
     RandomGenerator generator(1, 1);
     InputEventRecord event;
     QString text;
-    // The no-response code is the member: the monkey waits for the time-out instead.
-    EXPECT_TRUE(values.valueAt(0, run.trial, run.device(), event, text, generator));
-    EXPECT_EQ(event.wParam, 0);
+    // Only the empty response is valid: nothing to enumerate, the monkey lets the time-out end the
+    // trial instead of pressing a key.
+    EXPECT_EQ(values.count(run.trial, run.device()), 0);
+    EXPECT_FALSE(values.valueAt(0, run.trial, run.device(), event, text, generator));
     EXPECT_TRUE(run.valid(key(0)));
+    EXPECT_FALSE(run.valid(key(30)));
 }
 
 TEST(ResponseValuesText, NormalizingTrimsLowersAndCollapsesBlanks)
