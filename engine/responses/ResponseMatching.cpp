@@ -10,6 +10,8 @@
 #include "engine/script/Script.h"
 #include "engine/stimuli/Stimulus.h"
 
+#include <algorithm>
+
 namespace arvella {
 
 namespace {
