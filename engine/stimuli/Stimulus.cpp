@@ -82,6 +82,32 @@ bool Stimulus::isVisual() const
     return isVisualStimulusType(elementType());
 }
 
+bool Stimulus::contains(qint32 x, qint32 y) const
+{
+    const PixelRect area = rect();
+    return area.width > 0 && area.height > 0 && x >= area.left && x < area.left + area.width && y >= area.top
+           && y < area.top + area.height;
+}
+
+bool Stimulus::hasArea() const
+{
+    const PixelRect area = rect();
+    return area.width > 0 && area.height > 0;
+}
+
+bool Stimulus::currentItemText(QString& text) const
+{
+    QString current;
+    if (!item(m_currentItemNumber > 0 ? m_currentItemNumber - 1 : 0, current))
+        return false;
+    for (QChar& c : current) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x1A))
+            c = u' ';
+    }
+    text = current.trimmed();
+    return true;
+}
+
 Stimulus* Stimulus::fromElement(Element* element)
 {
     if (!element || !element->isStimulus())

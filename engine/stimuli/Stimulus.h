@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/display/PixelRect.h"
 #include "engine/model/PlainElement.h"
 
 #include <QString>
@@ -85,9 +86,28 @@ public:
     // separate passes.
     bool isVisual() const;
 
+    // ---- Where it shows and what it shows now, as responses are matched against it
+    // The rectangle the stimulus was last drawn in, in window pixels; empty until it is laid out.
+    virtual PixelRect rect() const { return m_rect; }
+    void setRect(const PixelRect& rect) { m_rect = rect; }
+    // Whether a window point lies in the stimulus: inside rect's half-open area.
+    virtual bool contains(qint32 x, qint32 y) const;
+    // Shown with positive width and height: a response can point at it.
+    bool hasArea() const;
+    // 1-based number of the item the stimulus presents now; 0 before the first selection.
+    qint32 currentItemNumber() const { return m_currentItemNumber; }
+    void setCurrentItemNumber(qint32 number) { m_currentItemNumber = number; }
+    // The current item (the first while none was selected), trimmed, with tabs, line feeds,
+    // carriage returns and 0x1A characters turned into blanks; false without one.
+    bool currentItemText(QString& text) const;
+
     // The element as a stimulus: the element when it is one (isStimulus and of this class), else
     // null (also for null).
     static Stimulus* fromElement(Element* element);
+
+private:
+    PixelRect m_rect{0, 0, 0, 0};
+    qint32 m_currentItemNumber = 0;
 };
 
 } // namespace arvella
