@@ -1,6 +1,6 @@
 #include "engine/responses/ResponseValues.h"
 
-#include "engine/responses/CharacterKeys.h"
+#include "engine/devices/KeyCodes.h"
 
 #include "engine/language/KeywordLookup.h"
 #include "engine/language/KeywordTables.h"
@@ -313,7 +313,7 @@ void ResponseValues::addCharacter(QChar character)
         m_none = true;
         return;
     }
-    const int scanCode = characterKeyCode(character);
+    const int scanCode = keyCodeOfCharacter(character);
     // A character that no key types cannot be answered: refuse it instead of listing a key the
     // participant never meant.
     if (scanCode <= 0 || scanCode > KeyCodeLimit) {

@@ -3,7 +3,7 @@
 #include "engine/expressions/RandomGenerator.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/responses/CharacterKeys.h"
+#include "engine/devices/KeyCodes.h"
 #include "engine/script/Script.h"
 #include "engine/stimuli/Stimulus.h"
 #include "tests/support/DisplayTestSupport.h"
@@ -193,7 +193,7 @@ TEST(ResponseValuesMatching, CorrectResponsesAreValidAndOnlyTheyAreCorrect)
 
 TEST(ResponseValuesMatching, ACharacterNoKeyTypesIsRefusedAndTheOthersStay)
 {
-    EXPECT_EQ(characterKeyCode(u'é'), -1);
+    EXPECT_EQ(keyCodeOfCharacter(u'é'), -1);
     ValuesScript run{QStringLiteral("/validresponse = (\"é\", \"a\")")};
     EXPECT_EQ(run.errors(), QStringLiteral("'é' is not a valid setting."));
     ValidResponseValues& values = *run.trial->validValues();
