@@ -7,7 +7,6 @@ namespace arvella {
 
 namespace {
 
-
 // Between two polls that found nothing: a millisecond of the counter, so that simulated time moves
 // on to the next scheduled input.
 void idleBetweenPolls()
