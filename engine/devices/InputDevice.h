@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/language/KeywordLookup.h"
+#include "engine/responses/InputEventRecord.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -58,35 +59,6 @@ inline QString inputDeviceKeyword(int code)
 class RunWindow;
 struct GazeSample;
 
-// An input event as the simulated responses carry it and the mouse polls fill it: the message
-// number with its two parameters (a mouse message: x in the low and y in the high 16 bits of
-// lParam).
-struct InputEvent
-{
-    qint64 lParam = 0;
-    qint64 wParam = 0;
-    quint32 message = 0;
-};
-
-// Mouse events by code: the indexes of MouseEventKeywords (ResponseValues.h).
-namespace mouseevent {
-inline constexpr int LButtonDblClk = 0;
-inline constexpr int LButtonDown = 1;
-inline constexpr int LButtonUp = 2;
-inline constexpr int MButtonDblClk = 3;
-inline constexpr int MButtonDown = 4;
-inline constexpr int MButtonUp = 5;
-inline constexpr int MouseMove = 6;
-inline constexpr int MouseWheel = 7;
-inline constexpr int RButtonDblClk = 8;
-inline constexpr int RButtonDown = 9;
-inline constexpr int RButtonUp = 10;
-// The window message of an event code (-1 counts as a left double click); 0 outside the table.
-quint32 messageOf(int code);
-// The code of a mouse window message; -1 for one of none of the eleven.
-int codeOf(quint32 message);
-} // namespace mouseevent
-
 // The device input of a run: keyboard and joystick devices, the global abort hot keys and the
 // run thread's input polls. The run manager, the run window and response collection reach it
 // only through this interface. Every poll takes one step without blocking and answers true when
@@ -110,15 +82,15 @@ public:
     virtual bool pollJoystick(qint32& code) = 0;
     bool waitJoystick(qint32& code);
     // A mouse event that the device (an InputDeviceType) accepts.
-    virtual bool pollMouse(InputEvent& event, int device) = 0;
-    bool waitMouse(InputEvent& event, int device);
+    virtual bool pollMouse(InputEventRecord& event, int device) = 0;
+    bool waitMouse(InputEventRecord& event, int device);
     // A gaze sample (message 1131).
     virtual bool pollGaze(GazeSample& sample) = 0;
     bool waitGaze(GazeSample& sample);
 
     virtual void simulateKey(qint32 code) = 0;
     virtual void simulateJoystick(qint32 code) = 0;
-    virtual void makeMouseEvent(InputEvent& event, qint32 x, qint32 y, int code) = 0;
+    virtual void makeMouseEvent(InputEventRecord& event, qint32 x, qint32 y, int code) = 0;
     virtual bool isPressEvent(quint32 message) = 0;
     // The start of a response window: reads the controller and arms only the controls at rest;
     // false without a controller.

@@ -14,9 +14,9 @@
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Function.h"
+#include "engine/model/PlainElement.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
-#include "engine/responses/ResponseWindowSettings.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Selector.h"
@@ -42,7 +42,6 @@ Defaults* scriptDefaults()
     const Script* script = Script::current();
     return script ? script->defaults() : nullptr;
 }
-
 
 bool isStatisticsCode(PropertyCode code)
 {
@@ -639,7 +638,7 @@ bool Event::getProperty(Property& property, ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = responseWindowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = m_activeResponse->window().setting(code))
         return setting->evaluate(value);
     if (Element::getProperty(property, value))
         return true;
@@ -666,7 +665,7 @@ bool Event::setProperty(Property& property, const ExpressionValue& value)
     default:
         break;
     }
-    if (ExpressionSetting* setting = responseWindowSetting(m_activeResponse->window(), code))
+    if (ExpressionSetting* setting = m_activeResponse->window().setting(code))
         return setting->setValue(value);
     if (isStatisticsCode(code))
         return false;

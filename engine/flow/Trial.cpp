@@ -366,7 +366,7 @@ void Trial::validate()
     if (m_validValues && !hasIsValidResponse() && !m_validValues->acceptsAnyResponse()) {
         const ResponseValues* fallback = m_validValues->fallback();
         const bool listsNothing = !m_validValues->isDefined() && !(fallback && fallback->isDefined());
-        const bool endsByItself = timeout() || m_trialDuration || (setting && setting->timeout());
+        const bool endsByItself = timeout() || m_trialDuration || (setting && setting->timeoutSetting());
         if ((m_validValues->acceptsNoResponse() || listsNothing) && !hasIsCorrectResponse() && !endsByItself
             && mode != ResponseModeNoResponse && elementType() != element::openended) {
             setCurrentAttribute(QStringLiteral("validresponse"));
@@ -509,8 +509,8 @@ qint64 Trial::responseTimeLimit(bool withCorrection)
             limit = std::max<qint64>(limit - m_timingCorrection, 0);
     } else if (timeout()) {
         limit = std::max<qint64>(timeout()->evaluateInteger() - pre - start, 0);
-    } else if (Response* setting = responseSetting(); setting && setting->timeout()) {
-        limit = setting->timeout()->evaluateInteger();
+    } else if (Response* setting = responseSetting(); setting && setting->timeoutSetting()) {
+        limit = setting->timeout();
     }
     if (Event* owner = parent()) {
         const qint64 remaining = owner->remainingTime();
@@ -582,6 +582,12 @@ bool Trial::isCorrectResponse(const ResponseMatch& matches)
         return matched;
     const bool evaluatedTrue = evaluateIsCorrectResponse();
     return matched && evaluatedTrue;
+}
+
+ResponseMatch Trial::responseMatch(const ResponseEvent& event)
+{
+    const int device = responseDevice();
+    return [this, &event, device](const ResponseValues& values) { return values.matches(this, event, device); };
 }
 
 Element* Trial::nextEvent()

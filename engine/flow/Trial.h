@@ -25,6 +25,7 @@ class ResponseFeedback;
 class ResponseTrialRule;
 class ResponseValues;
 class ValidResponseValues;
+struct ResponseEvent;
 
 // Whether a set of response values matches the response collected now. The response collection
 // answers it for the trial's input device; the trial judges with it.
@@ -101,12 +102,17 @@ public:
     // Whether at least one /iscorrectresponse is true (all are run); false without any.
     virtual bool evaluateIsCorrectResponse();
     bool hasDrawing() const { return m_drawBrush.ownShape || m_drawBrush.stimulus != nullptr; }
+    // The number of answers of a rating-scale question; a trial has none (0).
+    virtual qint32 numberOfPoints() const { return 0; }
     // Survey pages and questions handle run-thread messages; a trial none.
     virtual void* handleMessage() { return nullptr; }
     // Appends the stimuli of the mode: the frames' stimuli (the chosen member of a selection),
     // then (modes all and shown) the feedback, response-message, response-window and drawing
     // stimuli. matches judges the response for the shown mode (null: nothing matches).
     void gatherStimuli(QList<Element*>& stimuli, GatherMode mode, const ResponseMatch& matches = {});
+    // The judging of a collected response: each value set answers for the trial's input device
+    // (ResponseValues::matches). The event must outlive the matcher.
+    ResponseMatch responseMatch(const ResponseEvent& event);
     // Stores the judging of the response that nextEvent and gatherStimuli use.
     void setResponseMatch(const ResponseMatch& matches) { m_lastMatch = matches; }
 

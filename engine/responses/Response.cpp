@@ -1,20 +1,62 @@
 #include "engine/responses/Response.h"
 
 #include "engine/attributes/KeywordAttributes.h"
+#include "engine/expressions/ExpressionValue.h"
+#include "engine/expressions/Statistics.h"
+#include "engine/host/NumberFormat.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
+#include "engine/model/Property.h"
+
+#include <cmath>
+#include <initializer_list>
 
 namespace arvella {
 
 namespace {
+
+const QLatin1String ObsoleteCommand{"This command is obsolete and will be ignored."};
+const QLatin1String MandatoryAttribute{"Mandatory attribute is not defined."};
+
+// The built-in adaptation: below this percentage correct the window always widens...
+constexpr qint64 WidenBelowPercent = 56;
+// ...up to this one it widens when the latency lies well past the centre...
+constexpr qint64 WidenUpToPercentWhenLate = 65;
+// ...and from this one it narrows when the latency is not well past the centre.
+constexpr qint64 NarrowFromPercent = 80;
+constexpr qint64 LateMarginMs = 100;
+
+// The window properties, each read and write.
+constexpr PropertyCode WindowProperties[] = {
+    prop::windowcenter,       prop::windowwidth,     prop::windowonset,        prop::windowoffset,
+    prop::windowhitduration,  prop::windowmaxcenter, prop::windowmincenter,    prop::windowincthreshold,
+    prop::windowdecunit,      prop::windowincunit,   prop::windowdecthreshold,
+};
 
 std::unique_ptr<ExpressionSetting> constantSetting(Element* owner, double number)
 {
     return std::make_unique<ExpressionSetting>(owner, number);
 }
 
+// Some condition of the list holds: the percentage correct on the rule's side of its percentage
+// and the latency on the rule's side of the centre setting moved by its offset.
+bool anyConditionHolds(const ResponseWindowCondition* condition, qint64 percentCorrect, qint64 latency,
+                       qint64 centerSetting, bool increment)
+{
+    for (; condition; condition = condition->next.get()) {
+        const qint64 bound = centerSetting + condition->offset;
+        const bool holds = increment ? percentCorrect <= condition->percentage && latency >= bound
+                                     : percentCorrect >= condition->percentage && latency <= bound;
+        if (holds)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+// ---- ResponseWindow ----------------------------------------------------------------------------
 
 ResponseWindow::ResponseWindow(Element* owner)
     : centerSetting(constantSetting(owner, 0))
@@ -47,19 +89,89 @@ qint64 ResponseWindow::center()
     if (maximum > 0 && value > maximum)
         value = maximum;
     const qint64 minimum = minimumCenter->evaluateInteger();
-    if (minimum > 0 && value < minimum)
-        value = minimum;
-    return value < 0 ? 0 : value;
+    const qint64 floor = minimum > 0 ? minimum : 0;
+    return floor >= value ? floor : value;
 }
 
-Response::Response(const QString& name)
-    : PlainElement(name, QString(), element::response)
+qint64 ResponseWindow::blockLatency(const Statistics& statistics) const
+{
+    switch (latencyMetric) {
+    case LatencyMetricMax:
+        return statistics.maxLatency();
+    case LatencyMetricMean:
+        return qint64(std::llround(statistics.meanLatency()));
+    case LatencyMetricMedian:
+        return statistics.medianLatency();
+    case LatencyMetricMin:
+        return statistics.minLatency();
+    default:
+        return roundHalfUp(statistics.meanLatency());
+    }
+}
+
+void ResponseWindow::adapt(const Statistics& statistics)
+{
+    const qint64 latency = blockLatency(statistics);
+    const qint64 percent = statistics.percentCorrect();
+
+    if (!incrementConditions && !decrementConditions) {
+        const bool late = latency > center() + LateMarginMs;
+        if (percent < WidenBelowPercent || (percent <= WidenUpToPercentWhenLate && late))
+            adjustment += incrementUnit->evaluateInteger();
+        else if (percent >= NarrowFromPercent && !late)
+            adjustment -= decrementUnit->evaluateInteger();
+        return;
+    }
+
+    // The script's rules: both lists may apply, the increment first.
+    const qint64 setting = centerSetting->evaluateInteger();
+    const bool widen = anyConditionHolds(incrementConditions.get(), percent, latency, setting, true);
+    const bool narrow = anyConditionHolds(decrementConditions.get(), percent, latency, setting, false);
+    if (widen)
+        adjustment += incrementUnit->evaluateInteger();
+    if (narrow)
+        adjustment -= decrementUnit->evaluateInteger();
+}
+
+ExpressionSetting* ResponseWindow::setting(qint32 propertyCode) const
+{
+    switch (propertyCode) {
+    case prop::windowcenter:
+        return centerSetting.get();
+    case prop::windowwidth:
+        return width.get();
+    case prop::windowonset:
+        return onset.get();
+    case prop::windowoffset:
+        return offset.get();
+    case prop::windowhitduration:
+        return hitDuration.get();
+    case prop::windowmincenter:
+        return minimumCenter.get();
+    case prop::windowmaxcenter:
+        return maximumCenter.get();
+    case prop::windowincunit:
+        return incrementUnit.get();
+    case prop::windowdecunit:
+        return decrementUnit.get();
+    case prop::windowincthreshold:
+        return incrementThreshold.get();
+    case prop::windowdecthreshold:
+        return decrementThreshold.get();
+    default:
+        return nullptr;
+    }
+}
+
+// ---- Response ----------------------------------------------------------------------------------
+
+Response::Response(const QString& name) : Element(name, QString(), element::response)
 {
     initialize();
 }
 
 Response::Response(Element* owner, const QString& text, int creationKind)
-    : PlainElement(owner, text, creationKind, element::response)
+    : Element(owner, text, creationKind, element::response)
 {
     initialize();
 }
@@ -69,8 +181,47 @@ Response::~Response() = default;
 void Response::initialize()
 {
     m_responseMode = -1;
+    m_signal = SignalIdentify;
     m_timeout.reset();
     m_window = std::make_unique<ResponseWindow>(this);
+}
+
+void Response::registerProperties()
+{
+    Element::registerProperties();
+    for (PropertyCode code : WindowProperties)
+        addProperty(code, false, -1, -1);
+    addProperty(prop::timeout, false, -1, -1);
+}
+
+bool Response::getProperty(Property& property, ExpressionValue& value)
+{
+    const PropertyCode code = property.code();
+    if (code == prop::windowcenter) {
+        value.setInt64(m_window->center());
+        return true;
+    }
+    if (code == prop::timeout) {
+        value.setInt64(timeout());
+        return true;
+    }
+    if (ExpressionSetting* setting = m_window->setting(code))
+        return setting->evaluate(value);
+    return Element::getProperty(property, value);
+}
+
+bool Response::setProperty(Property& property, const ExpressionValue& value)
+{
+    const PropertyCode code = property.code();
+    if (code == prop::timeout) {
+        if (!m_timeout)
+            m_timeout = std::make_unique<ExpressionSetting>(this, 0.0);
+        m_timeout->setValue(value);
+        return true;
+    }
+    if (ExpressionSetting* setting = m_window->setting(code))
+        return setting->setValue(value);
+    return Element::setProperty(property, value);
 }
 
 bool Response::setAttribute(AttributeCommand& command)
@@ -82,13 +233,33 @@ bool Response::setAttribute(AttributeCommand& command)
     case attr::mode: {
         ScalarAttributeValue value;
         value.integer = m_responseMode;
-        const int result = parseScalarAttribute(command.code, text, value);
-        if (result < 0)
+        if (parseScalarAttribute(command.code, text, value) < 0)
             return false;
         // anykey is the older name of anyresponse.
         m_responseMode = value.integer == ResponseModeAnyKey ? int(ResponseModeAnyResponse) : value.integer;
         return true;
     }
+    case attr::srsignal: {
+        ScalarAttributeValue value;
+        value.integer = m_signal;
+        if (parseScalarAttribute(command.code, text, value) < 0)
+            return false;
+        m_signal = value.integer;
+        return true;
+    }
+    case attr::rwlatencymetric: {
+        int metric = -1;
+        const int end = parseKeyword(text, skipSeparators(text, 0), LatencyMetricKeywords, metric);
+        if (end < 0 || metric < 0)
+            return false;
+        m_window->latencyMetric = metric;
+        return checkAttributeEnd(text, end, 0) >= 0;
+    }
+    case attr::srautogain:
+    case attr::srthreshold:
+    case attr::srtimeout:
+        reportWarning(ObsoleteCommand);
+        return true;
     case attr::timeout: {
         const QString expression = text.trimmed();
         if (expression.isEmpty()) {
@@ -130,7 +301,7 @@ bool Response::setAttribute(AttributeCommand& command)
         setting = m_window->maximumCenter.get();
         break;
     default:
-        return PlainElement::setAttribute(command);
+        return Element::setAttribute(command);
     }
     // A window setting: an expression of milliseconds, evaluated when the window is used.
     const QString expression = text.trimmed();
@@ -138,8 +309,48 @@ bool Response::setAttribute(AttributeCommand& command)
         formatSettingError(QString(parserMessage::InvalidSetting), expression);
         return false;
     }
-    setting->setText(expression);
-    return true;
+    return setting->setText(expression);
+}
+
+void Response::validate()
+{
+    Element::validate();
+    if (m_responseMode != ResponseModeWindow)
+        return;
+    if (!m_window->stimulus) {
+        setCurrentAttribute(QStringLiteral("rwstimulus"));
+        reportError(MandatoryAttribute);
+    }
+    if (!m_window->hitStimulus) {
+        setCurrentAttribute(QStringLiteral("rwhitstimulus"));
+        reportError(MandatoryAttribute);
+    }
+}
+
+void Response::collectStimuli(QList<Element*>& stimuli)
+{
+    for (Element* stimulus : {m_window->stimulus, m_window->hitStimulus, m_window->missStimulus}) {
+        if (stimulus && !stimuli.contains(stimulus))
+            stimuli.append(stimulus);
+    }
+}
+
+void Response::collectSelectors(QList<Selector*>& selectors)
+{
+    QList<Element*> stimuli;
+    collectStimuli(stimuli);
+    for (Element* stimulus : stimuli)
+        stimulus->collectSelectors(selectors);
+}
+
+qint64 Response::timeout()
+{
+    return m_timeout ? m_timeout->evaluateInteger() : -1;
+}
+
+qint32 Response::speechMode() const
+{
+    return m_signal == SignalIdentify ? SpeechRecognitionEvent : SpeechHypothesisEvent;
 }
 
 } // namespace arvella

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/devices/InputDevice.h"
+#include "engine/responses/InputEventRecord.h"
+#include "engine/responses/ResponseEvent.h"
 
 #include <QChar>
 #include <QList>
@@ -11,6 +13,8 @@
 namespace arvella {
 
 class Element;
+class RandomGenerator;
+class Trial;
 
 // What the values added last were: it tells the response matching whether a mouse response names
 // events or stimuli, and an open-ended one texts or item stimuli.
@@ -29,9 +33,12 @@ extern const char* const JoystickControlKeywords[JoystickControlCount];
 inline constexpr int MouseEventCount = 11;
 extern const char* const MouseEventKeywords[MouseEventCount];
 
-// The keyboard scan code (set 1, US layout) of the key that types the character, letter case
-// ignored; 0 for a character that no key types.
-int characterScanCode(QChar character);
+// Key codes run from 1 to this; 0 is the no-response code.
+inline constexpr int KeyCodeLimit = 255;
+
+// A text as spoken answers are compared: without leading and trailing white space, in lower case,
+// every run of blanks made one blank.
+QString normalizeResponseText(const QString& text);
 
 // The parsed form of a list of response values: what /validresponse, /correctresponse, /nextkey,
 // /prevkey or the response list of a response-trial rule or feedback record says about acceptable
@@ -40,8 +47,8 @@ int characterScanCode(QChar character);
 // with the no-response and any-response flags. Values the set cannot accept are reported through
 // the owner element as script errors and skipped; the values before and after them still count.
 //
-// Matching collected responses against the set, and enumerating its members for simulated
-// responses, belong to response collection; this class holds what the attribute parsers fill.
+// The response collection asks a set whether a collected response is in it (matches); the
+// monkey asks how many members it has and has one built as an input event (count, valueAt).
 //
 // Ownership: whoever creates a set owns it (an element, a response-trial rule, a feedback
 // record); the set only observes its owner and the stimuli it lists.
@@ -103,6 +110,26 @@ public:
     // Appended unless already listed; null: no response.
     virtual void addStimulus(Element* stimulus);
 
+    // ---- Matching a collected response (for the trial's input device)
+    virtual bool matches(Trial* trial, const ResponseEvent& event, int device) const;
+
+    // ---- Enumerating members, for simulated responses
+    // How many different responses the set stands for; with any response accepted, valueRange.
+    virtual qint32 count(Trial* trial, int device) const;
+    // How many different responses the device can give at all; -1: unbounded (texts).
+    virtual qint32 valueRange(Trial* trial, int device) const;
+    // The index-th member as an input event (and a text for the text devices); false when the set
+    // has nothing to give. Random positions (mouse events) are drawn from generator.
+    virtual bool valueAt(qint32 index, Trial* trial, int device, InputEventRecord& event, QString& text,
+                         RandomGenerator& generator) const;
+    // The index-th of all responses the device can give (with any response accepted). Key codes
+    // and port bytes run 1-255 whatever the index: 0 and 256 would never answer.
+    virtual bool anyValueAt(qint32 index, Trial* trial, int device, InputEventRecord& event,
+                            QString& text) const;
+    // The name of the listed stimulus that contains the point (of the trial's visual stimuli when
+    // none is listed); name "0" and false when none does.
+    virtual bool stimulusAt(Trial* trial, qint32 x, qint32 y, QString& name) const;
+
     // ---- State
     // Some value or a mode that implies values was given.
     virtual bool isDefined() const { return m_defined; }
@@ -131,6 +158,17 @@ protected:
     void reportInvalidSetting(const QString& text, bool visualOnly = false) const;
     void reportError(const QString& text) const;
     void setValueKind(int kind) { m_valueKind = kind; }
+    // The set's own answer for the stimuli a mouse or touch response points at: a press or
+    // double-click inside a listed stimulus; index -1 at (0, 0) when no response is accepted.
+    bool hitsListedStimulus(const ResponseEvent& event) const;
+    // The index-th set press or release flag, walking codes 0..255 with a press before its release.
+    bool keyCodeAt(qint32 index, qint32& code) const;
+    qint32 listedKeyCount() const;
+    // The stimuli a pointing response can aim at in the trial: its visual frame stimuli with an
+    // area, each once.
+    static QList<Element*> visibleStimuli(Trial* trial);
+    // The number of answers of a rating-scale trial.
+    static qint32 numberOfPoints(Trial* trial);
 
 private:
     Element* m_owner = nullptr;
@@ -154,6 +192,13 @@ public:
     explicit CorrectResponseValues(Element* owner);
     CorrectResponseValues(Element* owner, const CorrectResponseValues& other);
     ~CorrectResponseValues() override;
+
+    // Likert answers by their flags; open-ended and spoken answers against the item each listed
+    // stimulus presents now; the base rule otherwise.
+    bool matches(Trial* trial, const ResponseEvent& event, int device) const override;
+    qint32 count(Trial* trial, int device) const override;
+    bool valueAt(qint32 index, Trial* trial, int device, InputEventRecord& event, QString& text,
+                 RandomGenerator& generator) const override;
 };
 
 // The valid responses. When it says nothing itself it consults its fallback, the correct set, so
@@ -175,7 +220,24 @@ public:
     // The fallback's kind while this set is undefined or has no kind, else its own.
     int valueKind() const override;
 
+    // With any response accepted, whether the response is one the device can give at all
+    // (isPlausible); else a response the fallback matches, or the set's own rule: Likert answers
+    // by flag, open-ended and spoken answers against any item of the listed stimuli.
+    bool matches(Trial* trial, const ResponseEvent& event, int device) const override;
+    qint32 count(Trial* trial, int device) const override;
+    bool valueAt(qint32 index, Trial* trial, int device, InputEventRecord& event, QString& text,
+                 RandomGenerator& generator) const override;
+    // Its own search, then the fallback's.
+    bool stimulusAt(Trial* trial, qint32 x, qint32 y, QString& name) const override;
+    // A mouse event is present and it is a button press or double-click.
+    bool isAcceptedMouseEvent(const ResponseEvent& event) const;
+    // Whether the device can give the response at all.
+    bool isPlausible(Trial* trial, const ResponseEvent& event, int device) const;
+
 private:
+    // The set's own count, without consulting the fallback.
+    qint32 ownCount(Trial* trial, int device) const;
+
     ResponseValues* m_fallback = nullptr;
 };
 

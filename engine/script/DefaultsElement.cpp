@@ -11,7 +11,6 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
-#include "engine/responses/ResponseWindowSettings.h"
 #include "engine/responses/ResponseValues.h"
 
 #include <QMutex>
@@ -56,7 +55,6 @@ void setWhite(ColorSetting& color)
     color.setConstant(ColorSetting::Blue, 255);
     color.setConstant(ColorSetting::Alpha, 255);
 }
-
 
 } // namespace
 
@@ -144,7 +142,7 @@ bool Defaults::getProperty(Property& property, ExpressionValue& value)
     case prop::typename_:
         return Element::getProperty(property, value);
     default:
-        if (ExpressionSetting* setting = responseWindowSetting(m_response->window(), code))
+        if (ExpressionSetting* setting = m_response->window().setting(code))
             return setting->evaluate(value);
         return false;
     }
@@ -170,7 +168,7 @@ bool Defaults::setProperty(Property& property, const ExpressionValue& value)
     case prop::posttrialpause:
         return m_postTrialPause->setValue(value);
     default:
-        if (ExpressionSetting* setting = responseWindowSetting(m_response->window(), code))
+        if (ExpressionSetting* setting = m_response->window().setting(code))
             return setting->setValue(value);
         return false;
     }

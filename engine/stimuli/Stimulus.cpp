@@ -110,7 +110,7 @@ bool Stimulus::getProperty(Property& property, ExpressionValue& value)
         return true;
     }
     case prop::currentitemnumber:
-        value.setInt64(qint64(m_currentItemNumber));
+        value.setInt(m_currentItemNumber);
         return true;
     case prop::currentvalue:
         value = m_selector->currentValue();
@@ -172,12 +172,11 @@ bool Stimulus::setProperty(Property& property, const ExpressionValue& value)
     switch (property.code()) {
     case prop::currentitem:
         // Only an empty text changes anything: it removes the current item, never the first.
-        if (valueToString(value).isEmpty() && m_currentItemNumber >= 2 &&
-            m_currentItemNumber <= quint32(itemCount()))
-            removeItem(int(m_currentItemNumber) - 1);
+        if (valueToString(value).isEmpty() && m_currentItemNumber >= 2 && m_currentItemNumber <= itemCount())
+            removeItem(m_currentItemNumber - 1);
         return true;
     case prop::currentitemnumber:
-        m_currentItemNumber = quint32(value.toInteger());
+        m_currentItemNumber = qint32(value.toInteger());
         return true;
     case prop::erase:
         m_eraseMode = qint32(value.toInteger());
@@ -375,7 +374,7 @@ bool Stimulus::prepare()
     }
     m_onsets.clear();
     refreshItem();
-    m_currentItemNumber = quint32(qMax<qint64>(0, m_selector->select(false).toInteger()));
+    m_currentItemNumber = qint32(qBound<qint64>(0, m_selector->select(false).toInteger(), INT_MAX));
     m_prepared = true;
     return true;
 }
@@ -516,21 +515,21 @@ bool Stimulus::expandedItem(int index, QString& text)
 
 bool Stimulus::currentItem(QString& text)
 {
-    const int index = m_currentItemNumber == 0 ? 0 : int(m_currentItemNumber) - 1;
+    const int index = m_currentItemNumber <= 0 ? 0 : m_currentItemNumber - 1;
     return expandedItem(index, text);
 }
 
-bool Stimulus::currentItemText(QString& text)
+bool Stimulus::currentItemText(QString& text) const
 {
-    QString item;
-    if (!currentItem(item))
+    // Expanding the item's expressions evaluates them, which changes nothing of the stimulus.
+    QString current;
+    if (!const_cast<Stimulus*>(this)->currentItem(current))
         return false;
-    item = item.trimmed();
-    for (QChar& c : item) {
+    for (QChar& c : current) {
         if (c == u'\t' || c == u'\n' || c == u'\r' || c == QChar(0x1A))
             c = u' ';
     }
-    text = item;
+    text = current.trimmed();
     return true;
 }
 
@@ -612,6 +611,19 @@ void Stimulus::refreshItem()
 bool Stimulus::isVisual() const
 {
     return isVisualStimulusType(elementType());
+}
+
+bool Stimulus::contains(qint32 x, qint32 y) const
+{
+    const PixelRect area = rect();
+    return area.width > 0 && area.height > 0 && x >= area.left && x < area.left + area.width && y >= area.top
+           && y < area.top + area.height;
+}
+
+bool Stimulus::hasArea() const
+{
+    const PixelRect area = rect();
+    return area.width > 0 && area.height > 0;
 }
 
 Stimulus* Stimulus::fromElement(Element* element)

@@ -131,8 +131,6 @@ public:
     bool expandedItem(int index, QString& text);
     // The current item (the first one before any was chosen), expanded; false without one.
     bool currentItem(QString& text);
-    // currentItem, trimmed, with every tab, line feed, carriage return and 0x1A as a blank.
-    bool currentItemText(QString& text);
     // The item resolved as a path against the script's folder; false when index has no item.
     bool itemPath(int index, QString& path);
     // The embedded expressions of source replaced by their values, with the item list's cache.
@@ -161,6 +159,21 @@ public:
     // separate passes.
     bool isVisual() const;
 
+    // ---- Where it shows and what it shows now, as responses are matched against it
+    // The rectangle the stimulus was last drawn in, in window pixels; empty until it is laid out.
+    virtual PixelRect rect() const { return m_rect; }
+    void setRect(const PixelRect& rect) { m_rect = rect; }
+    // Whether a window point lies in the stimulus: inside rect's half-open area.
+    virtual bool contains(qint32 x, qint32 y) const;
+    // Shown with positive width and height: a response can point at it.
+    bool hasArea() const;
+    // 1-based number of the item the stimulus presents now; 0 before the first selection.
+    qint32 currentItemNumber() const { return m_currentItemNumber; }
+    void setCurrentItemNumber(qint32 number) { m_currentItemNumber = number; }
+    // The current item (the first while none was selected), trimmed, with tabs, line feeds,
+    // carriage returns and 0x1A characters turned into blanks; false without one.
+    bool currentItemText(QString& text) const;
+
     // ---- State
     Selector* itemSelection() const { return m_selector; }
     Counter* ownSelector() const { return m_ownSelector.get(); }
@@ -173,15 +186,11 @@ public:
     void setPlaythrough(bool playthrough) { m_playthrough = playthrough; }
     qint32 eraseMode() const { return m_eraseMode; }
     void setEraseMode(qint32 mode) { m_eraseMode = mode; }
-    quint32 currentItemNumber() const { return m_currentItemNumber; }
-    void setCurrentItemNumber(quint32 number) { m_currentItemNumber = number; }
     qint32 itemFormat() const { return m_itemFormat; }
     void setItemFormat(qint32 format) { m_itemFormat = format; }
     QStringList& itemPaths() { return m_itemPaths; }
     ExpressionSetting& horizontalPosition() { return *m_hposition; }
     ExpressionSetting& verticalPosition() { return *m_vposition; }
-    // Where the stimulus lies on the screen (window pixels); empty until laid out.
-    const PixelRect& rect() const { return m_rect; }
 
     // The element as a stimulus: the element when it is one (isStimulus and of this class), else
     // null (also for null).
@@ -210,7 +219,7 @@ private:
     // The name of the shared list, by which the destructor finds whether it still exists.
     QString m_sharedListName;
     bool m_prepared = false;
-    quint32 m_currentItemNumber = 0;
+    qint32 m_currentItemNumber = 0;
     qint32 m_registeredItemCount = 0;
     bool m_skip = false;
     std::vector<std::unique_ptr<ExpressionSetting>> m_onPrepare;

@@ -312,8 +312,8 @@ bool Text::measure()
     GraphicsBase* display = GraphicsBase::current();
     if (!display)
         return false;
-    qint32 width = hasArea() ? sizePixels(m_width.get()) : 0;
-    qint32 height = hasArea() ? sizePixels(m_height.get()) : 0;
+    qint32 width = hasAreaSettings() ? sizePixels(m_width.get()) : 0;
+    qint32 height = hasAreaSettings() ? sizePixels(m_height.get()) : 0;
     // An empty text keeps the height of one line.
     const QString measured = m_text.isEmpty() ? QStringLiteral("0") : m_text;
     if (!display->measureText(measured, font(), m_hjustify, width, height))
@@ -375,7 +375,7 @@ bool Text::render()
     ARFont* used = font();
     if (w < 1 || h < 1 || (used && used->height().value == 0.0))
         return true;
-    if (hasArea())
+    if (hasAreaSettings())
         m_hasLayoutRect = true;
     else
         m_drawFlags = HorizontalLeft;

@@ -92,7 +92,8 @@ private:
     void initialize();
     // The text's own font, made with the built-in defaults when missing.
     ARFont& ensureOwnFont();
-    bool hasArea() const { return m_width && m_height; }
+    // Both a width and a height setting: the text wraps in that area.
+    bool hasAreaSettings() const { return m_width && m_height; }
     bool isRightToLeft() const;
     // The text rectangle argument of the display's text calls: sourceRect with an area, else none.
     const QRect* layoutRect(QRect& storage) const;

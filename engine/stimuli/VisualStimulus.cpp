@@ -356,12 +356,6 @@ bool VisualStimulus::placeOnScreen()
     return clipped;
 }
 
-bool VisualStimulus::contains(qint32 x, qint32 y) const
-{
-    return x >= m_rect.left && x < m_rect.left + m_rect.width && y >= m_rect.top &&
-           y < m_rect.top + m_rect.height;
-}
-
 void VisualStimulus::setSize(const ExpressionSetting* width, const ExpressionSetting* height)
 {
     auto copy = [this](const ExpressionSetting* from, std::unique_ptr<ExpressionSetting>& to, qint32 axis) {

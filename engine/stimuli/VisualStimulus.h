@@ -63,8 +63,6 @@ public:
     // rect in window coordinates (canvasToWindow), then clipped to the canvas with sourceRect
     // shrunk alike (clipToCanvas); false without a display or when the display refuses.
     virtual bool placeOnScreen();
-    // left <= x < left + width and top <= y < top + height on rect (window pixels).
-    virtual bool contains(qint32 x, qint32 y) const;
     // rect for the size at the position: x and y the position settings in pixels; left x - w/2,
     // x - w or x by halign (center, right, left), top y - h, y - h/2 or y by valign (bottom,
     // center, top), halves truncated toward zero.

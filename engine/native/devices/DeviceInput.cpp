@@ -375,7 +375,7 @@ void DeviceInput::simulateJoystick(qint32 code)
 
 // ---- Mouse and gaze ----------------------------------------------------------------------------
 
-bool DeviceInput::pollMouse(InputEvent& event, int device)
+bool DeviceInput::pollMouse(InputEventRecord& event, int device)
 {
     if (isAbortPending())
         return true;
@@ -384,18 +384,18 @@ bool DeviceInput::pollMouse(InputEvent& event, int device)
         return true;
     if (!taken || !m_dispatched)
         return false;
-    const int code = mouseevent::codeOf(m_dispatched->id);
+    const int code = mouseEventCode(m_dispatched->id);
     if (code < 0)
         return false;
     bool accepted = false;
     switch (code) {
-    case mouseevent::LButtonDown:
-    case mouseevent::MButtonDown:
-    case mouseevent::MouseMove:
-    case mouseevent::RButtonDown:
+    case MouseLeftDown:
+    case MouseMiddleDown:
+    case MouseMoved:
+    case MouseRightDown:
         accepted = true;
         break;
-    case mouseevent::MouseWheel:
+    case MouseWheelTurned:
         accepted = device == InputDeviceMouse;
         break;
     default: // double clicks and releases
@@ -408,11 +408,9 @@ bool DeviceInput::pollMouse(InputEvent& event, int device)
     return true;
 }
 
-void DeviceInput::makeMouseEvent(InputEvent& event, qint32 x, qint32 y, int code)
+void DeviceInput::makeMouseEvent(InputEventRecord& event, qint32 x, qint32 y, int code)
 {
-    event.lParam = platform::packPoint(x, y);
-    event.wParam = 0;
-    event.message = mouseevent::messageOf(code);
+    event = arvella::makeMouseEvent(x, y, code);
 }
 
 bool DeviceInput::isPressEvent(quint32 message)

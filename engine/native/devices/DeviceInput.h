@@ -56,11 +56,11 @@ public:
 
     bool pollKey(qint32& code) override;
     bool pollJoystick(qint32& code) override;
-    bool pollMouse(InputEvent& event, int device) override;
+    bool pollMouse(InputEventRecord& event, int device) override;
     bool pollGaze(GazeSample& sample) override;
     void simulateKey(qint32 code) override;
     void simulateJoystick(qint32 code) override;
-    void makeMouseEvent(InputEvent& event, qint32 x, qint32 y, int code) override;
+    void makeMouseEvent(InputEventRecord& event, qint32 x, qint32 y, int code) override;
     bool isPressEvent(quint32 message) override;
     bool updateJoystick() override;
     // Reads the cursor's position (QCursor), in the display's coordinates (mirrored for right-to-

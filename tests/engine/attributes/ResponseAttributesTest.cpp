@@ -557,7 +557,7 @@ TEST_F(ResponseAttributesTest, ResponseModes)
         SCOPED_TRACE(c.body.toStdString());
         EXPECT_EQ(element->response, element->ownResponse.get());
         EXPECT_EQ(element->response->responseMode(), c.mode);
-        ExpressionSetting* timeout = element->response->timeout();
+        ExpressionSetting* timeout = element->response->timeoutSetting();
         EXPECT_EQ(timeout != nullptr, c.timeout >= 0);
         if (timeout) {
             EXPECT_EQ(timeout->evaluateInteger(), c.timeout);

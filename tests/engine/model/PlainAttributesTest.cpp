@@ -38,9 +38,7 @@ const PlainAttributes& attributesOf(Element& element)
 {
     if (auto* plain = dynamic_cast<PlainElement*>(&element))
         return plain->attributes();
-    if (auto* stimulus = dynamic_cast<Stimulus*>(&element))
-        return stimulus->attributes();
-    return dynamic_cast<Response&>(element).attributes();
+    return dynamic_cast<Stimulus&>(element).attributes();
 }
 
 QString settingText(const ExpressionSetting* setting)
@@ -209,7 +207,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
              return QStringLiteral("%1 %2 %3")
                  .arg(response.responseMode())
                  .arg(response.window().centerSetting->text())
-                 .arg(valueOf(e, attr::srsignal).scalar.integer);
+                 .arg(response.signal());
          },
          "1 300 2", {}},
         {"unknown attribute", shape, "/shape = circle /bogus = 1",

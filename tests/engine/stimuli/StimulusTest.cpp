@@ -87,9 +87,9 @@ QList<qint64> selectorValues(Stimulus& stimulus)
 }
 
 // Prepares and releases the stimulus once per trial and gives the item numbers it chose.
-QList<quint32> chosenItems(StimulusScript& s, Stimulus& stimulus, int trials)
+QList<qint32> chosenItems(StimulusScript& s, Stimulus& stimulus, int trials)
 {
-    QList<quint32> chosen;
+    QList<qint32> chosen;
     for (int i = 0; i < trials; ++i) {
         s.nextTrial();
         EXPECT_TRUE(stimulus.prepare());
@@ -113,13 +113,13 @@ TEST(StimulusItems, TheOwnCounterChoosesEveryItemOnceBeforeRepeating)
     EXPECT_EQ(selectorValues(*t), (QList<qint64>{1, 2, 3}));
 
     // Without replacement: each pass over the pool shows every item once.
-    const QList<quint32> chosen = chosenItems(s, *t, 6);
-    EXPECT_EQ(QSet<quint32>(chosen.begin(), chosen.begin() + 3), (QSet<quint32>{1, 2, 3}));
-    EXPECT_EQ(QSet<quint32>(chosen.begin() + 3, chosen.end()), (QSet<quint32>{1, 2, 3}));
+    const QList<qint32> chosen = chosenItems(s, *t, 6);
+    EXPECT_EQ(QSet<qint32>(chosen.begin(), chosen.begin() + 3), (QSet<qint32>{1, 2, 3}));
+    EXPECT_EQ(QSet<qint32>(chosen.begin() + 3, chosen.end()), (QSet<qint32>{1, 2, 3}));
 
     // Within one trial the item stays: the counter chooses at its selection rate.
     EXPECT_TRUE(t->prepare());
-    const quint32 first = t->currentItemNumber();
+    const qint32 first = t->currentItemNumber();
     t->release();
     EXPECT_TRUE(t->prepare());
     EXPECT_EQ(t->currentItemNumber(), first);
@@ -135,17 +135,17 @@ TEST(StimulusItems, SelectAndSelectionRateGoToTheOwnCounter)
         "<text always>\n/items = (\"a\", \"b\")\n/select = sequence\n/selectionrate = always\n</text>\n"
         "<text follower>\n/items = (\"x\", \"y\", \"z\")\n/select = seq\n</text>\n")))
         << s.messages().join(u'\n').toStdString();
-    EXPECT_EQ(chosenItems(s, *s.stimulus("seq"), 4), (QList<quint32>{1, 2, 3, 1}));
+    EXPECT_EQ(chosenItems(s, *s.stimulus("seq"), 4), (QList<qint32>{1, 2, 3, 1}));
 
     // At rate always every prepare chooses again, also within one trial.
     Stimulus* always = s.stimulus("always");
-    QList<quint32> chosen;
+    QList<qint32> chosen;
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(always->prepare());
         chosen << always->currentItemNumber();
         always->release();
     }
-    EXPECT_EQ(chosen, (QList<quint32>{1, 2, 1}));
+    EXPECT_EQ(chosen, (QList<qint32>{1, 2, 1}));
 
     // /select naming another stimulus makes its selector this one's.
     EXPECT_EQ(s.stimulus("follower")->itemSelection(), s.stimulus("seq")->itemSelection());
@@ -169,7 +169,7 @@ TEST(StimulusItems, AnItemElementIsSharedAndItsChangesReachEveryStimulus)
     EXPECT_EQ(selectorValues(*a), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(selectorValues(*b), (QList<qint64>{1, 2, 3}));
     EXPECT_EQ(s.text(QStringLiteral("text.a.item.3")), QStringLiteral("three"));
-    EXPECT_EQ(chosenItems(s, *a, 3), (QList<quint32>{1, 2, 3}));
+    EXPECT_EQ(chosenItems(s, *a, 3), (QList<qint32>{1, 2, 3}));
 }
 
 TEST(StimulusItems, AStimulusWithoutItems)

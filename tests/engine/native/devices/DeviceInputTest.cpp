@@ -221,7 +221,7 @@ TEST_F(DeviceInputTest, MouseMessagesAnswerTheDevicesThatAcceptThem)
         message.lParam = platform::packPoint(12, 34);
         message.windowInput = true;
         platform::runQueue().post(std::move(message));
-        InputEvent event;
+        InputEventRecord event;
         EXPECT_EQ(input->pollMouse(event, c.device), c.accepted) << c.message << " " << c.device;
         if (c.accepted) {
             EXPECT_EQ(event.message, c.message);
@@ -229,7 +229,7 @@ TEST_F(DeviceInputTest, MouseMessagesAnswerTheDevicesThatAcceptThem)
             EXPECT_EQ(platform::pointY(event.lParam), 34);
         }
     }
-    InputEvent made;
+    InputEventRecord made;
     input->makeMouseEvent(made, 5, 7, -1);
     EXPECT_EQ(made.message, platform::RunMessageId::LeftButtonDoubleClick);
     EXPECT_TRUE(input->isPressEvent(platform::RunMessageId::MiddleButtonDoubleClick));
