@@ -15,6 +15,7 @@
 #include "engine/selection/Counter.h"
 #include "engine/stimuli/Item.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 
@@ -374,7 +375,7 @@ bool Stimulus::prepare()
     }
     m_onsets.clear();
     refreshItem();
-    m_currentItemNumber = qint32(qBound<qint64>(0, m_selector->select(false).toInteger(), INT_MAX));
+    m_currentItemNumber = qint32(std::clamp<qint64>(m_selector->select(false).toInteger(), 0, INT_MAX));
     m_prepared = true;
     return true;
 }
@@ -616,8 +617,8 @@ bool Stimulus::isVisual() const
 bool Stimulus::contains(qint32 x, qint32 y) const
 {
     const PixelRect area = rect();
-    return area.width > 0 && area.height > 0 && x >= area.left && x < area.left + area.width && y >= area.top
-           && y < area.top + area.height;
+    return area.width > 0 && area.height > 0 && x >= area.left && x < area.left + area.width &&
+           y >= area.top && y < area.top + area.height;
 }
 
 bool Stimulus::hasArea() const
