@@ -20,6 +20,7 @@
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Selector.h"
+#include "engine/stimuli/Stimulus.h"
 #include "platform/core/PerformanceCounter.h"
 
 #include <algorithm>
@@ -51,8 +52,8 @@ bool isStatisticsCode(PropertyCode code)
 // The selector a stimulus picks its items with, or null.
 Selector* itemSelectorOf(Element* stimulus)
 {
-    auto* plain = dynamic_cast<PlainElement*>(stimulus);
-    return plain ? plain->attributes().itemSelector() : nullptr;
+    Stimulus* item = Stimulus::fromElement(stimulus);
+    return item ? item->itemSelection() : nullptr;
 }
 
 } // namespace

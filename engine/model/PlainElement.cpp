@@ -7,6 +7,7 @@
 #include "engine/responses/Response.h"
 #include "engine/stimuli/Item.h"
 #include "engine/stimuli/Stimulus.h"
+#include "engine/stimuli/Text.h"
 
 namespace arvella {
 
@@ -37,6 +38,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
 {
     if (type < 0 || type >= ElementTypeCount)
         return nullptr;
+    if (type == element::text)
+        return makeElement<Text>(name);
     if (isStimulusType(type) || type == element::systembeep)
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

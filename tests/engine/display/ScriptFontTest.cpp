@@ -5,7 +5,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/PlainAttributes.h"
 #include "engine/script/Script.h"
-#include "engine/stimuli/Stimulus.h"
+#include "engine/stimuli/Text.h"
 
 #include "tests/support/DisplayTestSupport.h"
 #include "tests/support/MessageCapture.h"
@@ -56,12 +56,9 @@ protected:
     // The font a text stimulus of the script was given.
     ARFont* fontOf(const char* name) const
     {
-        auto* stimulus =
-            Stimulus::fromElement(script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
-        if (!stimulus)
-            return nullptr;
-        const PlainAttributeValue* value = stimulus->attributes().value(attr::fontstyle);
-        return value ? value->font.get() : nullptr;
+        auto* text =
+            dynamic_cast<Text*>(script->findElement(ElementFamily::Stimuli, QString::fromLatin1(name)));
+        return text ? text->ownFont() : nullptr;
     }
 
     QTemporaryDir dir;

@@ -315,11 +315,20 @@ TEST_F(ItemFunctionsTest, AStimulusIsEditedThroughItsItemOperations)
     runAll({"clear(text.s1)"});
     EXPECT_TRUE(stimulus->items.isEmpty());
 
-    // A stimulus class without items of its own, and an element of a stimulus type that is no
-    // stimulus class yet, both answer as stimuli without items.
+    // The stimulus base keeps items for every stimulus class: the first insert makes its list.
     script->createElement<Stimulus>(QStringLiteral("plain"), QString(), element::picture);
+    EXPECT_EQ(run(QStringLiteral("getitem(picture.plain, 1)")).code, exprerr::OutOfRange);
+    runAll({"insert(picture.plain, 5, 1)", "insert(picture.plain, 7, 2)", "setitem(picture.plain, 6, 1)",
+            "remove(picture.plain, 2)"});
+    const Outcome plainItem = run(QStringLiteral("getitem(picture.plain, 1)"));
+    ASSERT_TRUE(plainItem.ok);
+    EXPECT_EQ(valueToString(plainItem.value), QStringLiteral("6"));
+    runAll({"clear(picture.plain)"});
+    EXPECT_EQ(run(QStringLiteral("getitem(picture.plain, 1)")).code, exprerr::OutOfRange);
+
+    // An element of a stimulus type that is no stimulus class answers as a stimulus without items.
     script->createElement<Element>(QStringLiteral("bare"), QString(), element::sound);
-    for (const QString& target : {QStringLiteral("picture.plain"), QStringLiteral("sound.bare")}) {
+    for (const QString& target : {QStringLiteral("sound.bare")}) {
         for (const QString& call : {QStringLiteral("clear(%1)"), QStringLiteral("reset(%1)"),
                                     QStringLiteral("remove(%1, 1)"),
                                     QStringLiteral("insert(%1, 5, 1)")}) {

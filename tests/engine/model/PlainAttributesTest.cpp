@@ -17,6 +17,7 @@
 #include "engine/selection/Counter.h"
 #include "engine/stimuli/Item.h"
 #include "engine/stimuli/Stimulus.h"
+#include "engine/stimuli/Text.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -122,7 +123,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          [](Element& e) { return valueOf(e, attr::nextlabel).text + u'|' + valueOf(e, attr::lastlabel).text; },
          "Go|Done", {}},
         {"colour and txcolor share a field", text, "/color = (1, 2, 3) /txcolor = red",
-         [](Element& e) { return QString::number(valueOf(e, attr::txcolor).color->constant(ColorSetting::Red)); },
+         [](Element& e) { return QString::number(dynamic_cast<Text&>(e).textColor().constant(ColorSetting::Red)); },
          "255", {}},
         {"new colour of a survey item", textbox, "/txcolor = (values.r, 0, 0)",
          [](Element& e) { return settingText(valueOf(e, attr::txcolor).color->channelSetting(ColorSetting::Red)); },
@@ -130,7 +131,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"font and fontstyle share a font", text,
          "/font = (\"Verdana\", 16, 700, 0, 0) /fontstyle = (\"Tahoma\") /italic = true",
          [](Element& e) {
-             const ARFont& font = *valueOf(e, attr::fontstyle).font;
+             const ARFont& font = *dynamic_cast<Text&>(e).ownFont();
              return QStringLiteral("%1 %2 %3").arg(font.face()).arg(font.weight()).arg(font.italic());
          },
          "Tahoma 700 1", {}},
@@ -166,11 +167,21 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"own response element", trial, "/responsemode = timeout(800)",
          [](Element& e) { return QString::number(attributesOf(e).response()->responseMode()); }, "5", {}},
         {"stimulus items", text, "/items = (\"a\", \"b\")",
-         [](Element& e) { return valueOf(e, attr::items).items.texts.join(u','); }, "a,b", {}},
+         [](Element& e) {
+             QStringList items;
+             Stimulus* stimulus = Stimulus::fromElement(&e);
+             for (int i = 0; i < stimulus->itemCount(); ++i) {
+                 QString item;
+                 stimulus->item(i, item);
+                 items << item;
+             }
+             return items.join(u',');
+         },
+         "a,b", {}},
         {"port items as bytes", port, "/port = lpt1 /items = (1, 255)",
-         [](Element& e) { return QString::number(valueOf(e, attr::items).items.format); }, "2", {}},
+         [](Element& e) { return QString::number(Stimulus::fromElement(&e)->itemFormat()); }, "2", {}},
         {"item selector named", picture, "/select = c",
-         [](Element& e) { return attributesOf(e).itemSelector()->name(); }, "c", {}},
+         [](Element& e) { return Stimulus::fromElement(&e)->itemSelection()->name(); }, "c", {}},
         {"port", port, "/port = lpt2",
          [](Element& e) {
              const PortSetting& port = valueOf(e, attr::port).port;

@@ -234,8 +234,11 @@ TEST_F(ARSetTest, ANoReplaceSetServingTenPositionsYieldsEachOfTwoMembersFiveTime
     };
     const QStringList memberNames = {"a", "b"};
     for (const Case& c : cases) {
+        // Stimuli seed their own item counters: made before the seeds are set, they take none
+        // of the draws the set's counter is simulated with.
+        const QList<Element*> members = {stimulus("a"), stimulus("b")};
         setSeedGeneratorStatesForTesting(c.seed1, c.seed2);
-        ARSet* set = makeSet(SelectionModeNoReplace, {stimulus("a"), stimulus("b")});
+        ARSet* set = makeSet(SelectionModeNoReplace, members);
         for (int position = 0; position < 10; ++position)
             set->incrementLimit();
         const int countersBefore = int(orderCounters().size());
@@ -364,9 +367,9 @@ TEST_F(ARSetTest, ANoReplaceNoRepeatSetDrawsItsOrderThenSwapsRepeats)
     };
     const QStringList memberNames = {"a", "b", "c"};
     for (const Case& c : cases) {
+        const QList<Element*> members = {stimulus("a"), stimulus("b"), stimulus("c")};
         setSeedGeneratorStatesForTesting(c.seed1, c.seed2);
-        ARSet* set = makeSet(SelectionModeNoReplaceNoRepeat,
-                             {stimulus("a"), stimulus("b"), stimulus("c")});
+        ARSet* set = makeSet(SelectionModeNoReplaceNoRepeat, members);
         for (int position = 0; position < 6; ++position)
             set->incrementLimit();
         const QStringList yielded = resolveNames(*set, 6);
