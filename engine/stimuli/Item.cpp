@@ -9,6 +9,7 @@
 #include "engine/model/Function.h"
 #include "engine/model/Property.h"
 #include "engine/stimuli/IItemRecipients.h"
+#include "engine/stimuli/ItemFunctionCalls.h"
 #include "engine/stimuli/Stimulus.h"
 
 namespace arvella {
@@ -17,13 +18,6 @@ namespace {
 
 const QLatin1String ExpressionOpen{"<%"};
 const QLatin1String ExpressionClose{"%>"};
-
-// The 0-based index of a 1-based script position within 1..last, or -1.
-int positionIndex(const ExpressionValue& position, int last)
-{
-    const qint64 n = position.toInteger();
-    return n >= 1 && n <= qint64(last) ? int(n - 1) : -1;
-}
 
 } // namespace
 
@@ -100,61 +94,24 @@ bool Item::setProperty(Property& property, const ExpressionValue& value)
 
 qint32 Item::callFunction(FunctionCode code, const ExpressionValueList& arguments, ExpressionValue& result)
 {
-    switch (code) {
-    case fn::appenditem:
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        appendItem(valueToString(arguments.at(0)));
-        return exprerr::NoError;
-    case fn::clearitems:
-        if (!arguments.isEmpty())
-            return exprerr::WrongArgumentCount;
-        clearItems();
-        return exprerr::NoError;
-    case fn::insertitem: {
-        if (arguments.size() != 2)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(1), itemCount() + 1);
-        if (index < 0)
-            return exprerr::OutOfRange;
-        insertItem(index, valueToString(arguments.at(0)));
-        return exprerr::NoError;
-    }
-    case fn::item: {
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(0), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        result.setString(m_items.at(index));
-        return exprerr::NoError;
-    }
-    case fn::removeitem: {
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(0), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        removeItem(index);
-        return exprerr::NoError;
-    }
-    case fn::reset:
+    const ItemEditing editing{
+        [this] { return itemCount(); },
+        [this](const QString& text) { appendItem(text); },
+        [this] { clearItems(); },
+        [this](int index, const QString& text) { insertItem(index, text); },
+        [this](int index) { return m_items.at(index); },
+        [this](int index) { removeItem(index); },
+        [this](int index, const QString& text) { setItem(index, text); },
+    };
+    if (const std::optional<qint32> error = callItemFunction(editing, code, arguments, result))
+        return *error;
+    if (code == fn::reset) {
         if (!arguments.isEmpty())
             return exprerr::WrongArgumentCount;
         rebuildItems();
         return exprerr::NoError;
-    case fn::setitem: {
-        if (arguments.size() != 2)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(1), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        setItem(index, valueToString(arguments.at(0)));
-        return exprerr::NoError;
     }
-    default:
-        return Element::callFunction(code, arguments, result);
-    }
+    return Element::callFunction(code, arguments, result);
 }
 
 // ---- Element -----------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "engine/script/Script.h"
 #include "engine/selection/Counter.h"
 #include "engine/stimuli/Item.h"
+#include "engine/stimuli/ItemFunctionCalls.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,13 +25,6 @@ namespace arvella {
 namespace {
 
 const QLatin1String UnableToParse{"Unable to parse command."};
-
-// The 0-based index of a 1-based script position within 1..last, or -1.
-int positionIndex(const ExpressionValue& position, int last)
-{
-    const qint64 n = position.toInteger();
-    return n >= 1 && n <= qint64(last) ? int(n - 1) : -1;
-}
 
 } // namespace
 
@@ -206,63 +200,28 @@ bool Stimulus::setProperty(Property& property, const ExpressionValue& value)
 qint32 Stimulus::callFunction(FunctionCode code, const ExpressionValueList& arguments,
                               ExpressionValue& result)
 {
-    switch (code) {
-    case fn::appenditem:
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        appendItemText(valueToString(arguments.at(0)));
-        return exprerr::NoError;
-    case fn::clearitems:
-        if (!arguments.isEmpty())
-            return exprerr::WrongArgumentCount;
-        clearItems();
-        return exprerr::NoError;
-    case fn::insertitem: {
-        if (arguments.size() != 2)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(1), itemCount() + 1);
-        if (index < 0)
-            return exprerr::OutOfRange;
-        insertItemText(index, valueToString(arguments.at(0)));
-        return exprerr::NoError;
-    }
-    case fn::item: {
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(0), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        QString text;
-        expandedItem(index, text);
-        result.setString(text);
-        return exprerr::NoError;
-    }
-    case fn::removeitem: {
-        if (arguments.size() != 1)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(0), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        removeItem(index);
-        return exprerr::NoError;
-    }
-    case fn::resetselection:
+    const ItemEditing editing{
+        [this] { return itemCount(); },
+        [this](const QString& text) { appendItemText(text); },
+        [this] { clearItems(); },
+        [this](int index, const QString& text) { insertItemText(index, text); },
+        [this](int index) {
+            QString text;
+            expandedItem(index, text);
+            return text;
+        },
+        [this](int index) { removeItem(index); },
+        [this](int index, const QString& text) { setItemText(index, text); },
+    };
+    if (const std::optional<qint32> error = callItemFunction(editing, code, arguments, result))
+        return *error;
+    if (code == fn::resetselection) {
         if (!arguments.isEmpty())
             return exprerr::WrongArgumentCount;
         resetSelection();
         return exprerr::NoError;
-    case fn::setitem: {
-        if (arguments.size() != 2)
-            return exprerr::WrongArgumentCount;
-        const int index = positionIndex(arguments.at(1), itemCount());
-        if (index < 0)
-            return exprerr::OutOfRange;
-        setItemText(index, valueToString(arguments.at(0)));
-        return exprerr::NoError;
     }
-    default:
-        return PlainElement::callFunction(code, arguments, result);
-    }
+    return PlainElement::callFunction(code, arguments, result);
 }
 
 // ---- Element -----------------------------------------------------------------------------------
