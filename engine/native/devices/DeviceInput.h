@@ -60,6 +60,13 @@ QString hotKeyText(quint32 modifiers, quint32 virtualKey);
 // flags. In the simulated run modes keys and joystick states come from simulateKey and
 // simulateJoystick.
 //
+// What other threads post: answers and buttons carry their code in wParam; an open-ended answer
+// (1126) and a speech result (1124, wParam the speech event id) carry their text as a QString
+// payload; a simulated response (1129) or survey click (1130) a SimulatedResponse payload; a gaze
+// sample (1131) a GazeSample payload. The run queue owns each payload until it is taken, so
+// nothing leaks when a message is dropped. Devices that other subsystems make (response
+// collection, the eye tracker, the voice key, the ports) are reached through DeviceInputPeers.
+//
 // The context must outlive the object; the run window given to initialize must outlive it too,
 // or the object must be destroyed first. Run thread only.
 class DeviceInput final : public DeviceInputBase

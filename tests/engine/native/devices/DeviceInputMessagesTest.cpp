@@ -302,6 +302,26 @@ TEST_F(DeviceInputMessagesTest, WaitingForOneMessagePassesTheOthersToTheTrial)
     EXPECT_TRUE(input->waitSurvey(code));
     EXPECT_EQ(code, 9);
     EXPECT_EQ(trial.offered, std::vector<quint32>{Id::LikertButton});
+    // In dialog mode the window's input goes to its controls and the answers still arrive; with
+    // mouse input refused, mouse messages are dropped before anything sees them but the position
+    // record.
+    trial.offered.clear();
+    window->setDialogMode(true);
+    RunMessage key;
+    key.id = Id::KeyDown;
+    key.windowInput = true;
+    platform::runQueue().post(std::move(key));
+    post(Id::LikertButton, 6);
+    EXPECT_TRUE(input->waitLikert(code));
+    EXPECT_EQ(code, 6);
+    window->setDialogMode(false);
+    window->setMouseMode(false, true);
+    post(Id::LeftButtonDown);
+    post(Id::SurveyButton, 1);
+    EXPECT_TRUE(input->waitSurvey(code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(trial.offered.empty());
+    EXPECT_EQ(trial.mouse.size(), 1u);
 }
 
 TEST_F(DeviceInputMessagesTest, AnAbortEndsEveryWait)
