@@ -329,6 +329,7 @@ TEST_F(DeviceInputMessagesTest, AnAbortEndsEveryWait)
     FakeSerialDevice serial;
     const std::pair<const char*, std::function<bool()>> waits[] = {
         {"key", [&] { qint32 c; return input->waitKey(c); }},
+        {"joystick", [&] { qint32 c; return input->waitJoystick(c); }},
         {"mouse", [&] { InputEventRecord e; return input->waitMouse(e, InputDeviceMouse); }},
         {"gaze", [&] { GazeSample s; return input->waitGaze(s); }},
         {"open-ended", [&] { QString t; return input->waitOpenEnded(t); }},
