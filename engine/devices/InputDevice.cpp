@@ -44,4 +44,24 @@ bool DeviceInputBase::waitGaze(GazeSample& sample)
     return waitFor([&] { return pollGaze(sample); });
 }
 
+bool DeviceInputBase::waitSpeech(QString& text, qint32 speechEventId)
+{
+    return waitFor([&] { return pollSpeech(text, speechEventId); });
+}
+
+bool DeviceInputBase::waitVoiceKey(qint32& flag)
+{
+    return waitFor([&] { return pollVoiceKey(flag); });
+}
+
+bool DeviceInputBase::waitPort(SerialDevice* port, qint32& byte)
+{
+    return waitFor([&] { return pollPort(port, byte); });
+}
+
+bool DeviceInputBase::waitParallelPort(qint32 portNumber, qint32 kind, quint32& value, quint32 mask)
+{
+    return waitFor([&] { return pollParallelPort(portNumber, kind, value, mask); });
+}
+
 } // namespace arvella

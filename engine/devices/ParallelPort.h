@@ -24,6 +24,29 @@ public:
     virtual quint16 portAddress(int portNumber, bool lookUp) = 0;
     // The address used for an LPT port number from now on.
     virtual void setPortAddress(int portNumber, quint16 address) = 0;
+
+    // The data or status register of an LPT port OR the mask (when not 0); false when it cannot be
+    // read. In the simulated run modes the simulated value stands for the register.
+    virtual bool readData(int portNumber, quint32& value, quint32 mask)
+    {
+        Q_UNUSED(portNumber);
+        Q_UNUSED(value);
+        Q_UNUSED(mask);
+        return false;
+    }
+    virtual bool readStatus(int portNumber, quint32& value, quint32 mask)
+    {
+        Q_UNUSED(portNumber);
+        Q_UNUSED(value);
+        Q_UNUSED(mask);
+        return false;
+    }
+    // The byte that reads return in the simulated run modes.
+    virtual bool setSimulatedValue(quint8 value)
+    {
+        Q_UNUSED(value);
+        return true;
+    }
 };
 
 } // namespace arvella

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace arvella {
 
 // A serial device of a run (a serial port or an XID response pad on one), as the run manager
@@ -12,6 +14,17 @@ public:
 
     // Opens the port; false (after reporting why) when it cannot be opened.
     virtual bool open() = 0;
+    // One byte without waiting: true when one arrived (in the simulated run modes, the simulated
+    // byte, once, when it is not 0). A device that reads nothing answers false.
+    virtual bool read(quint8& byte)
+    {
+        Q_UNUSED(byte);
+        return false;
+    }
+    // The byte that reads return in the simulated run modes.
+    virtual void setSimulatedByte(quint8 byte) { Q_UNUSED(byte); }
+    // Discards pending input and output; true on success.
+    virtual bool flush() { return true; }
 };
 
 } // namespace arvella

@@ -1,6 +1,14 @@
 #include "engine/native/devices/DeviceInput.h"
 
+#include "engine/devices/GazeReceiver.h"
 #include "engine/devices/Joystick.h"
+#include "engine/devices/MonkeySurveyPage.h"
+#include "engine/devices/ParallelPort.h"
+#include "engine/devices/PendingTextTarget.h"
+#include "engine/devices/SerialDevice.h"
+#include "engine/devices/SimulatedResponse.h"
+#include "engine/devices/TrialInput.h"
+#include "engine/devices/VoiceKeyInput.h"
 #include "engine/devices/Mouse.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/display/GraphicsBase.h"
@@ -11,6 +19,7 @@
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+#include "platform/core/PerformanceCounter.h"
 #include "platform/input/KeyMap.h"
 #include "platform/input/SimKeySource.h"
 #include "platform/input/X11KeySource.h"
@@ -21,6 +30,8 @@
 
 #include <QCursor>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace arvella {
 
@@ -238,6 +249,10 @@ void DeviceInput::flush()
     queue.remove(RunMessageId::KeyFirst, RunMessageId::KeyLast);
     queue.remove(RunMessageId::MouseFirst, RunMessageId::MouseWheel);
     queue.remove(RunMessageId::OpenEndedAnswer, RunMessageId::OpenEndedAnswer);
+    for (SerialDevice* port : m_peers.serialPorts) {
+        if (port != nullptr)
+            port->flush();
+    }
 }
 
 bool DeviceInput::isAbortPending() const
@@ -256,6 +271,52 @@ bool DeviceInput::pumpStep()
     return pumpMessage();
 }
 
+void DeviceInput::idleForMessage()
+{
+    platform::IClock& counter = platform::clock();
+    counter.idleUntil(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000), &platform::runQueue());
+}
+
+bool DeviceInput::pumpUntilMessage(quint64& out, quint32 n)
+{
+    m_offerToTrial = n != RunMessageId::InstructButton;
+    m_awaited = n;
+    const bool taken = pumpStep();
+    m_offerToTrial = false;
+    if (isAbortPending())
+        return true;
+    if (!taken || !m_dispatched)
+        return false;
+    if (m_dispatched->id == n) {
+        out = m_dispatched->wParam;
+        return true;
+    }
+    return false;
+}
+
+bool DeviceInput::waitForMessage(quint64& out, quint32 n)
+{
+    for (;;) {
+        if (isAbortPending())
+            return true;
+        // The run window's filter, dialog handling and the hot keys see every message first.
+        m_offerToTrial = true;
+        m_awaited = n;
+        const bool taken = pumpStep();
+        m_offerToTrial = false;
+        if (isAbortPending())
+            return true;
+        if (!taken) {
+            idleForMessage();
+            continue;
+        }
+        if (m_dispatched && m_dispatched->id == n) {
+            out = m_dispatched->wParam;
+            return true;
+        }
+    }
+}
+
 bool DeviceInput::pumpOneMessage()
 {
     if (isAbortPending())
@@ -268,12 +329,18 @@ bool DeviceInput::pumpOneMessage()
 
 void DeviceInput::observeDispatch(const platform::RunMessage& message)
 {
-    Dispatched dispatched{message.id, message.wParam, message.lParam, std::nullopt};
+    Dispatched dispatched{message.id, message.wParam, message.lParam, std::nullopt, std::nullopt, false};
     if (message.id == RunMessageId::GazeSample) {
         if (const GazeSample* sample = message.payloadAs<GazeSample>())
             dispatched.gaze = *sample;
+    } else if (message.id == RunMessageId::OpenEndedAnswer || message.id == RunMessageId::SpeechResult) {
+        const QString* text = message.payloadAs<QString>();
+        dispatched.text = text != nullptr ? *text : QString();
     }
-    m_dispatched = dispatched;
+    // A message nobody waits for goes to the running trial before it is dispatched.
+    if (m_offerToTrial && message.id != m_awaited && m_peers.trialInput != nullptr)
+        dispatched.consumed = m_peers.trialInput->offerMessage(message);
+    m_dispatched = std::move(dispatched);
 }
 
 // ---- Keyboard ----------------------------------------------------------------------------------
@@ -476,13 +543,266 @@ void DeviceInput::makeGazeSample(platform::RunMessage& message, double x, double
     message.payload = platform::makePayload(sample);
 }
 
+void DeviceInput::simulateGaze(double x, double y)
+{
+    platform::RunMessage message;
+    makeGazeSample(message, x, y);
+    platform::runQueue().post(std::move(message));
+}
+
+// ---- Answers, texts and the voice key ------------------------------------------------------------
+
+bool DeviceInput::pollText(QString& text, quint32 id, qint32 speechEventId, bool offerToTrial)
+{
+    if (isAbortPending())
+        return true;
+    m_offerToTrial = offerToTrial;
+    m_awaited = id;
+    const bool taken = pumpStep();
+    m_offerToTrial = false;
+    if (isAbortPending())
+        return true;
+    if (!taken || !m_dispatched || m_dispatched->id != id)
+        return false;
+    if (id == RunMessageId::SpeechResult && m_dispatched->wParam != quint64(speechEventId))
+        return false;
+    text = m_dispatched->text.value_or(QString());
+    return true;
+}
+
+bool DeviceInput::pollOpenEnded(QString& text)
+{
+    return pollText(text, RunMessageId::OpenEndedAnswer, 0, true);
+}
+
+bool DeviceInput::waitOpenEnded(QString& text)
+{
+    for (;;) {
+        if (isAbortPending())
+            return true;
+        m_offerToTrial = true;
+        m_awaited = RunMessageId::OpenEndedAnswer;
+        const bool taken = pumpStep();
+        m_offerToTrial = false;
+        if (isAbortPending())
+            return true;
+        if (!taken) {
+            idleForMessage();
+            continue;
+        }
+        if (m_dispatched && m_dispatched->id == RunMessageId::OpenEndedAnswer) {
+            text = m_dispatched->text.value_or(QString());
+            return true;
+        }
+    }
+}
+
+bool DeviceInput::pollSpeech(QString& text, qint32 speechEventId)
+{
+    return pollText(text, RunMessageId::SpeechResult, speechEventId, false);
+}
+
+bool DeviceInput::pollVoiceKey(qint32& flag)
+{
+    if (isAbortPending())
+        return true;
+    pumpStep();
+    if (isAbortPending())
+        return true;
+    if (m_peers.voiceKey != nullptr && m_peers.voiceKey->isTriggered()) {
+        flag = 1;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// A message's wParam as the code of an answer, once the pump step found it.
+template <typename Step> bool takeCode(qint32& code, Step step)
+{
+    quint64 wParam = 0;
+    if (!step(wParam))
+        return false;
+    code = qint32(wParam);
+    return true;
+}
+
+} // namespace
+
+bool DeviceInput::pollLikert(qint32& code)
+{
+    return takeCode(code, [this](quint64& wParam) { return pumpUntilMessage(wParam, RunMessageId::LikertButton); });
+}
+
+bool DeviceInput::pollSurvey(qint32& code)
+{
+    return takeCode(code, [this](quint64& wParam) { return pumpUntilMessage(wParam, RunMessageId::SurveyButton); });
+}
+
+bool DeviceInput::pollInstruct(qint32& code)
+{
+    return takeCode(code, [this](quint64& wParam) { return pumpUntilMessage(wParam, RunMessageId::InstructButton); });
+}
+
+bool DeviceInput::waitLikert(qint32& code)
+{
+    return takeCode(code, [this](quint64& wParam) { return waitForMessage(wParam, RunMessageId::LikertButton); });
+}
+
+bool DeviceInput::waitSurvey(qint32& code)
+{
+    return takeCode(code, [this](quint64& wParam) { return waitForMessage(wParam, RunMessageId::SurveyButton); });
+}
+
+// ---- Ports -------------------------------------------------------------------------------------
+
+bool DeviceInput::pollPort(SerialDevice* port, qint32& byte)
+{
+    if (pumpOneMessage())
+        return true;
+    quint8 value = 0;
+    if (port == nullptr || !port->read(value))
+        return false;
+    byte = value;
+    return true;
+}
+
+bool DeviceInput::pollParallelPort(qint32 portNumber, qint32 kind, quint32& value, quint32 mask)
+{
+    if (pumpOneMessage())
+        return true;
+    ParallelPort* port = m_peers.parallelPort;
+    if (port == nullptr)
+        return false;
+    switch (kind) {
+    case 1:
+        return port->readData(portNumber, value, mask);
+    case 2:
+        return port->readStatus(portNumber, value, mask);
+    default:
+        return false;
+    }
+}
+
+void DeviceInput::simulatePortInput(SerialDevice* port, qint32 value)
+{
+    if (port != nullptr)
+        port->setSimulatedByte(quint8(value & 0xFF));
+}
+
+void DeviceInput::simulateParallelPortInput(qint32 value)
+{
+    if (m_peers.parallelPort != nullptr)
+        m_peers.parallelPort->setSimulatedValue(quint8(value & 0xFF));
+}
+
+void DeviceInput::simulateText(Element* target, const QString& text)
+{
+    if (auto* pending = dynamic_cast<PendingTextTarget*>(target))
+        pending->setPendingText(text);
+}
+
 // ---- Messages and hot keys ---------------------------------------------------------------------
 
-bool DeviceInput::handleThreadMessage(quint32, quintptr, qintptr)
+bool DeviceInput::handleThreadMessage(platform::RunMessage& message)
 {
-    // Mouse positions of a trial and gaze samples reach response collection and the eye tracker
-    // once they exist; nothing is consumed here, so the polls still receive every message.
-    return false;
+    if (message.isMouseInput()) {
+        // The trial's record of where the mouse went; the message goes on to the polls.
+        if (m_peers.trialInput != nullptr)
+            m_peers.trialInput->recordMousePosition(
+                arvella::makeMouseEvent(platform::pointX(message.lParam), platform::pointY(message.lParam),
+                                        mouseEventCode(message.id)));
+        return false;
+    }
+    switch (message.id) {
+    case RunMessageId::VoiceKeyBuffer:
+        if (m_peers.voiceKey != nullptr)
+            m_peers.voiceKey->handleBuffer(message);
+        return true;
+    case RunMessageId::SimulatedResponse:
+        // The response is freed with the message.
+        if (const SimulatedResponse* response = message.payloadAs<SimulatedResponse>())
+            postInput(*response);
+        return true;
+    case RunMessageId::SimulatedSurveyAnswer:
+        if (const SimulatedResponse* response = message.payloadAs<SimulatedResponse>()) {
+            if (auto* page = dynamic_cast<MonkeySurveyPage*>(response->target))
+                page->generateMonkeyResponses();
+        }
+        return true;
+    case RunMessageId::GazeSample:
+        // Left in the queue's hands, so that a waiting gaze poll still receives the sample.
+        if (const GazeSample* sample = message.payloadAs<GazeSample>()) {
+            if (m_peers.trialInput != nullptr)
+                m_peers.trialInput->applyGazeSample(*sample);
+            if (m_peers.gazeReceiver != nullptr)
+                m_peers.gazeReceiver->processGazeSample(*sample);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DeviceInput::postInput(const SimulatedResponse& response)
+{
+    const InputEventRecord& event = response.event;
+    platform::RunQueue& queue = platform::runQueue();
+    auto post = [&](quint32 id, std::unique_ptr<platform::MessagePayload> payload = nullptr) {
+        queue.post(id, quint64(event.wParam), event.lParam, std::move(payload));
+    };
+    switch (response.device) {
+    case InputDeviceCom:
+    case InputDeviceXid:
+        simulatePortInput(response.port, qint32(event.wParam & 0xFF));
+        break;
+    case InputDeviceEyeTracker:
+        simulateGaze(event.x(), event.y());
+        break;
+    case InputDeviceInstruct:
+        post(RunMessageId::InstructButton);
+        break;
+    case InputDeviceJoystick:
+        simulateJoystick(qint32(event.wParam));
+        break;
+    case InputDeviceKeyboard:
+        simulateKey(qint32(event.wParam));
+        break;
+    case InputDeviceLikert:
+        post(RunMessageId::LikertButton);
+        break;
+    case InputDeviceLpt:
+    case InputDeviceLptData:
+        simulateParallelPortInput(qint32(event.wParam & 0xFF));
+        break;
+    case InputDeviceMouse:
+    case InputDeviceMouseKey:
+    case InputDeviceMouseOver:
+    case InputDeviceTouchScreen:
+        if (event.message != inputMessage::None)
+            post(event.message);
+        break;
+    case InputDeviceOpenEnded:
+        post(RunMessageId::OpenEndedAnswer, platform::makePayload(response.text));
+        break;
+    case InputDeviceSpeech:
+    case InputDeviceVoice:
+        post(RunMessageId::SpeechResult, platform::makePayload(response.text));
+        break;
+    case InputDeviceSurveyItem:
+        post(RunMessageId::SurveyButton);
+        break;
+    case InputDeviceTcpIpListener:
+        simulateText(response.target, response.text);
+        break;
+    case InputDeviceVoiceKey:
+    case InputDeviceVoiceRecord:
+        post(RunMessageId::VoiceKeyBuffer);
+        break;
+    default:
+        break;
+    }
 }
 
 bool DeviceInput::handleHotKey(quintptr wParam, qintptr lParam)

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace arvella::platform {
 struct RunMessage;
@@ -19,8 +20,29 @@ struct RunMessage;
 
 namespace arvella {
 
+class GazeReceiver;
+class ParallelPort;
 class RunContext;
 class RunStopFlags;
+class TrialInput;
+class VoiceKeyInput;
+struct SimulatedResponse;
+
+// The objects of a run that the device input hands input to or reads from, each made by its own
+// subsystem; a null one means that nothing arrives from it (and nothing is handed to it).
+struct DeviceInputPeers
+{
+    // Response collection: the running trial's positions and messages.
+    TrialInput* trialInput = nullptr;
+    // The eye tracker's engine.
+    GazeReceiver* gazeReceiver = nullptr;
+    // The voice-key engine.
+    VoiceKeyInput* voiceKey = nullptr;
+    // The run's parallel ports.
+    ParallelPort* parallelPort = nullptr;
+    // The run's serial devices, flushed with the rest of the pending input.
+    std::vector<SerialDevice*> serialPorts;
+};
 
 // The response text of a trial that an abort interrupted: "quitcommand", "Ctrl+'B'", "Ctrl+'Q'",
 // or "0" when no stop flag is set.
@@ -38,6 +60,13 @@ QString hotKeyText(quint32 modifiers, quint32 virtualKey);
 // flags. In the simulated run modes keys and joystick states come from simulateKey and
 // simulateJoystick.
 //
+// What other threads post: answers and buttons carry their code in wParam; an open-ended answer
+// (1126) and a speech result (1124, wParam the speech event id) carry their text as a QString
+// payload; a simulated response (1129) or survey click (1130) a SimulatedResponse payload; a gaze
+// sample (1131) a GazeSample payload. The run queue owns each payload until it is taken, so
+// nothing leaks when a message is dropped. Devices that other subsystems make (response
+// collection, the eye tracker, the voice key, the ports) are reached through DeviceInputPeers.
+//
 // The context must outlive the object; the run window given to initialize must outlive it too,
 // or the object must be destroyed first. Run thread only.
 class DeviceInput final : public DeviceInputBase
@@ -51,6 +80,10 @@ public:
     // The process's device input (observing), or null outside a run.
     static DeviceInput* current();
 
+    // The run's peers (observed; each must outlive the device input or be taken out first).
+    void setPeers(const DeviceInputPeers& peers) { m_peers = peers; }
+    const DeviceInputPeers& peers() const { return m_peers; }
+
     bool initialize(RunWindow* window) override;
     void flush() override;
 
@@ -58,8 +91,23 @@ public:
     bool pollJoystick(qint32& code) override;
     bool pollMouse(InputEventRecord& event, int device) override;
     bool pollGaze(GazeSample& sample) override;
+    bool pollOpenEnded(QString& text) override;
+    bool waitOpenEnded(QString& text) override;
+    bool pollSpeech(QString& text, qint32 speechEventId) override;
+    bool pollVoiceKey(qint32& flag) override;
+    bool pollLikert(qint32& code) override;
+    bool pollSurvey(qint32& code) override;
+    bool pollInstruct(qint32& code) override;
+    bool waitLikert(qint32& code) override;
+    bool waitSurvey(qint32& code) override;
+    bool pollPort(SerialDevice* port, qint32& byte) override;
+    bool pollParallelPort(qint32 portNumber, qint32 kind, quint32& value, quint32 mask) override;
     void simulateKey(qint32 code) override;
     void simulateJoystick(qint32 code) override;
+    void simulatePortInput(SerialDevice* port, qint32 value) override;
+    void simulateParallelPortInput(qint32 value) override;
+    void simulateGaze(double x, double y) override;
+    void simulateText(Element* target, const QString& text) override;
     void makeMouseEvent(InputEventRecord& event, qint32 x, qint32 y, int code) override;
     bool isPressEvent(quint32 message) override;
     bool updateJoystick() override;
@@ -69,7 +117,11 @@ public:
     // Builds a simulated gaze sample at (x, y): the message 1131 with the sample as its payload.
     void makeGazeSample(platform::RunMessage& message, double x, double y);
 
-    bool handleThreadMessage(quint32 message, quintptr wParam, qintptr lParam) override;
+    bool handleThreadMessage(platform::RunMessage& message) override;
+    // Delivers a simulated response as its device would have: a key, joystick control or port
+    // byte is simulated, a gaze sample or text is handed on, anything else is posted to the run
+    // thread as the message the device posts.
+    void postInput(const SimulatedResponse& response);
     bool handleHotKey(quintptr wParam, qintptr lParam) override;
 
     // An abort is pending: one of the context's stop flags is set.
@@ -77,6 +129,12 @@ public:
     // One pump step: true at once while an abort is pending, false without a run window; else the
     // step's hot keys decide (true when one stopped the run).
     bool pumpOneMessage();
+    // One step that waits for message n: true with out = its wParam, or when an abort is pending
+    // or a hot key stopped the run; other messages are offered to the running trial (except while
+    // waiting for an instruction button) and dispatched.
+    bool pumpUntilMessage(quint64& out, quint32 n);
+    // Blocks, pumping, until message n arrives (out = its wParam) or an abort is pending.
+    bool waitForMessage(quint64& out, quint32 n);
 
     // The counter's stamp of the key pollKey handed out last (0 for a simulated key).
     qint64 lastKeyStamp() const { return m_lastKeyStamp; }
@@ -97,10 +155,19 @@ private:
     bool readJoystick(platform::JoystickState& state);
     // One pump step that leaves the message it dispatched (if any) in m_dispatched.
     bool pumpStep();
+    // Idles until a message is posted (or a millisecond on the counter has passed).
+    void idleForMessage();
+    // A pump step that takes the text of message id (1126, or 1124 of speechEventId).
+    bool pollText(QString& text, quint32 id, qint32 speechEventId, bool offerToTrial);
     void observeDispatch(const platform::RunMessage& message);
     bool isSimulatedRun() const;
 
     RunContext& m_context;
+    DeviceInputPeers m_peers;
+    // While set, the messages a pump step dispatches are first offered to the running trial.
+    bool m_offerToTrial = false;
+    // The message the current wait takes: never offered to the trial.
+    quint32 m_awaited = 0;
     RunWindow* m_window = nullptr;
     std::unique_ptr<platform::IKeySource> m_keySource;
     std::unique_ptr<platform::IJoystickDevice> m_joystick;
@@ -127,6 +194,10 @@ private:
         quint64 wParam = 0;
         qint64 lParam = 0;
         std::optional<GazeSample> gaze;
+        // The text of an open-ended answer or a speech result.
+        std::optional<QString> text;
+        // The running trial consumed it.
+        bool consumed = false;
     };
     std::optional<Dispatched> m_dispatched;
 };

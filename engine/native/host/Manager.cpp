@@ -173,6 +173,16 @@ bool Manager::prepareRun()
         if (!it->second->open())
             return false;
     }
+    // The device input reads the run's ports (response collection, the eye tracker and the voice
+    // key join it when they exist).
+    if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
+        DeviceInputPeers peers = input->peers();
+        peers.parallelPort = m_parallelPort.get();
+        peers.serialPorts.clear();
+        for (const auto& [name, port] : m_serialPorts)
+            peers.serialPorts.push_back(port.get());
+        input->setPeers(peers);
+    }
 
     // The script's screen colour: the defaults' setting.
     if (auto* renderer = dynamic_cast<Direct2DGraphics*>(m_display.get())) {
@@ -450,9 +460,8 @@ void Manager::installInContext()
 {
     m_context.setRunClock(&m_runStopwatch);
     DeviceInputBase* input = m_deviceInput.get();
-    m_context.setThreadMessageHandler([input](platform::RunMessage& message) {
-        return input->handleThreadMessage(message.id, quintptr(message.wParam), qintptr(message.lParam));
-    });
+    m_context.setThreadMessageHandler(
+        [input](platform::RunMessage& message) { return input->handleThreadMessage(message); });
     m_context.setHotKeyHandler(
         [input](quint64 id, qint64 lParam) { return input->handleHotKey(quintptr(id), qintptr(lParam)); });
 }
