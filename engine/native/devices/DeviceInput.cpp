@@ -265,6 +265,15 @@ bool DeviceInput::isSimulatedRun() const
     return m_context.isSimulatedRun();
 }
 
+bool DeviceInput::pumpStepAwaiting(quint32 id, bool offerToTrial)
+{
+    m_offerToTrial = offerToTrial;
+    m_awaited = id;
+    const bool taken = pumpStep();
+    m_offerToTrial = false;
+    return taken;
+}
+
 bool DeviceInput::pumpStep()
 {
     m_dispatched.reset();
@@ -279,10 +288,7 @@ void DeviceInput::idleForMessage()
 
 bool DeviceInput::pumpUntilMessage(quint64& out, quint32 n)
 {
-    m_offerToTrial = n != RunMessageId::InstructButton;
-    m_awaited = n;
-    const bool taken = pumpStep();
-    m_offerToTrial = false;
+    const bool taken = pumpStepAwaiting(n, n != RunMessageId::InstructButton);
     if (isAbortPending())
         return true;
     if (!taken || !m_dispatched)
@@ -300,10 +306,7 @@ bool DeviceInput::waitForMessage(quint64& out, quint32 n)
         if (isAbortPending())
             return true;
         // The run window's filter, dialog handling and the hot keys see every message first.
-        m_offerToTrial = true;
-        m_awaited = n;
-        const bool taken = pumpStep();
-        m_offerToTrial = false;
+        const bool taken = pumpStepAwaiting(n, true);
         if (isAbortPending())
             return true;
         if (!taken) {
@@ -556,10 +559,7 @@ bool DeviceInput::pollText(QString& text, quint32 id, qint32 speechEventId, bool
 {
     if (isAbortPending())
         return true;
-    m_offerToTrial = offerToTrial;
-    m_awaited = id;
-    const bool taken = pumpStep();
-    m_offerToTrial = false;
+    const bool taken = pumpStepAwaiting(id, offerToTrial);
     if (isAbortPending())
         return true;
     if (!taken || !m_dispatched || m_dispatched->id != id)
@@ -580,10 +580,7 @@ bool DeviceInput::waitOpenEnded(QString& text)
     for (;;) {
         if (isAbortPending())
             return true;
-        m_offerToTrial = true;
-        m_awaited = RunMessageId::OpenEndedAnswer;
-        const bool taken = pumpStep();
-        m_offerToTrial = false;
+        const bool taken = pumpStepAwaiting(RunMessageId::OpenEndedAnswer, true);
         if (isAbortPending())
             return true;
         if (!taken) {

@@ -155,6 +155,9 @@ private:
     bool readJoystick(platform::JoystickState& state);
     // One pump step that leaves the message it dispatched (if any) in m_dispatched.
     bool pumpStep();
+    // A pump step awaiting message id: other messages go to the running trial first when
+    // offerToTrial is set.
+    bool pumpStepAwaiting(quint32 id, bool offerToTrial);
     // Idles until a message is posted (or a millisecond on the counter has passed).
     void idleForMessage();
     // A pump step that takes the text of message id (1126, or 1124 of speechEventId).
