@@ -92,19 +92,6 @@ QString testData(const char* name)
 
 // Until the engine can run scripts, a run only says so; the cases that need a real run are then
 // skipped (the text is the interim engine host's).
-bool engineRunsScripts()
-{
-    static const bool runs = [] {
-        QTemporaryDir folder;
-        const ProgramRun run = runProgram({example("hello.arx"), QStringLiteral("-s"), QStringLiteral("1"),
-                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
-                                           QStringLiteral("fast")},
-                                          folder.path());
-        return !run.console.contains(QStringLiteral("Running scripts is not available yet."));
-    }();
-    return runs;
-}
-
 // The encrypted copy of the example, written into folder.
 QString encryptedExample(const QString& folder)
 {
@@ -128,7 +115,6 @@ struct Case
     QStringList outputHas = {};
     QStringList logHas = {};
     QMap<QString, QString> environment = {};
-    bool needsRun = false; // needs an engine that runs scripts
     // Prepares the case's folder (an encrypted script); may return a guard that lives for the run.
     std::function<std::shared_ptr<void>(const QString& folder)> prepare = {};
 };
@@ -148,10 +134,6 @@ protected:
     {
         for (const Case& entry : cases) {
             SCOPED_TRACE(entry.what);
-            if (entry.needsRun && !engineRunsScripts()) {
-                std::printf("[ SKIPPED  ] %s: the engine does not run scripts yet\n", entry.what);
-                continue;
-            }
             QTemporaryDir folder;
             ASSERT_TRUE(folder.isValid());
             std::shared_ptr<void> guard;
@@ -200,32 +182,31 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
 
     runCases({
         {"a plain script in monkey mode", QStringList{hello} + ids("monkey"), 1, {}, {QStringLiteral("Error")}, {},
-         {QStringLiteral("Script='") + hello + QStringLiteral("'\tGroupID=1\tSubjectID=7")}, {}, true},
-        {"a plain script in fast mode", QStringList{hello} + ids("fast"), 1, {}, {QStringLiteral("Error")}, {}, {}, {},
-         true},
+         {QStringLiteral("Script='") + hello + QStringLiteral("'\tGroupID=1\tSubjectID=7")}, {}},
+        {"a plain script in fast mode", QStringList{hello} + ids("fast"), 1, {}, {QStringLiteral("Error")}, {}, {}, {}},
         {"a script with build errors", QStringList{testData("build_errors.arx")} + ids("monkey"), 0,
-         {QStringLiteral("ScriptError: trial.hello stimulustimes: Could not locate element 'nosuchstimulus'.")}, {}, {}, {}, {}, true},
+         {QStringLiteral("ScriptError: trial.hello stimulustimes: Could not locate element 'nosuchstimulus'.")}, {}, {}, {}, {}},
         {"a missing file, named relative to the current folder", QStringList{QStringLiteral("missing.arx")} + ids("monkey"),
-         0, {QStringLiteral("'{folder}/missing.arx'")}, {QStringLiteral("not available yet")}},
+         0, {QStringLiteral("'{folder}/missing.arx'")}, {}},
         {"an option as the first argument is the script path", {"-s", "5", "-g", "1", "-m", "monkey"}, 0,
          {QStringLiteral("'{folder}/-s'")}, {}},
         {"-h prints the syntax", {"-h"}, 0, {}, {}, {QStringLiteral("Usage: arvella"), QStringLiteral("Exit codes")}},
         {"-? as well", {"-?"}, 0, {}, {}, {QStringLiteral("Usage: arvella")}},
         {"an encrypted script with its password", QStringList{"{folder}/hello.arxc"} + ids("monkey") +
                                                          QStringList{"-p", password},
-         1, {}, {QStringLiteral("Error")}, {}, {}, {}, true, encrypted},
+         1, {}, {QStringLiteral("Error")}, {}, {}, {}, encrypted},
         {"an encrypted script with a wrong password",
          QStringList{"{folder}/hello.arxc"} + ids("monkey") + QStringList{"-p", "wrong"}, 0,
          {QStringLiteral("Failed to read '{folder}/hello.arxc'. The password is incorrect.")},
-         {QStringLiteral("not available yet")}, {}, {}, {}, false, encrypted},
+         {}, {}, {}, {}, encrypted},
         {"an encrypted script without a password: the prompt is cancelled", QStringList{"{folder}/hello.arxc"} + ids("monkey"),
-         0, {}, {QStringLiteral("Error"), QStringLiteral("not available yet")}, {}, {}, {}, false, encrypted},
+         0, {}, {QStringLiteral("Error")}, {}, {}, {}, encrypted},
         {"missing ids: the subject dialog is cancelled and nothing runs",
-         {hello, "-m", "monkey"}, 0, {}, {QStringLiteral("not available yet"), QStringLiteral("Error")}},
+         {hello, "-m", "monkey"}, 0, {}, {QStringLiteral("Error")}},
         {"a data file opens the editor", {testData("results.ardat")}, 0,
          {QStringLiteral("editor is not available")}, {}},
         {"another run holds the run lock", QStringList{hello} + ids("monkey"), 0,
-         {QStringLiteral("An Arvella Experiment is already running")}, {}, {}, {}, {}, true, holdRunLock},
+         {QStringLiteral("An Arvella Experiment is already running")}, {}, {}, {}, {}, holdRunLock},
     });
 }
 
@@ -237,21 +218,19 @@ TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)
     runCases({
         {"out of memory", QStringList{hello} + ids("monkey"), 255,
          {QStringLiteral("EXCEPTION: Unexpected exception. Failed to allocate memory.")},
-         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("memory")}}},
+         {}, {}, {}, {{variable, QStringLiteral("memory")}}},
         {"a standard exception", QStringList{hello} + ids("fast"), 254,
          {QStringLiteral("EXCEPTION: Unexpected std exception caught: test exception. Shutting down!")},
-         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("standard")}}},
+         {}, {}, {}, {{variable, QStringLiteral("standard")}}},
         {"anything else, also in human mode where a box is shown", QStringList{hello} + ids("human"), 253,
          {QStringLiteral("EXCEPTION: Unknown Unexpected exception caught! Shutting down!"),
           QStringLiteral("Unexpected exception!: Unexpected exception caught!")},
-         {QStringLiteral("not available yet")}, {}, {}, {{variable, QStringLiteral("unknown")}}},
+         {}, {}, {}, {{variable, QStringLiteral("unknown")}}},
     });
 }
 
 TEST_F(ArvellaProgramTest, TheEscapedExceptionIsLogged)
 {
-    if (!engineRunsScripts())
-        GTEST_SKIP() << "the engine's log comes with the engine that runs scripts";
     runCases({{"a standard exception", QStringList{example("hello.arx")} + ids("monkey"), 254, {}, {}, {},
                {QStringLiteral("EXCEPTION: Unexpected std exception caught: test exception. Shutting down!")},
                {{QString::fromLatin1(ArvellaApp::TestExceptionVariable), QStringLiteral("standard")}}}});
