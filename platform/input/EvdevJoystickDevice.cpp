@@ -1,10 +1,10 @@
 #include "platform/input/EvdevJoystickDevice.h"
 
 #include "platform/core/Platform.h"
+#include "platform/input/InputNodes.h"
 #include "platform/input/SimJoystickDevice.h"
 
 #include <libevdev/libevdev.h>
-#include <libudev.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,28 +21,8 @@ constexpr unsigned int SliderCodes[JoystickState::SliderCount] = {ABS_THROTTLE, 
 // The node of the last game controller udev lists, or an empty text.
 QString lastControllerNode()
 {
-    QString node;
-    udev* context = udev_new();
-    if (context == nullptr)
-        return node;
-    udev_enumerate* enumeration = udev_enumerate_new(context);
-    udev_enumerate_add_match_subsystem(enumeration, "input");
-    udev_enumerate_add_match_property(enumeration, "ID_INPUT_JOYSTICK", "1");
-    udev_enumerate_scan_devices(enumeration);
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumeration))
-    {
-        udev_device* device = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
-        if (device == nullptr)
-            continue;
-        const char* path = udev_device_get_devnode(device);
-        if (path != nullptr && std::strncmp(path, "/dev/input/event", 16) == 0)
-            node = QString::fromLocal8Bit(path);
-        udev_device_unref(device);
-    }
-    udev_enumerate_unref(enumeration);
-    udev_unref(context);
-    return node;
+    const QStringList nodes = inputEventNodes("ID_INPUT_JOYSTICK");
+    return nodes.isEmpty() ? QString() : nodes.last();
 }
 
 qint32 scaledAxis(const libevdev* device, unsigned int code, qint32 deadZone)
