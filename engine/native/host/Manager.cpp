@@ -16,6 +16,7 @@
 #include "engine/model/SubjectGroups.h"
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/devices/DeviceInput.h"
+#include "engine/native/devices/Input.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
@@ -77,6 +78,7 @@ Manager::~Manager()
     // tracker, once those classes exist.
     m_serialPorts.clear();
     m_parallelPort.reset();
+    releaseInput();
     m_deviceInput.reset();
     removeFromContext();
     m_display.reset();
@@ -166,9 +168,11 @@ bool Manager::prepareRun()
         return false;
     installInContext();
 
-    // TODO(devices): create the response collector and the speech and voice-key engines the
-    // flags ask for, open the parallel port when it knows a port, and initialise the sound
-    // player when a sound element exists.
+    // The response collection of the run: one per run, reading through the device input.
+    releaseInput();
+    m_input = std::make_unique<Input>(m_context, *m_deviceInput);
+    // TODO(devices): create the speech and voice-key engines the flags ask for, open the parallel
+    // port when it knows a port, and initialise the sound player when a sound element exists.
     for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
         if (!it->second->open())
             return false;
@@ -177,6 +181,7 @@ bool Manager::prepareRun()
     // key join it when they exist).
     if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
         DeviceInputPeers peers = input->peers();
+        peers.trialInput = m_input.get();
         peers.parallelPort = m_parallelPort.get();
         peers.serialPorts.clear();
         for (const auto& [name, port] : m_serialPorts)
@@ -443,7 +448,21 @@ void Manager::finishRun()
     if (m_parallelPort)
         m_parallelPort->close();
     removeFromContext();
+    releaseInput();
     m_deviceInput.reset();
+}
+
+void Manager::releaseInput()
+{
+    if (!m_input)
+        return;
+    if (auto* devices = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
+        DeviceInputPeers peers = devices->peers();
+        if (peers.trialInput == m_input.get())
+            peers.trialInput = nullptr;
+        devices->setPeers(peers);
+    }
+    m_input.reset();
 }
 
 SerialDevice* Manager::serialPort(const PortSetting& setting)

@@ -15,6 +15,7 @@ class DataServices;
 class DeviceInputBase;
 class Element;
 class GraphicsBase;
+class Input;
 class ParallelPort;
 class ProgressWindow;
 class RunContext;
@@ -101,6 +102,8 @@ public:
     GraphicsBase* display() const { return m_display.get(); }
     RunWindow* runWindow() const { return m_runWindow.get(); }
     DeviceInputBase* deviceInput() const { return m_deviceInput.get(); }
+    // The run's response collection; null outside a run.
+    Input* input() const { return m_input.get(); }
 
     // What the devices of the run must open, set while the script is built.
     bool soundRequested() const { return m_sound; }
@@ -120,6 +123,8 @@ public:
     void registerProperties() override;
 
 private:
+    // Takes the response collection out of the device input's peers and destroys it.
+    void releaseInput();
     enum class Outcome
     {
         Completed, // the experiment ran (or was stopped by a stop flag)
@@ -162,6 +167,8 @@ private:
     std::unique_ptr<RunWindow> m_runWindow;
     std::unique_ptr<GraphicsBase> m_display;
     std::unique_ptr<DeviceInputBase> m_deviceInput;
+    // Made after the device input and destroyed before it: it reads through the device input.
+    std::unique_ptr<Input> m_input;
     std::unique_ptr<ParallelPort> m_parallelPort;
 };
 
