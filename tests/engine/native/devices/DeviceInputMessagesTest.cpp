@@ -21,6 +21,7 @@
 #include "platform/window/VirtualKeys.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/SimRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -153,17 +154,12 @@ public:
 
 // A run window offscreen with its device input, its handlers installed as the run manager
 // installs them, and fake peers for the devices that come from elsewhere.
-class DeviceInputMessagesTest : public ::testing::Test
+class DeviceInputMessagesTest : public testsupport::SimRunTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::widgetApplication(), nullptr);
-        ASSERT_TRUE(m_runtime.isValid());
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        platform::setClockForTesting(&clock);
-        platform::setPromptsForTesting(&prompts);
+        installRunEnvironment();
         context.setThreadMessageHandler([this](RunMessage& message) { return input->handleThreadMessage(message); });
         context.setHotKeyHandler([this](quint64 id, qint64 lParam) { return input->handleHotKey(id, lParam); });
         window = std::make_unique<RunWindow>(context);
@@ -183,13 +179,7 @@ protected:
     {
         input.reset();
         window.reset();
-        platform::runQueue().drain();
-        platform::setPromptsForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        if (m_oldRuntime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        restoreRunEnvironment();
     }
 
     static void post(quint32 id, quint64 wParam = 0, qint64 lParam = 0, std::optional<QString> text = std::nullopt)
@@ -216,8 +206,6 @@ protected:
         return false;
     }
 
-    platform::SimClock clock{1'000'000};
-    platform::SimPrompts prompts;
     arvella::testing::MessageCapture run{&ignoreMessage};
     RunContext& context = run.context;
     std::unique_ptr<RunWindow> window;
@@ -228,8 +216,6 @@ protected:
     FakeParallelPort parallel;
 
 private:
-    QTemporaryDir m_runtime;
-    QByteArray m_oldRuntime;
 };
 
 TEST_F(DeviceInputMessagesTest, PostedAnswersReachTheirPolls)

@@ -19,6 +19,7 @@
 #include "tests/support/MessageCapture.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/SimRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -49,17 +50,12 @@ void recordMessage(const RuntimeMessage& message)
 }
 
 // A run window offscreen with the device input of its run on the simulated keyboard.
-class DeviceInputTest : public ::testing::Test
+class DeviceInputTest : public testsupport::SimRunTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::widgetApplication(), nullptr);
-        ASSERT_TRUE(m_runtime.isValid());
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        platform::setClockForTesting(&clock);
-        platform::setPromptsForTesting(&prompts);
+        installRunEnvironment();
         g_messages.clear();
         context.setHotKeyHandler([this](quint64 id, qint64 lParam) { return input->handleHotKey(id, lParam); });
         context.setDebugWindowCallback([this](RunWindow*, Script*) { ++debugWindows; });
@@ -73,13 +69,7 @@ protected:
     {
         input.reset();
         window.reset();
-        platform::runQueue().drain();
-        platform::setPromptsForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        if (m_oldRuntime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        restoreRunEnvironment();
     }
 
     // A key event as the window system delivers it: to the window first.
@@ -104,8 +94,6 @@ protected:
         return std::nullopt;
     }
 
-    SimClock clock{1'000'000};
-    platform::SimPrompts prompts;
     arvella::testing::MessageCapture run{&recordMessage};
     RunContext& context = run.context;
     std::unique_ptr<RunWindow> window;
@@ -113,8 +101,6 @@ protected:
     int debugWindows = 0;
 
 private:
-    QTemporaryDir m_runtime;
-    QByteArray m_oldRuntime;
 };
 
 TEST_F(DeviceInputTest, ThirtyKeysDownAndUpComeOutInOrderWithTheirStamps)

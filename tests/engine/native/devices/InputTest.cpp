@@ -15,6 +15,7 @@
 #include "tests/support/DisplayTestSupport.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
+#include "tests/support/SimRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,12 @@ void recordInputMessage(const RuntimeMessage& message)
 
 // A run window offscreen with its device input and response collection, and a script whose trials
 // the collection answers; keys and mouse messages arrive at set instants of the simulated counter.
-class InputTest : public ::testing::Test
+class InputTest : public testsupport::SimRunTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::widgetApplication(), nullptr);
-        ASSERT_TRUE(m_runtime.isValid());
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        platform::setClockForTesting(&clock);
-        platform::setPromptsForTesting(&prompts);
+        installRunEnvironment();
         g_inputMessages.clear();
         context.setHotKeyHandler([this](quint64 id, qint64 lParam) { return devices->handleHotKey(id, lParam); });
         display = std::make_unique<arvella::testing::StubDisplay>(context);
@@ -72,13 +68,7 @@ protected:
         input.reset();
         devices.reset();
         window.reset();
-        platform::runQueue().drain();
-        platform::setPromptsForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        if (m_oldRuntime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        restoreRunEnvironment();
     }
 
     // A fresh script of the text; its trial t.
@@ -88,7 +78,7 @@ protected:
         run.script.reset();
         run.script = Script::create(&context);
         run.script->createBuiltInElements();
-        const QString path = QDir(m_runtime.path()).filePath(QStringLiteral("input.arx"));
+        const QString path = QDir(runtimePath()).filePath(QStringLiteral("input.arx"));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(text.toUtf8());
@@ -125,8 +115,6 @@ protected:
         });
     }
 
-    SimClock clock{1'000'000};
-    platform::SimPrompts prompts;
     arvella::testing::MessageCapture run{&recordInputMessage};
     RunContext& context = run.context;
     std::unique_ptr<arvella::testing::StubDisplay> display;
@@ -135,8 +123,6 @@ protected:
     std::unique_ptr<Input> input;
 
 private:
-    QTemporaryDir m_runtime;
-    QByteArray m_oldRuntime;
 };
 
 TEST(InputLatencyTest, MillisecondsTakeTheDifferenceFirstAndTruncate)

@@ -21,6 +21,7 @@
 #include "tests/support/ReportSite.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/SimRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -148,30 +149,19 @@ private:
 
 // Everything process-wide a run touches, set up for a test and put back after it, and a run
 // context (with the current script holding it) whose messages are recorded.
-class RunWindowTest : public ::testing::Test
+class RunWindowTest : public testsupport::SimRunTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::widgetApplication(), nullptr);
-        ASSERT_TRUE(m_runtime.isValid());
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-        platform::setClockForTesting(&clock);
-        platform::setPromptsForTesting(&prompts);
+        installRunEnvironment();
         g_messages.clear();
         Tracked::alive = 0;
     }
 
     void TearDown() override
     {
-        platform::runQueue().drain();
-        platform::setPromptsForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        if (m_oldRuntime.isEmpty())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        restoreRunEnvironment();
     }
 
     static void post(quint32 id, quint64 wParam = 0, qint64 lParam = 0,
@@ -189,14 +179,10 @@ protected:
         platform::runQueue().post(std::move(message));
     }
 
-    SimClock clock{1'000'000};
-    platform::SimPrompts prompts;
     arvella::testing::MessageCapture run{&recordMessage};
     RunContext& context = run.context;
 
 private:
-    QTemporaryDir m_runtime;
-    QByteArray m_oldRuntime;
 };
 
 QByteArray readFile(const QString& path)
