@@ -212,13 +212,15 @@ qint64 threadCpuNs()
 } // namespace
 
 // Processor time is not a race against the wall clock: a slow or busy machine stretches the wait,
-// not the time the waiting thread runs. 5 ms for a 100 ms wait leaves room for the spin margin
-// and the sanitizers many times over; a spinning wait uses all 100 ms.
+// not the time the waiting thread runs. A spinning wait uses all 100 ms; an idle one uses its spin
+// margin and a few wake-ups. The limit is a quarter of the wait, so the sanitizers, a loaded
+// machine's cache misses and the event loop's first-use set-up (done by a warm-up wait before
+// measuring) never reach it while a spin always does.
 TEST(MonotonicClockIdle, AHundredMillisecondIdleWaitLeavesTheProcessorFree)
 {
     ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
     RealTimeWatchdog watchdog(60s, QStringLiteral("idle waits of 100 ms"));
-    constexpr qint64 CpuLimitNs = 5'000'000;
+    constexpr qint64 CpuLimitNs = 25'000'000;
     struct Case
     {
         const char* what;
@@ -234,6 +236,7 @@ TEST(MonotonicClockIdle, AHundredMillisecondIdleWaitLeavesTheProcessorFree)
     for (const Case& c : cases) {
         RunQueue queue;
         queue.setRunThread(c.runThread ? QThread::currentThread() : nullptr);
+        clock.idleUntil(clock.counts() + 5 * CountsPerMs, c.withWake ? &queue : nullptr);
         const qint64 deadline = clock.counts() + 100 * CountsPerMs;
         const qint64 cpuBefore = threadCpuNs();
         clock.idleUntil(deadline, c.withWake ? &queue : nullptr);
