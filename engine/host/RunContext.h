@@ -19,6 +19,7 @@ namespace arvella {
 class ExtentConverter;
 class RunClock;
 class RunWindow;
+class ResponseCollection;
 class RunWindowDisplay;
 class Script;
 
@@ -139,6 +140,14 @@ public:
     bool hasCapabilitiesReporter() const { return bool(m_capabilitiesReporter); }
     // Runs the installed reporter; nothing without one.
     void reportCapabilities() const;
+    // The run's response collection; it registers itself while it exists (null outside a run).
+    ResponseCollection* responseCollection() const { return m_responseCollection; }
+    void setResponseCollection(ResponseCollection* collection) { m_responseCollection = collection; }
+    // Which frame loop trials run: the presenter loop (the default) or the fallback loop that a
+    // renderer without its presentation library uses. The run manager sets it from the
+    // ARVELLA_FRAME_LOOP setting ("fallback" picks the fallback loop).
+    bool usesPresenterLoop() const { return m_presenterLoop; }
+    void setUsesPresenterLoop(bool presenterLoop) { m_presenterLoop = presenterLoop; }
     // True while the host's debug window shows; counters and lists make no new selection then.
     bool debugWindowShowing() const { return m_debugWindowShowing; }
     void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
@@ -174,6 +183,8 @@ private:
     DebugWindowCallback m_debugWindowCallback;
     CapabilitiesReporter m_capabilitiesReporter;
     bool m_debugWindowShowing = false;
+    ResponseCollection* m_responseCollection = nullptr;
+    bool m_presenterLoop = true;
 };
 
 } // namespace arvella

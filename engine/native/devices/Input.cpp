@@ -37,12 +37,15 @@ Input::Input(RunContext& context, DeviceInputBase& devices) : m_context(context)
 {
     m_inputSetting.kind = InputDeviceNone;
     g_current = this;
+    m_context.setResponseCollection(this);
 }
 
 Input::~Input()
 {
     if (g_current == this)
         g_current = nullptr;
+    if (m_context.responseCollection() == this)
+        m_context.setResponseCollection(nullptr);
 }
 
 Input* Input::current()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/devices/TrialInput.h"
+#include "engine/devices/ResponseCollection.h"
 #include "engine/responses/ResponseEvent.h"
 #include "engine/script/DefaultsElement.h"
 
@@ -27,7 +27,7 @@ class Trial;
 //
 // It is also the device input's TrialInput: mouse positions and gaze samples of the attached trial
 // arrive through it. One per run; run thread only.
-class Input : public TrialInput
+class Input : public ResponseCollection
 {
 public:
     // No time-out.
@@ -44,18 +44,18 @@ public:
 
     // Binds the trial; false (after an internal error report) for devices that never answer a
     // trial (instruct, surveypage).
-    bool attachTrial(Trial* trial);
+    bool attachTrial(Trial* trial) override;
     // Opens the response window; false when the device cannot be armed. The latency clock starts
     // when it returns.
-    bool startListening();
+    bool startListening() override;
     // Blocks until the response is settled (or an abort is pending); the collected event.
-    const ResponseEvent& waitForResponse();
+    const ResponseEvent& waitForResponse() override;
     // One step, once per frame: true when the response is settled or none is expected.
-    bool pollForResponse();
+    bool pollForResponse() override;
     // Closes the response window.
-    void stopListening();
+    void stopListening() override;
     // Ends the trial's collection.
-    virtual void reset();
+    void reset() override;
     // Records the response's run time (the response stamp) and its trace.
     virtual void traceResponse();
 
@@ -64,9 +64,9 @@ public:
     // The time-out has passed (never without one).
     bool timeoutElapsed() const;
     // At the time-out: records the time-out's latency and an empty response; whether it acted.
-    bool handleTimeout();
+    bool handleTimeout() override;
     // ms since the response window opened: (now - start) x 1000 / frequency, truncated.
-    qint64 elapsedMs() const;
+    qint64 elapsedMs() const override;
     // The abort text of the pending stop flag ("0" without), stored as the response text.
     QString abortResponseText();
     // A simulated latency for the attached trial's response mode; a negative draw becomes 1.
@@ -81,12 +81,12 @@ public:
 
     // ---- State
     Trial* trial() const { return m_trial; }
-    const ResponseEvent& event() const { return m_event; }
-    const QString& responseText() const { return m_responseText; }
-    bool isCorrect() const { return m_correct; }
-    qint64 latency() const { return m_latency; }
-    qint64 altLatency() const { return m_altLatency; }
-    bool inWindow() const { return m_inWindow; }
+    const ResponseEvent& event() const override { return m_event; }
+    const QString& responseText() const override { return m_responseText; }
+    bool isCorrect() const override { return m_correct; }
+    qint64 latency() const override { return m_latency; }
+    qint64 altLatency() const override { return m_altLatency; }
+    bool inWindow() const override { return m_inWindow; }
     bool isListening() const { return m_listening; }
     qint64 timeout() const { return m_timeout; }
     // The counter at which the window opened, and at which the last response was accepted (0

@@ -168,6 +168,16 @@ bool Manager::prepareRun()
         return false;
     installInContext();
 
+    // The frame loop trials run: the presenter loop unless the setting asks for the fallback.
+    const QString frameLoop = qEnvironmentVariable("ARVELLA_FRAME_LOOP").trimmed().toLower();
+    if (!frameLoop.isEmpty() && frameLoop != QLatin1String("presenter") && frameLoop != QLatin1String("fallback")) {
+        reports::reportEngineError(QStringLiteral("ARVELLA_FRAME_LOOP is \"%1\"; use \"presenter\" or \"fallback\".")
+                              .arg(frameLoop),
+                          __LINE__, QStringLiteral("Manager"));
+        return false;
+    }
+    m_context.setUsesPresenterLoop(frameLoop != QLatin1String("fallback"));
+
     // The response collection of the run: one per run, reading through the device input.
     releaseInput();
     m_input = std::make_unique<Input>(m_context, *m_deviceInput);
