@@ -137,7 +137,8 @@ bool Input::createSpeechDevices(bool speech, bool voiceKey)
     return true;
 }
 
-void Input::setSpeechDevices(std::unique_ptr<SpeechEngineBase> speech, std::unique_ptr<VoiceKeyEngineBase> voiceKey)
+void Input::setSpeechDevices(std::unique_ptr<SpeechEngineBase> speech,
+                             std::unique_ptr<VoiceKeyEngineBase> voiceKey)
 {
     m_speech = std::move(speech);
     m_voiceKey = std::move(voiceKey);
@@ -283,8 +284,8 @@ int Input::mode() const
 
 bool Input::isAborting() const
 {
-    return m_context.stopFlags().quitCommandRequested || m_context.stopFlags().skipBlockRequested
-        || m_context.stopFlags().quitRequested;
+    return m_context.stopFlags().quitCommandRequested || m_context.stopFlags().skipBlockRequested ||
+           m_context.stopFlags().quitRequested;
 }
 
 bool Input::isSimulatedRun() const
@@ -308,8 +309,8 @@ bool Input::expectsResponse() const
         return true;
     if (m_timeout != NoTimeout)
         return true;
-    if ((m_trial->validValues() != nullptr && m_trial->validValues()->isDefined())
-        || (m_trial->correctValues() != nullptr && m_trial->correctValues()->isDefined()))
+    if ((m_trial->validValues() != nullptr && m_trial->validValues()->isDefined()) ||
+        (m_trial->correctValues() != nullptr && m_trial->correctValues()->isDefined()))
         return true;
     if (m_trial->hasIsValidResponse() || m_trial->hasIsCorrectResponse())
         return true;
@@ -390,7 +391,8 @@ bool Input::armDevice()
         return true;
     case InputDeviceLptData:
         if (m_peers.parallelPort == nullptr)
-            return reportUnavailable(QStringLiteral("The parallel port LPT%1").arg(m_inputSetting.portNumber));
+            return reportUnavailable(
+                QStringLiteral("The parallel port LPT%1").arg(m_inputSetting.portNumber));
         return m_peers.parallelPort->enableDataInput(m_inputSetting.portNumber);
     case InputDeviceSpeech:
     case InputDeviceVoice:
@@ -412,7 +414,8 @@ bool Input::armDevice()
         bool record = false;
         if (device() == InputDeviceVoiceRecord) {
             const Script* script = Script::current();
-            const auto* policy = script != nullptr ? dynamic_cast<RecordingPolicy*>(script->dataElement()) : nullptr;
+            const auto* policy =
+                script != nullptr ? dynamic_cast<RecordingPolicy*>(script->dataElement()) : nullptr;
             record = policy != nullptr && policy->shouldRecord(m_trial);
         }
         return m_voiceKey->open(record);
@@ -549,8 +552,8 @@ void Input::buildResponseText()
     case InputDeviceEyeTracker: {
         text = QStringLiteral("0");
         QString found;
-        if (valid != nullptr
-            && valid->stimulusAt(m_trial, qint32(m_event.gazeX), qint32(m_event.gazeY), found))
+        if (valid != nullptr &&
+            valid->stimulusAt(m_trial, qint32(m_event.gazeX), qint32(m_event.gazeY), found))
             text = found;
         break;
     }
@@ -657,8 +660,8 @@ bool Input::peekDeviceResponse()
         m_event.x = record.x();
         m_event.y = record.y();
         // A move answers only where moving is the response, or where the trial draws with it.
-        if (m_event.eventIndex == MouseMoved && device() != InputDeviceMouse && device() != InputDeviceMouseOver
-            && (m_trial == nullptr || !m_trial->hasDrawing()))
+        if (m_event.eventIndex == MouseMoved && device() != InputDeviceMouse &&
+            device() != InputDeviceMouseOver && (m_trial == nullptr || !m_trial->hasDrawing()))
             return false;
         return true;
     }
@@ -680,8 +683,9 @@ bool Input::peekDeviceResponse()
         return m_devices.pollOpenEnded(m_event.text);
     case InputDeviceSpeech:
     case InputDeviceVoice:
-        return m_devices.pollSpeech(m_event.text, m_responseSetting != nullptr ? m_responseSetting->speechMode()
-                                                                               : Response::SpeechRecognitionEvent);
+        return m_devices.pollSpeech(m_event.text, m_responseSetting != nullptr
+                                                      ? m_responseSetting->speechMode()
+                                                      : Response::SpeechRecognitionEvent);
     case InputDeviceVoiceKey:
     case InputDeviceVoiceRecord:
         return m_devices.pollVoiceKey(m_event.code);
@@ -711,7 +715,8 @@ bool Input::peekDeviceResponse()
 void Input::idle()
 {
     platform::IClock& counter = platform::clock();
-    counter.idleUntil(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000), &platform::runQueue());
+    counter.idleUntil(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000),
+                      &platform::runQueue());
 }
 
 bool Input::waitDeviceResponse()
@@ -808,6 +813,11 @@ void Input::rescheduleSimulatedResponse()
 {
     if (!isSimulatedRun())
         return;
+    // While the next response is on its way, the rejected one (a simulated key stays the
+    // keyboard's content until another comes) asks for nothing more.
+    const SimulatedResponder* responder = m_context.simulatedResponder();
+    if (responder == nullptr || responder->isPending())
+        return;
     m_simulatedScheduled = false;
     scheduleSimulatedResponse();
 }
@@ -831,6 +841,8 @@ bool Input::waitUntilValid()
             m_latency = 0;
             writeResult();
             rescheduleSimulatedResponse();
+            // A simulated key stays the device's content until the next one: let time pass.
+            idle();
         }
         writeResult();
         return true;
@@ -1113,7 +1125,8 @@ void Input::hideErrorFeedback()
 
 void Input::openResponseWindowStimulus()
 {
-    Stimulus* window = m_responseSetting != nullptr ? Stimulus::fromElement(m_responseSetting->window().stimulus) : nullptr;
+    Stimulus* window =
+        m_responseSetting != nullptr ? Stimulus::fromElement(m_responseSetting->window().stimulus) : nullptr;
     if (window == nullptr)
         return;
     window->draw();
@@ -1202,9 +1215,9 @@ void Input::traceResponse()
     const Script* script = Script::current();
     AuditTrail* trail = script != nullptr ? script->auditTrail() : nullptr;
     if (trail != nullptr && trail->isAuditing())
-        trail->appendAuditEntry(QStringLiteral("%1 %2 %3")
-                                    .arg(QStringLiteral("input"), QStringLiteral("response"),
-                                         QString::number(m_responseStamp)));
+        trail->appendAuditEntry(
+            QStringLiteral("%1 %2 %3")
+                .arg(QStringLiteral("input"), QStringLiteral("response"), QString::number(m_responseStamp)));
 }
 
 qint64 Input::simulatedLatency()

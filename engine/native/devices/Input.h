@@ -88,7 +88,8 @@ public:
     bool createSpeechDevices(bool speech, bool voiceKey);
     // Engines made elsewhere (a tool, a test) in place of the ones createSpeechDevices makes; null
     // leaves none.
-    void setSpeechDevices(std::unique_ptr<SpeechEngineBase> speech, std::unique_ptr<VoiceKeyEngineBase> voiceKey);
+    void setSpeechDevices(std::unique_ptr<SpeechEngineBase> speech,
+                          std::unique_ptr<VoiceKeyEngineBase> voiceKey);
     SpeechEngineBase* speechEngine() const { return m_speech.get(); }
     VoiceKeyEngineBase* voiceKeyEngine() const { return m_voiceKey.get(); }
     // Discards what the devices hold from before: the voice key's buffers, the speech results and
