@@ -255,6 +255,12 @@ void Input::stopListening()
 
 void Input::reset()
 {
+    // A window that was never closed is closed now, so that the next trial's device is not the one
+    // disarmed later.
+    if (m_armed)
+        disarmDevice();
+    m_armed = false;
+    m_listening = false;
     if (usesVoiceKey(device()) && m_voiceKey)
         m_voiceKey->close(m_startCount, m_timeout == NoTimeout ? -1 : m_timeout);
     stopSpeechDevices();
