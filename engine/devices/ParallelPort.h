@@ -47,6 +47,18 @@ public:
         Q_UNUSED(value);
         return true;
     }
+    // Switches the data register of an LPT port to input (while a trial listens on lptdata), and
+    // back to output; false when it cannot be switched.
+    virtual bool enableDataInput(int portNumber)
+    {
+        Q_UNUSED(portNumber);
+        return false;
+    }
+    virtual bool disableDataInput(int portNumber)
+    {
+        Q_UNUSED(portNumber);
+        return false;
+    }
 };
 
 } // namespace arvella

@@ -25,6 +25,12 @@ public:
     virtual void setSimulatedByte(quint8 byte) { Q_UNUSED(byte); }
     // Discards pending input and output; true on success.
     virtual bool flush() { return true; }
+    // The device's own reaction time of the last byte read, in ms from its last resetTimer (a
+    // response pad times its buttons itself); 0 for a device without a timer.
+    virtual qint64 responseTime() { return 0; }
+    // Restarts the device's own reaction timer (the start of a response window); nothing for a
+    // device without one.
+    virtual void resetTimer() {}
 };
 
 } // namespace arvella

@@ -168,6 +168,7 @@ public:
     void setResult(bool correct, qint64 latency, bool inWindow, const QString& responseText);
     void setAltLatency(qint64 latency) { m_altLatency = latency; }
     void setResponsePosition(qint32 x, qint32 y) { m_responseX = x; m_responseY = y; }
+    void setDrawPoint(qint32 x, qint32 y) { m_drawLastX = x; m_drawLastY = y; }
     void setTimingCorrection(qint32 ms) { m_timingCorrection = ms; }
     // The ms the response window has been open; the trial run keeps it, 0 until then.
     virtual qint64 responseElapsedMs();

@@ -21,6 +21,7 @@ class RunClock;
 class RunWindow;
 class ResponseCollection;
 class RunWindowDisplay;
+class SimulatedResponder;
 class Script;
 
 // Everything the engine needs of the run's host, in one place: where messages go, the log, the
@@ -143,6 +144,10 @@ public:
     // The run's response collection; it registers itself while it exists (null outside a run).
     ResponseCollection* responseCollection() const { return m_responseCollection; }
     void setResponseCollection(ResponseCollection* collection) { m_responseCollection = collection; }
+    // Who answers trials in the simulated run modes (the run's monkey); it registers itself while
+    // it exists (null: nobody, and simulated runs wait for their time-outs).
+    SimulatedResponder* simulatedResponder() const { return m_simulatedResponder; }
+    void setSimulatedResponder(SimulatedResponder* responder) { m_simulatedResponder = responder; }
     // Which frame loop trials run: the presenter loop (the default) or the fallback loop that a
     // renderer without its presentation library uses. The run manager sets it from the
     // ARVELLA_FRAME_LOOP setting ("fallback" picks the fallback loop).
@@ -184,6 +189,7 @@ private:
     CapabilitiesReporter m_capabilitiesReporter;
     bool m_debugWindowShowing = false;
     ResponseCollection* m_responseCollection = nullptr;
+    SimulatedResponder* m_simulatedResponder = nullptr;
     bool m_presenterLoop = true;
 };
 

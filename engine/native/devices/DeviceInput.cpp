@@ -330,8 +330,25 @@ bool DeviceInput::pumpOneMessage()
     return isAbortPending();
 }
 
+void DeviceInput::recordMousePosition(const platform::RunMessage& message)
+{
+    if (m_peers.trialInput != nullptr)
+        m_peers.trialInput->recordMousePosition(arvella::makeMouseEvent(
+            platform::pointX(message.lParam), platform::pointY(message.lParam), mouseEventCode(message.id)));
+}
+
 void DeviceInput::observeDispatch(const platform::RunMessage& message)
 {
+    // A mouse message that reached the polls without passing the run-thread handler (no handler
+    // installed, or no run window to filter it) still moves the trial's record of the mouse; one
+    // the handler saw is recorded once.
+    if (message.isMouseInput()) {
+        const bool recorded = m_recordedMouse && m_recordedMouse->id == message.id
+                              && m_recordedMouse->lParam == message.lParam && m_recordedMouse->stamp == message.stamp;
+        if (!recorded)
+            recordMousePosition(message);
+    }
+    m_recordedMouse.reset();
     Dispatched dispatched{message.id, message.wParam, message.lParam, std::nullopt, std::nullopt, false};
     if (message.id == RunMessageId::GazeSample) {
         if (const GazeSample* sample = message.payloadAs<GazeSample>())
@@ -706,10 +723,8 @@ bool DeviceInput::handleThreadMessage(platform::RunMessage& message)
 {
     if (message.isMouseInput()) {
         // The trial's record of where the mouse went; the message goes on to the polls.
-        if (m_peers.trialInput != nullptr)
-            m_peers.trialInput->recordMousePosition(
-                arvella::makeMouseEvent(platform::pointX(message.lParam), platform::pointY(message.lParam),
-                                        mouseEventCode(message.id)));
+        recordMousePosition(message);
+        m_recordedMouse = RecordedMouse{message.id, message.lParam, message.stamp};
         return false;
     }
     switch (message.id) {

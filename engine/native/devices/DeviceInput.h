@@ -163,6 +163,8 @@ private:
     // A pump step that takes the text of message id (1126, or 1124 of speechEventId).
     bool pollText(QString& text, quint32 id, qint32 speechEventId, bool offerToTrial);
     void observeDispatch(const platform::RunMessage& message);
+    // Hands a mouse message's position to response collection.
+    void recordMousePosition(const platform::RunMessage& message);
     bool isSimulatedRun() const;
 
     RunContext& m_context;
@@ -203,6 +205,14 @@ private:
         bool consumed = false;
     };
     std::optional<Dispatched> m_dispatched;
+    // The mouse message the run-thread handler recorded last, until the dispatch that follows it.
+    struct RecordedMouse
+    {
+        quint32 id = 0;
+        qint64 lParam = 0;
+        qint64 stamp = 0;
+    };
+    std::optional<RecordedMouse> m_recordedMouse;
 };
 
 } // namespace arvella

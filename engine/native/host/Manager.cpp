@@ -5,6 +5,7 @@
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
+#include "engine/devices/VoiceKeyEngineBase.h"
 #include "engine/expressions/EmbeddedExpressions.h"
 #include "engine/files/Path.h"
 #include "engine/flow/EventServices.h"
@@ -181,17 +182,29 @@ bool Manager::prepareRun()
     // The response collection of the run: one per run, reading through the device input.
     releaseInput();
     m_input = std::make_unique<Input>(m_context, *m_deviceInput);
-    // TODO(devices): create the speech and voice-key engines the flags ask for, open the parallel
-    // port when it knows a port, and initialise the sound player when a sound element exists.
+    // The speech recogniser and the voice key the script uses.
+    const bool speech = m_speech || (m_script && m_script->speechRequested());
+    if (!m_input->createSpeechDevices(speech, m_voiceKey))
+        return false;
+    // TODO(devices): open the parallel port when it knows a port, and initialise the sound player
+    // when a sound element exists.
     for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
         if (!it->second->open())
             return false;
     }
+    InputPeers inputPeers;
+    inputPeers.parallelPort = m_parallelPort.get();
+    inputPeers.serialPort = [this](const InputDeviceSetting& setting) -> SerialDevice* {
+        const auto found = m_serialPorts.find(setting.name);
+        return found != m_serialPorts.end() ? found->second.get() : nullptr;
+    };
+    m_input->setPeers(std::move(inputPeers));
     // The device input reads the run's ports (response collection, the eye tracker and the voice
     // key join it when they exist).
     if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
         DeviceInputPeers peers = input->peers();
         peers.trialInput = m_input.get();
+        peers.voiceKey = m_input->voiceKeyEngine();
         peers.parallelPort = m_parallelPort.get();
         peers.serialPorts.clear();
         for (const auto& [name, port] : m_serialPorts)
@@ -470,6 +483,8 @@ void Manager::releaseInput()
         DeviceInputPeers peers = devices->peers();
         if (peers.trialInput == m_input.get())
             peers.trialInput = nullptr;
+        if (peers.voiceKey == m_input->voiceKeyEngine())
+            peers.voiceKey = nullptr;
         devices->setPeers(peers);
     }
     m_input.reset();

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace arvella {
+
+// What response collection does with the script's eye tracker (the eyetracker element) around
+// every response window: the gaze statistics start anew and the plug-in tracks while the window
+// is open. The element's class implements it; without it nothing happens (gaze samples then come
+// only from elsewhere).
+class GazeTracking
+{
+public:
+    virtual ~GazeTracking() = default;
+
+    // Forgets the gaze hits and dwell times that area tests count.
+    virtual void resetGazeStatistics() = 0;
+    // Whether the tracker's plug-in is loaded.
+    virtual bool isPluginLoaded() const = 0;
+    // The plug-in starts or stops delivering samples.
+    virtual void activate() = 0;
+    virtual void deactivate() = 0;
+};
+
+} // namespace arvella
