@@ -217,6 +217,11 @@ public:
     virtual bool lock();
     virtual bool unlock();
 
+    // The response collection accepted an input at counterStamp (performance-counter counts, the
+    // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
+    // frames, so that the latency can be checked against the onsets. The base does nothing.
+    virtual void noteAcceptedInput(qint64 counterStamp);
+
     // ---- Units
     // pixels * 100 / (canvasHeight or canvasWidth); 0 for a canvas of no size.
     virtual double pixelsToPercent(double pixels, bool vertical);

@@ -50,6 +50,9 @@ public:
     bool hasBlockingVBlankWait() const override;
     QString vblankSourceName() const override;
     QStringList vblankNotes() const override;
+    // The rule, without presenting: one blank (a frame shows at the next blank). Nothing is
+    // counted (presents 0) without a vertical blank.
+    ScanoutMeasurement measurePresentToScanout(int presents) override;
     // False: the run window paints the renderer's picture.
     bool drawsIntoWindow() const override;
     QString lastError() const override;
