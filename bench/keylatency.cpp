@@ -36,6 +36,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -84,6 +85,9 @@ constexpr const char* Name = "bench_keylatency";
 // accepted key, or after the frame before it); the script's pretrial pause makes the spell.
 constexpr int QuietBeforeStimulusMs = 250;
 constexpr int PretrialPauseMs = 500;
+// The response window opens right after the stimulus frame: a key sent much sooner could come
+// before it and be lost.
+constexpr int MinimumDelayMs = 50;
 // How long the benchmark waits for a stimulus, for the accepted key, and for the run to end.
 constexpr int StimulusTimeoutMs = 15'000;
 constexpr int AcceptTimeoutMs = 3'000;
@@ -133,7 +137,7 @@ bool parse(int argc, char** argv, Options& options)
         } else if (option == "--delay") {
             if (!(text = value(i)))
                 return false;
-            options.delayMinMs = std::max(QuietBeforeStimulusMs / 2, std::atoi(text));
+            options.delayMinMs = std::max(MinimumDelayMs, std::atoi(text));
             if (!(text = value(i)))
                 return false;
             options.delayMaxMs = std::max(options.delayMinMs, std::atoi(text));
@@ -347,8 +351,8 @@ public:
     // The display name (":N"), or empty with the reason in error.
     QByteArray start(QString& error)
     {
-        const QByteArray program = "/usr/bin/Xvfb";
-        if (::access(program.constData(), X_OK) != 0) {
+        const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
+        if (program.isEmpty()) {
             error = QStringLiteral("DISPLAY is not set and Xvfb is not installed (apt-get install xvfb)");
             return QByteArray();
         }
@@ -910,16 +914,16 @@ void printSeries(const Series& series)
                 *std::max_element(series.deltas.begin(), series.deltas.end()));
 }
 
-void printDistance(const char* condition, const Series& floor, const Series& run)
+void printDistance(const char* runName, const char* condition, const Series& floor, const Series& run)
 {
     if (floor.deltas.empty() || run.deltas.empty()) {
-        std::printf("arvella - floor, %-7s not measured\n", condition);
+        std::printf("%s - floor, %-7s not measured\n", runName, condition);
         return;
     }
     const double medianGap = median(run.deltas) - median(floor.deltas);
     const double p95Gap = percentile(run.deltas, 0.95) - percentile(floor.deltas, 0.95);
-    std::printf("arvella - floor, %-7s median %+.3f ms (target <= 0.1: %s)   p95 %+.3f ms (target <= 0.3: %s)\n",
-                condition, medianGap, medianGap <= 0.1 ? "met" : "MISSED", p95Gap, p95Gap <= 0.3 ? "met" : "MISSED");
+    std::printf("%s - floor, %-7s median %+.3f ms (target <= 0.1: %s)   p95 %+.3f ms (target <= 0.3: %s)\n",
+                runName, condition, medianGap, medianGap <= 0.1 ? "met" : "MISSED", p95Gap, p95Gap <= 0.3 ? "met" : "MISSED");
 }
 
 } // namespace
@@ -1010,8 +1014,8 @@ int main(int argc, char** argv)
         all.push_back(std::move(run));
     }
     std::printf("\n");
-    printDistance("idle:", all[0], all[1]);
-    printDistance("2 busy:", all[2], all[3]);
+    printDistance(runName, "idle:", all[0], all[1]);
+    printDistance(runName, "2 busy:", all[2], all[3]);
     if (!options.keep.isEmpty())
         std::printf("\nframe logs and run output kept in %s\n", qPrintable(folder));
     return failed ? 1 : 0;

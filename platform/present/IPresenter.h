@@ -33,7 +33,8 @@ struct DisplayFacts
 // screen, measured over a few presents (IPresenter::measurePresentToScanout).
 struct ScanoutMeasurement
 {
-    // Presents whose count was measured; 0 when the presenter cannot count (the figures are -1).
+    // Presents whose count was measured. 0 when nothing was presented: the presenter answered by
+    // its rule (the simulated display), or it cannot count (the figures are then -1).
     int presents = 0;
     qint64 median = -1;
     qint64 minimum = -1;

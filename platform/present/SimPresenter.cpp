@@ -5,8 +5,6 @@
 
 #include <QImage>
 
-#include <algorithm>
-
 namespace arvella::platform {
 
 DisplayFacts SimPresenter::defaultDisplayFacts()
@@ -182,7 +180,7 @@ QStringList SimPresenter::vblankNotes() const
     return QStringList();
 }
 
-ScanoutMeasurement SimPresenter::measurePresentToScanout(int presents)
+ScanoutMeasurement SimPresenter::measurePresentToScanout(int)
 {
     std::lock_guard lock(m_mutex);
     ScanoutMeasurement measurement;
@@ -192,7 +190,6 @@ ScanoutMeasurement SimPresenter::measurePresentToScanout(int presents)
     }
     // Virtual time does not move for it: the simulated display shows every frame at the first
     // blank after its present, so there is nothing to find out.
-    measurement.presents = std::max(presents, 0);
     measurement.median = 1;
     measurement.minimum = 1;
     measurement.maximum = 1;

@@ -503,8 +503,12 @@ void Direct2DGraphics::logPresentToScanout()
     if (!logger)
         return;
     const platform::ScanoutMeasurement measured = m_presenter->measurePresentToScanout(ScanoutMeasurePresents);
-    if (measured.presents <= 0) {
+    if (measured.median < 0) {
         logger->log(QStringLiteral("PresentToScanout=unknown\t%1").arg(measured.method));
+        return;
+    }
+    if (measured.presents <= 0) {
+        logger->log(QStringLiteral("PresentToScanout=%1\t%2").arg(measured.median).arg(measured.method));
         return;
     }
     logger->log(QStringLiteral("PresentToScanout=%1\tvertical blanks from present to screen, median of "

@@ -440,7 +440,8 @@ TEST_F(Direct2DGraphicsTest, TheDisplayLineGoesToTheLog)
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("VBlankSource=simulated")));
     // Opening the run window's surface measures how far frames are from the screen.
-    EXPECT_TRUE(text.contains(QStringLiteral("PresentToScanout=1\tvertical blanks from present to screen")))
+    EXPECT_TRUE(text.contains(QStringLiteral("PresentToScanout=1\tsimulated: a frame shows at the first vertical "
+                                             "blank after its present")))
         << qPrintable(text);
 }
 
