@@ -217,11 +217,6 @@ public:
     virtual bool lock();
     virtual bool unlock();
 
-    // The response collection accepted an input at counterStamp (performance-counter counts, the
-    // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
-    // frames, so that the latency can be checked against the onsets. The base does nothing.
-    virtual void noteAcceptedInput(qint64 counterStamp);
-
     // ---- Units
     // pixels * 100 / (canvasHeight or canvasWidth); 0 for a canvas of no size.
     virtual double pixelsToPercent(double pixels, bool vertical);
@@ -233,6 +228,12 @@ public:
     // Both canvas size settings exist, or both canvas aspect values are above 0.
     virtual bool hasCanvasSize() const;
     virtual QRect screenRect() const;
+
+    // ---- Timing checks
+    // The response collection accepted an input at counterStamp (performance-counter counts, the
+    // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
+    // frames, so that the latency can be checked against the onsets. The base does nothing.
+    virtual void noteAcceptedInput(qint64 counterStamp);
 
     // ---- Not virtual
     // The value as an extent (its unit, or defaultUnit when it has none) in pixels, clamped to
