@@ -438,6 +438,10 @@ bool GraphicsBase::unlock()
     return true;
 }
 
+void GraphicsBase::noteAcceptedInput(qint64)
+{
+}
+
 // ---- Units ---------------------------------------------------------------------------------------
 
 double GraphicsBase::pixelsToPercent(double pixels, bool vertical)

@@ -229,6 +229,12 @@ public:
     virtual bool hasCanvasSize() const;
     virtual QRect screenRect() const;
 
+    // ---- Timing checks
+    // The response collection accepted an input at counterStamp (performance-counter counts, the
+    // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
+    // frames, so that the latency can be checked against the onsets. The base does nothing.
+    virtual void noteAcceptedInput(qint64 counterStamp);
+
     // ---- Not virtual
     // The value as an extent (its unit, or defaultUnit when it has none) in pixels, clamped to
     // 32 bits. The extent converter of every ExpressionSetting while this display exists.

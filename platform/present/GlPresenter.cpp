@@ -1,11 +1,13 @@
 #include "platform/present/GlPresenter.h"
 
 #include "platform/core/IClock.h"
+#include "platform/present/FrameLogFile.h"
 #include "platform/present/GlVBlankSource.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QList>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLTextureBlitter>
@@ -17,6 +19,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtGui/qopenglcontext_platform.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -39,6 +42,12 @@ constexpr qint64 ExposeStepMs = 5;
 
 // GL_CONTEXT_LOST from a robust context; not in every GL header.
 constexpr GLenum GlContextLost = 0x0507;
+
+// How long a waiting present looks for its swap to complete, in refresh periods (or in ms when
+// the rate is unknown), and how often it looks.
+constexpr int SwapWaitPeriods = 4;
+constexpr qint64 SwapWaitUnknownRateMs = 100;
+constexpr qint64 SwapPollMicroseconds = 100;
 
 // Runs jobs one at a time on a thread of its own, for GL contexts that must stay on one thread
 // while any thread presents.
@@ -163,6 +172,14 @@ struct GlPresenter::Private
     void upload(const QImage& frame, const QRect& dirty);
     void drawTexture();
     bool swapAndFinish(QString& error);
+    // Notes a swap issued when the source's counters were before; answers the swap count at
+    // which it will have completed (swaps still queued before it counted), -1 where the source
+    // counts no swaps.
+    qint64 noteSwapIssued(const GlVBlankSource::Counts& before);
+    // Where the source counts swaps, looks until the swap count reaches target (a bounded while)
+    // and answers the counters then, so that the blank count is the one that showed the frame;
+    // else (target -1) the counters now. Blank count -1 when the swap was not seen to complete.
+    GlVBlankSource::Counts awaitSwap(qint64 target);
 
     IClock& clock;
     FrameLog frameLog;
@@ -191,7 +208,12 @@ struct GlPresenter::Private
     std::unique_ptr<QOpenGLTextureBlitter> blitter;
     GLuint texture = 0;
     QSize textureSize;
+    // A frame was uploaded into the texture since it was made (before, it holds no picture and
+    // the window shows black).
+    bool textureFilled = false;
     std::unique_ptr<GlVBlankSource> source;
+    // The swap count at which the latest swap issued completes; -1 before any.
+    qint64 swapTarget = -1;
     bool deviceLost = false;
     FrameRecord previous;
     double refreshForMisses = 0.0;
@@ -249,7 +271,9 @@ void GlPresenter::Private::releaseGl()
     blitter.reset();
     texture = 0;
     textureSize = QSize();
+    textureFilled = false;
     source.reset();
+    swapTarget = -1;
     context.reset();
 }
 
@@ -271,6 +295,7 @@ bool GlPresenter::Private::ensureTexture(const QSize& size)
     gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_BGRA,
                      GL_UNSIGNED_BYTE, nullptr);
     textureSize = size;
+    textureFilled = false;
     return gl->glGetError() == GL_NO_ERROR;
 }
 
@@ -285,7 +310,9 @@ void GlPresenter::Private::upload(const QImage& frame, const QRect& dirty)
                               : frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const bool resized = textureSize != pixels.size();
     ensureTexture(pixels.size());
-    const QRect area = resized || dirty.isNull() ? pixels.rect() : (dirty & pixels.rect());
+    // A texture without a whole frame in it yet takes the whole frame: outside the dirty part its
+    // texels would be undefined.
+    const QRect area = resized || !textureFilled || dirty.isNull() ? pixels.rect() : (dirty & pixels.rect());
     if (area.isEmpty())
         return;
     gl->glBindTexture(GL_TEXTURE_2D, texture);
@@ -294,6 +321,9 @@ void GlPresenter::Private::upload(const QImage& frame, const QRect& dirty)
     gl->glTexSubImage2D(GL_TEXTURE_2D, 0, area.x(), area.y(), area.width(), area.height(), GL_BGRA,
                         GL_UNSIGNED_BYTE, pixels.constScanLine(area.y()) + qsizetype(area.x()) * 4);
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // Only a whole frame makes every texel defined.
+    if (area == pixels.rect())
+        textureFilled = true;
 }
 
 void GlPresenter::Private::drawTexture()
@@ -304,7 +334,7 @@ void GlPresenter::Private::drawTexture()
     gl->glDisable(GL_BLEND);
     gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (texture == 0 || !blitter)
+    if (texture == 0 || !blitter || !textureFilled)
         return;
     const QRect target(QPoint(0, 0), pixels);
     blitter->bind();
@@ -324,6 +354,36 @@ bool GlPresenter::Private::swapAndFinish(QString& error)
         return false;
     }
     return true;
+}
+
+qint64 GlPresenter::Private::noteSwapIssued(const GlVBlankSource::Counts& before)
+{
+    if (before.swaps < 0)
+        return -1;
+    // Swaps issued earlier that have not completed yet complete first.
+    swapTarget = std::max(swapTarget, before.swaps) + 1;
+    return swapTarget;
+}
+
+GlVBlankSource::Counts GlPresenter::Private::awaitSwap(qint64 target)
+{
+    GlVBlankSource::Counts now = source->counts();
+    if (target < 0 || now.swaps < 0)
+        return now;
+    // glFinish does not wait for the swap itself where the driver queues it (DRI3): the swap
+    // count tells when the frame really went to the screen.
+    const qint64 frequency = clock.frequency();
+    const qint64 bound = refreshForMisses > 0.0 ? qint64(SwapWaitPeriods * double(frequency) / refreshForMisses)
+                                                : SwapWaitUnknownRateMs * frequency / 1000;
+    const qint64 step = std::max<qint64>(1, SwapPollMicroseconds * frequency / 1'000'000);
+    const qint64 end = clock.counts() + bound;
+    while (now.swaps >= 0 && now.swaps < target && clock.counts() < end) {
+        clock.sleepFor(step);
+        now = source->counts();
+    }
+    if (now.swaps < target)
+        now.blanks = -1;
+    return now;
 }
 
 GlPresenter::GlPresenter(IClock& clock) : d(std::make_unique<Private>(clock)) {}
@@ -365,15 +425,21 @@ bool GlPresenter::start()
     facts.colorDepth = screen->depth();
     facts.refreshRate = screen->refreshRate() > 0.0 ? screen->refreshRate() : 0.0;
 
+    QString error;
+    if (!openFrameLogFileFromEnvironment(d->frameLog, d->clock.frequency(), QStringLiteral("OpenGL"), error)) {
+        d->setError(error);
+        return false;
+    }
+
     d->ownerThread = QThread::currentThread();
     if (QOpenGLContext::supportsThreadedOpenGL())
         d->renderThread = std::make_unique<RenderThread>();
 
-    QString error;
     bool created = false;
     d->runGl([&] { created = d->ensureContext(error); });
     if (!created) {
         d->renderThread.reset();
+        d->frameLog.closeFile();
         d->setError(error);
         return false;
     }
@@ -403,6 +469,7 @@ void GlPresenter::stop()
     }
     d->runGl([this] { d->releaseGl(); });
     d->renderThread.reset();
+    d->frameLog.closeFile();
     // The window belongs to the GUI thread and, as a child, to the run window; one deleted with its
     // parent has cleared the pointer already. Without the application object nothing may be freed.
     if (d->surface && qGuiApp && QThread::currentThread() == qGuiApp->thread())
@@ -551,9 +618,11 @@ PresentStatus GlPresenter::present(const QImage& frame, const QRect& dirty, bool
         record.dirtyRect = dirty.isNull() ? frame.rect() : dirty;
         if (d->hashFrames)
             record.imageHash = frameImageHash(frame);
+        const GlVBlankSource::Counts before = d->source ? d->source->counts() : GlVBlankSource::Counts();
         d->upload(frame, dirty);
         d->drawTexture();
         d->context->swapBuffers(d->surface.data());
+        const qint64 swapTarget = d->noteSwapIssued(before);
         QOpenGLFunctions* gl = d->context->functions();
         // Finishing waits for the swap, which swap interval 1 holds until the vertical blank.
         if (waitForVBlank)
@@ -573,9 +642,16 @@ PresentStatus GlPresenter::present(const QImage& frame, const QRect& dirty, bool
             d->setError(QStringLiteral("OpenGL error 0x%1 while presenting.").arg(glError, 4, 16, QLatin1Char('0')));
             glError = gl->glGetError();
         }
+        // A waiting present returns once the frame is on the screen: where the source counts
+        // swaps, at the blank that completed this one.
+        const GlVBlankSource::Counts after = !d->source ? GlVBlankSource::Counts()
+                                             : waitForVBlank ? d->awaitSwap(swapTarget)
+                                                             : d->source->counts();
         record.onsetTime = d->clock.counts();
-        record.vblankIndex = d->source ? d->source->counter() : -1;
+        record.vblankIndex = after.blanks;
         record.waited = waitForVBlank;
+        if (waitForVBlank && before.blanks >= 0 && after.blanks >= 0)
+            record.scanoutFrames = after.blanks - before.blanks;
         // A caller on time (within one period of the last onset) whose frame came more than one
         // blank after the last one missed a blank.
         const FrameRecord& last = d->previous;
@@ -638,6 +714,50 @@ QString GlPresenter::vblankSourceName() const
 {
     std::lock_guard lock(d->mutex);
     return d->sourceName;
+}
+
+ScanoutMeasurement GlPresenter::measurePresentToScanout(int presents)
+{
+    ScanoutMeasurement measurement;
+    QList<qint64> counts;
+    QString method;
+    const bool ran = d->runGl([&] {
+        if (!d->context || !d->surface || !d->source || d->deviceLost || !d->makeCurrent()) {
+            method = QStringLiteral("not measured: no window to present to");
+            return;
+        }
+        if (d->source->counter() < 0) {
+            method = QStringLiteral("not measured: %1 counts no vertical blanks").arg(d->source->name());
+            return;
+        }
+        method = d->source->counts().swaps >= 0
+                     ? QStringLiteral("%1 swap counts").arg(d->source->name())
+                     : QStringLiteral("%1, blanks passed while each present waited").arg(d->source->name());
+        QOpenGLFunctions* gl = d->context->functions();
+        for (int i = 0; i < presents; ++i) {
+            const GlVBlankSource::Counts before = d->source->counts();
+            d->drawTexture();
+            d->context->swapBuffers(d->surface.data());
+            const qint64 target = d->noteSwapIssued(before);
+            gl->glFinish();
+            const GlVBlankSource::Counts after = d->awaitSwap(target);
+            if (before.blanks >= 0 && after.blanks >= 0)
+                counts.append(after.blanks - before.blanks);
+        }
+    });
+    if (!ran) {
+        measurement.method = lastError();
+        return measurement;
+    }
+    measurement.method = method;
+    if (counts.isEmpty())
+        return measurement;
+    std::sort(counts.begin(), counts.end());
+    measurement.presents = int(counts.size());
+    measurement.minimum = counts.front();
+    measurement.maximum = counts.back();
+    measurement.median = counts.at(counts.size() / 2);
+    return measurement;
 }
 
 bool GlPresenter::drawsIntoWindow() const

@@ -13,7 +13,10 @@ namespace arvella::platform {
 // Presents through OpenGL on X11: a native child window (OpenGL surface, swap interval 1) covers
 // the run window's client area, each frame is uploaded into a texture (only its dirty part),
 // drawn over the whole window, swapped, and, when the caller waits, finished with glFinish so
-// that the call returns when the swap has happened. The vertical blank comes from the first
+// that the call returns when the swap has happened; where the vertical-blank source counts swaps
+// (GLX_OML_sync_control) the call also waits, bounded by four refresh periods, until the swap
+// count says the frame went to the screen, since a driver that queues swaps (DRI3) lets glFinish
+// return before. Each logged frame carries the blanks from its present to its scanout. The vertical blank comes from the first
 // working source of GlVBlankSource (the choice and the reasons are in vblankNotes()); the refresh
 // rate from QScreen (0 when it reports none: the display then measures it).
 //
@@ -46,6 +49,10 @@ public:
     // vertical blank through (GUI thread only); attach or detach removes it.
     bool hasBlockingVBlankWait() const override;
     QString vblankSourceName() const override;
+    // Counted through the vertical-blank source: exactly where it counts swaps
+    // (GLX_OML_sync_control: the blank at which each swap completed), else the blanks that passed
+    // while the present waited; not measured with swap throttling, which counts no blanks.
+    ScanoutMeasurement measurePresentToScanout(int presents) override;
     // True: the OpenGL surface covers the run window's client area.
     bool drawsIntoWindow() const override;
     QString lastError() const override;

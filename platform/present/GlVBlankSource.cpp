@@ -92,6 +92,14 @@ public:
         return m_getSync(m_display, m_drawable, &ust, &msc, &sbc) ? qint64(msc) : -1;
     }
 
+    Counts counts() override
+    {
+        int64_t ust = 0, msc = 0, sbc = 0;
+        if (!m_getSync(m_display, m_drawable, &ust, &msc, &sbc))
+            return Counts();
+        return Counts{qint64(msc), qint64(sbc)};
+    }
+
 private:
     Display* m_display;
     GLXDrawable m_drawable;

@@ -41,6 +41,15 @@ public:
     // The vertical-blank counter now; -1 when the source has none.
     virtual qint64 counter() = 0;
 
+    // The counters now: the vertical-blank count and, where the source also counts the swaps the
+    // window completed (GLX_OML_sync_control), the swap count; -1 for what the source lacks.
+    struct Counts
+    {
+        qint64 blanks = -1;
+        qint64 swaps = -1;
+    };
+    virtual Counts counts() { return Counts{counter(), -1}; }
+
     // True for the sources that block on a real vertical blank.
     bool isBlocking() const { return kind() != Kind::SwapThrottle; }
 };

@@ -29,6 +29,20 @@ struct DisplayFacts
     double refreshRate = 0.0;
 };
 
+// How many vertical blanks pass from a present to the blank at which its frame reaches the
+// screen, measured over a few presents (IPresenter::measurePresentToScanout).
+struct ScanoutMeasurement
+{
+    // Presents whose count was measured. 0 when nothing was presented: the presenter answered by
+    // its rule (the simulated display), or it cannot count (the figures are then -1).
+    int presents = 0;
+    qint64 median = -1;
+    qint64 minimum = -1;
+    qint64 maximum = -1;
+    // How the counts were found, or why they could not be.
+    QString method;
+};
+
 enum class PresentStatus
 {
     Ok,
@@ -90,6 +104,11 @@ public:
     virtual QString vblankSourceName() const = 0;
     // Why the other ways were passed over, one line each; empty where there was no choice.
     virtual QStringList vblankNotes() const = 0;
+    // Shows the current frame again presents times, each waiting for its vertical blank, and
+    // counts the blanks from each present to the blank that put it on the screen (1 when a frame
+    // shows at the next blank; a compositor or a deeper swap queue adds to it). Attached only;
+    // the frames are not logged.
+    virtual ScanoutMeasurement measurePresentToScanout(int presents) = 0;
     // Whether frames appear in the attached window by the presenter's own drawing; when not, the
     // window shows the renderer's picture itself (painting it when told the frame changed).
     virtual bool drawsIntoWindow() const = 0;

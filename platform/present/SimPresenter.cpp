@@ -1,6 +1,7 @@
 #include "platform/present/SimPresenter.h"
 
 #include "platform/core/IClock.h"
+#include "platform/present/FrameLogFile.h"
 
 #include <QImage>
 
@@ -32,6 +33,12 @@ bool SimPresenter::start()
         m_started = false;
         return false;
     }
+    QString error;
+    if (!openFrameLogFileFromEnvironment(m_frameLog, m_vblank.clock().frequency(), vblankSourceName(), error)) {
+        m_lastError = error;
+        m_started = false;
+        return false;
+    }
     m_started = true;
     return true;
 }
@@ -45,6 +52,8 @@ bool SimPresenter::isStarted() const
 void SimPresenter::stop()
 {
     std::lock_guard lock(m_mutex);
+    if (m_started)
+        m_frameLog.closeFile();
     m_started = false;
     m_attached = false;
     m_deviceLost = false;
@@ -107,9 +116,13 @@ PresentStatus SimPresenter::present(const QImage& frame, const QRect& dirty, boo
         record.imageHash = hash;
         if (m_vblank.hasVBlank()) {
             onsetIndex = m_vblank.nextVBlankAfter(record.presentTime);
+            // The next blank scans the frame out: one blank from present to screen, one more for
+            // each blank missed.
+            record.scanoutFrames = 1;
             if (takeFault(m_dropFrames)) {
                 ++onsetIndex;
                 record.missed = true;
+                ++record.scanoutFrames;
             }
             record.vblankIndex = onsetIndex;
             record.onsetTime = m_vblank.vblankTime(onsetIndex);
@@ -165,6 +178,23 @@ QString SimPresenter::vblankSourceName() const
 QStringList SimPresenter::vblankNotes() const
 {
     return QStringList();
+}
+
+ScanoutMeasurement SimPresenter::measurePresentToScanout(int)
+{
+    std::lock_guard lock(m_mutex);
+    ScanoutMeasurement measurement;
+    if (!m_vblank.hasVBlank()) {
+        measurement.method = QStringLiteral("simulated display without vertical blank (0 Hz)");
+        return measurement;
+    }
+    // Virtual time does not move for it: the simulated display shows every frame at the first
+    // blank after its present, so there is nothing to find out.
+    measurement.median = 1;
+    measurement.minimum = 1;
+    measurement.maximum = 1;
+    measurement.method = QStringLiteral("simulated: a frame shows at the first vertical blank after its present");
+    return measurement;
 }
 
 bool SimPresenter::drawsIntoWindow() const

@@ -50,6 +50,9 @@ public:
     bool hasBlockingVBlankWait() const override;
     QString vblankSourceName() const override;
     QStringList vblankNotes() const override;
+    // The rule, without presenting (presents 0): one blank, as a frame shows at the next blank;
+    // unknown (-1) without a vertical blank.
+    ScanoutMeasurement measurePresentToScanout(int presents) override;
     // False: the run window paints the renderer's picture.
     bool drawsIntoWindow() const override;
     QString lastError() const override;

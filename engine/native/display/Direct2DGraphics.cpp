@@ -36,6 +36,8 @@ const QString InitializationFailedText =
 constexpr int MaxRecoveries = 4;
 // Intervals of the refresh-rate measurement after the first.
 constexpr int MeasuredIntervals = 100;
+// Presents that measure how many vertical blanks a frame takes to reach the screen.
+constexpr int ScanoutMeasurePresents = 12;
 // Display modes outside 2..499 Hz are not believed.
 constexpr quint32 LowestRefreshRate = 2;
 constexpr quint32 HighestRefreshRate = 499;
@@ -164,7 +166,11 @@ bool Direct2DGraphics::createPrimary()
     GraphicsLocker locker(*this);
     // A primary surface made anew (not by a recovery) starts a new run of recoveries.
     m_recreationCount = 0;
-    return makePrimary();
+    if (!makePrimary())
+        return false;
+    // The run window's surface may reach the screen otherwise than the first look's window did.
+    logPresentToScanout();
+    return true;
 }
 
 bool Direct2DGraphics::makePrimary()
@@ -491,6 +497,29 @@ void Direct2DGraphics::logVBlankSource()
                                                               : QStringLiteral("throttled swap")));
 }
 
+void Direct2DGraphics::logPresentToScanout()
+{
+    Logger* logger = Logger::instance();
+    if (!logger)
+        return;
+    const platform::ScanoutMeasurement measured = m_presenter->measurePresentToScanout(ScanoutMeasurePresents);
+    if (measured.median < 0) {
+        logger->log(QStringLiteral("PresentToScanout=unknown\t%1").arg(measured.method));
+        return;
+    }
+    if (measured.presents <= 0) {
+        logger->log(QStringLiteral("PresentToScanout=%1\t%2").arg(measured.median).arg(measured.method));
+        return;
+    }
+    logger->log(QStringLiteral("PresentToScanout=%1\tvertical blanks from present to screen, median of "
+                               "%2 presents (%3 to %4), %5")
+                    .arg(measured.median)
+                    .arg(measured.presents)
+                    .arg(measured.minimum)
+                    .arg(measured.maximum)
+                    .arg(measured.method));
+}
+
 void Direct2DGraphics::connectRunWindow()
 {
     RunWindow* window = RunWindow::current();
@@ -521,6 +550,11 @@ bool Direct2DGraphics::unlock()
 {
     m_lock.unlock();
     return true;
+}
+
+void Direct2DGraphics::noteAcceptedInput(qint64 counterStamp)
+{
+    m_presenter->frameLog().appendInput(counterStamp);
 }
 
 QString Direct2DGraphics::vblankSourceName() const

@@ -120,6 +120,8 @@ public:
     bool primaryRecreated() override;
     bool lock() override;
     bool unlock() override;
+    // Adds the stamp to the presenter's frame log (and so to its file under ARVELLA_FRAMELOG).
+    void noteAcceptedInput(qint64 counterStamp) override;
 
     // ---- Images, text and surfaces
     bool loadImage(const QString& fileName) override;
@@ -264,6 +266,9 @@ private:
     bool textFont(ARFont* font, QFont& out);
     // "VBlankSource=<how>" and the reasons for the choice, to the log.
     void logVBlankSource();
+    // Measures how many vertical blanks a frame takes from present to screen on the run window's
+    // surface and logs "PresentToScanout=<frames>" with how it was measured.
+    void logPresentToScanout();
     void connectRunWindow();
     void disconnectRunWindow();
 

@@ -1,4 +1,6 @@
 #include "platform/core/MonotonicClock.h"
+#include "platform/present/FrameLogFile.h"
+#include "platform/present/FrameLogReader.h"
 #include "platform/present/GlPresenter.h"
 #include "platform/present/Presenter.h"
 #include "platform/present/SimPresenter.h"
@@ -11,7 +13,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QFile>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QWindow>
 
 using namespace arvella::platform;
@@ -103,12 +107,55 @@ TEST(GlPresenter, PresentsOnAnXvfbDisplay)
         ARVELLA_ENVIRONMENT_SKIP("Xvfb is not installed");
     XvfbServer server(QSize(800, 600));
     ASSERT_TRUE(server.isRunning());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString frameLog = folder.filePath(QStringLiteral("frames.log"));
     const ChildResult child = runTestInChild(QStringLiteral("GlPresenter.DISABLED_ChildOnXvfb"),
-                                             {{"DISPLAY", server.display()}, {"QT_QPA_PLATFORM", "xcb"}});
+                                             {{"DISPLAY", server.display()},
+                                              {"QT_QPA_PLATFORM", "xcb"},
+                                              {FrameLogFileVariable, QFile::encodeName(frameLog)}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
     EXPECT_TRUE(child.report.contains(QStringLiteral("started"))) << qPrintable(child.report);
     EXPECT_TRUE(child.report.contains(QStringLiteral("picture red"))) << qPrintable(child.report);
+
+    // The real presenter wrote the same frame log as the simulated one: its four frames, each
+    // stamped on the monotonic clock, the input noted, and the stop line.
+    FrameLogReader reader(frameLog);
+    QList<FrameLogEntry> entries;
+    ASSERT_TRUE(reader.readNew(entries)) << qPrintable(reader.error());
+    ASSERT_EQ(entries.size(), 7) << qPrintable(child.report);
+    EXPECT_EQ(entries[0].kind, FrameLogEntry::Kind::Start);
+    EXPECT_EQ(entries[0].presenter, QStringLiteral("OpenGL"));
+    EXPECT_EQ(entries[0].frequency, MonotonicClock().frequency());
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(entries[i].kind, FrameLogEntry::Kind::Frame);
+        EXPECT_EQ(entries[i].frame.sequence, quint64(i));
+        EXPECT_TRUE(entries[i].frame.waited);
+        EXPECT_GE(entries[i].frame.onsetTime, entries[i].frame.presentTime);
+    }
+    ASSERT_EQ(entries[5].kind, FrameLogEntry::Kind::Input);
+    EXPECT_EQ(entries[5].input.frameSequence, 4u);
+    EXPECT_GE(entries[5].input.stamp, entries[4].frame.onsetTime);
+    EXPECT_EQ(entries[6].kind, FrameLogEntry::Kind::Stop);
+}
+
+// A frame log the real presenter cannot open stops it before it makes any OpenGL context.
+TEST(GlPresenter, AFrameLogThatCannotBeOpenedFailsTheStart)
+{
+    ASSERT_NE(guiApplication(), nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ScopedEnvironment variable(FrameLogFileVariable, QFile::encodeName(folder.path())); // a folder
+    MonotonicClock clock;
+    GlPresenter presenter(clock);
+    EXPECT_FALSE(presenter.start());
+    EXPECT_FALSE(presenter.isStarted());
+    // On the offscreen platform the platform check comes first; on X11 the frame log's.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        EXPECT_TRUE(presenter.lastError().contains(QStringLiteral("ARVELLA_FRAMELOG"))) << qPrintable(presenter.lastError());
+    EXPECT_FALSE(presenter.frameLog().hasFile());
 }
 
 TEST(GlPresenter, DISABLED_ChildOnXvfb)
@@ -147,6 +194,23 @@ TEST(GlPresenter, DISABLED_ChildOnXvfb)
     EXPECT_EQ(presenter.frameLog().size(), 4);
     for (const FrameRecord& record : presenter.frameLog().records())
         EXPECT_GE(record.onsetTime, record.presentTime);
+    presenter.frameLog().appendInput(clock.counts());
+    EXPECT_TRUE(presenter.frameLog().hasFile());
+
+    // How far frames are from the screen: counted where the source counts blanks (not Xvfb's
+    // swap throttling, which says why it cannot), and no frame is logged for it.
+    const ScanoutMeasurement scanout = presenter.measurePresentToScanout(5);
+    EXPECT_FALSE(scanout.method.isEmpty());
+    if (presenter.vblankSourceName() == QStringLiteral("swap throttling")) {
+        EXPECT_EQ(scanout.presents, 0);
+        EXPECT_TRUE(scanout.method.contains(QStringLiteral("swap throttling"))) << qPrintable(scanout.method);
+    } else if (scanout.presents > 0) {
+        EXPECT_GE(scanout.minimum, 0);
+        EXPECT_LE(scanout.minimum, scanout.median);
+        EXPECT_LE(scanout.median, scanout.maximum);
+    }
+    reportFromChild(QStringLiteral("scanout %1 (%2)").arg(scanout.median).arg(scanout.method));
+    EXPECT_EQ(presenter.frameLog().size(), 4);
 
     // What the X server shows in the window.
     QWindow* surface = presenter.surfaceWindow();

@@ -9,6 +9,8 @@
 #include "engine/script/Script.h"
 #include "platform/core/SimClock.h"
 #include "platform/present/FrameLog.h"
+#include "platform/present/FrameLogFile.h"
+#include "platform/present/FrameLogReader.h"
 #include "platform/present/GlPresenter.h"
 #include "platform/present/SimPresenter.h"
 #include "tests/support/ChildProcess.h"
@@ -424,7 +426,7 @@ TEST_F(Direct2DGraphicsTest, TheDisplayLineGoesToTheLog)
         Logger logger;
         logger.setEnabled(true);
         makeDisplay(59.94, 59.94);
-        ASSERT_TRUE(display->initialize());
+        ASSERT_TRUE(display->open());
     }
     if (savedDataHome.isNull())
         qunsetenv("XDG_DATA_HOME");
@@ -437,6 +439,82 @@ TEST_F(Direct2DGraphicsTest, TheDisplayLineGoesToTheLog)
                                              "ScreenHeight=1080\tRefreshRate=60\tVidoeSync=WaitForVerticalBlank")))
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QStringLiteral("VBlankSource=simulated")));
+    // Opening the run window's surface measures how far frames are from the screen.
+    EXPECT_TRUE(text.contains(QStringLiteral("PresentToScanout=1\tsimulated: a frame shows at the first vertical "
+                                             "blank after its present")))
+        << qPrintable(text);
+}
+
+// The response collection's accepted inputs join the presenter's frame log, in memory and, under
+// ARVELLA_FRAMELOG, in the file beside the frames they answered.
+TEST_F(Direct2DGraphicsTest, AcceptedInputsGoToTheFrameLogBesideTheFrames)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("frames.log"));
+    const QByteArray saved = qgetenv(platform::FrameLogFileVariable);
+    qputenv(platform::FrameLogFileVariable, QFile::encodeName(path));
+    makeOpenDisplay(60.0);
+    draw();
+    ASSERT_TRUE(display->present(true, false));
+    const qint64 accepted = clock.counts() + 4'321;
+    display->noteAcceptedInput(accepted);
+    display.reset(); // stops the presenter: the file is complete
+    if (saved.isNull())
+        qunsetenv(platform::FrameLogFileVariable);
+    else
+        qputenv(platform::FrameLogFileVariable, saved);
+
+    platform::FrameLogReader reader(path);
+    QList<platform::FrameLogEntry> entries;
+    ASSERT_TRUE(reader.readNew(entries)) << qPrintable(reader.error());
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].kind, platform::FrameLogEntry::Kind::Start);
+    ASSERT_EQ(entries[1].kind, platform::FrameLogEntry::Kind::Frame);
+    EXPECT_TRUE(entries[1].frame.waited);
+    ASSERT_EQ(entries[2].kind, platform::FrameLogEntry::Kind::Input);
+    EXPECT_EQ(entries[2].input.stamp, accepted);
+    EXPECT_EQ(entries[2].input.frameSequence, entries[1].frame.sequence);
+    EXPECT_EQ(entries[3].kind, platform::FrameLogEntry::Kind::Stop);
+}
+
+TEST_F(Direct2DGraphicsTest, AcceptedInputsAreKeptInTheFrameLogWithoutAFile)
+{
+    makeOpenDisplay(60.0);
+    display->noteAcceptedInput(77);
+    draw();
+    ASSERT_TRUE(display->present(false, false));
+    display->noteAcceptedInput(88);
+    const QList<platform::InputRecord> inputs = sim->frameLog().inputRecords();
+    ASSERT_EQ(inputs.size(), 2);
+    EXPECT_EQ(inputs[0].stamp, 77);
+    EXPECT_EQ(inputs[0].frameSequence, 0u);
+    EXPECT_EQ(inputs[1].stamp, 88);
+    EXPECT_EQ(inputs[1].frameSequence, 1u);
+}
+
+// A frame log that cannot be opened stops the display from starting, with the reason.
+TEST_F(Direct2DGraphicsTest, AFrameLogThatCannotBeOpenedFailsTheStart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("no/such/folder/frames.log"));
+    const QByteArray saved = qgetenv(platform::FrameLogFileVariable);
+    qputenv(platform::FrameLogFileVariable, QFile::encodeName(path));
+    makeDisplay(60.0, 60.0);
+    const bool opened = display->open();
+    if (saved.isNull())
+        qunsetenv(platform::FrameLogFileVariable);
+    else
+        qputenv(platform::FrameLogFileVariable, saved);
+    EXPECT_FALSE(opened);
+    const QStringList errors = messageTexts(RuntimeMessageKind::ExecutionError);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Failed to create Direct2D factory. The frame log \"%1\" "
+                                                         "named by ARVELLA_FRAMELOG cannot be opened: ")
+                                              .arg(path)))
+        << qPrintable(errors.first());
+    EXPECT_TRUE(errors.contains(InitializationFailed));
 }
 
 TEST_F(Direct2DGraphicsTest, TheRunWindowShowsAndCapturesThePresentedPicture)
