@@ -330,6 +330,8 @@ bool Input::timeoutElapsed() const
 
 void Input::settleTimeout()
 {
+    // The time-out's result has no input behind it.
+    m_acceptedCount = 0;
     m_latency = m_trial != nullptr ? m_trial->responseTimeLimit(false) : 0;
     if (mode() == ResponseModeCorrect && m_errorShown) {
         if (Stimulus* error = errorMessageStimulus()) {
@@ -474,7 +476,6 @@ void Input::stampDeviceLatency()
 {
     const qint64 now = platform::performanceCounter();
     m_acceptedCount = now;
-    // frame log: accepted input stamp
     if (device() == InputDeviceInstruct || device() == InputDeviceSurveyPage)
         return;
     m_altLatency = countsToMs(m_startCount, now, platform::performanceFrequency());
@@ -1218,6 +1219,12 @@ void Input::traceResponse()
 {
     RunClock* clock = m_context.runClock();
     m_responseStamp = clock != nullptr ? clock->elapsedMs() : 0;
+    // The frame log keeps the counter stamp of each input that settled a response, beside the
+    // frames, so that latencies can be checked against onsets on a real display.
+    if (m_acceptedCount != 0 && !isAborting()) {
+        if (GraphicsBase* display = GraphicsBase::current())
+            display->noteAcceptedInput(m_acceptedCount);
+    }
     const Script* script = Script::current();
     AuditTrail* trail = script != nullptr ? script->auditTrail() : nullptr;
     if (trail != nullptr && trail->isAuditing())

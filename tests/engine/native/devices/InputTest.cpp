@@ -561,9 +561,16 @@ TEST_F(InputTest, ResponsesAreJudgedAndTimedFromTheArmedDeviceInEveryMode)
             ASSERT_TRUE(input->attachTrial(trial));
             ASSERT_TRUE(input->startListening());
             const qint64 start = clock.counts();
+            const quint64 inputsBefore = sim->frameLog().totalInputs();
             for (const auto& [ms, key] : c.keys)
                 keyAt(ms, key);
             collect(polled);
+            // The frame log keeps the stamp of the input that settled the response; a time-out
+            // has none.
+            const bool timedOut = QLatin1String(c.text) == QLatin1String("0");
+            ASSERT_EQ(sim->frameLog().totalInputs() - inputsBefore, timedOut ? 0u : 1u);
+            if (!timedOut)
+                EXPECT_EQ(sim->frameLog().inputRecords().last().stamp, input->acceptedCount());
             EXPECT_EQ(trial->response(), QLatin1String(c.text));
             EXPECT_EQ(trial->correct(), c.correct);
             // Polled once per frame, a key is seen at the first frame after it.
