@@ -23,6 +23,7 @@ class ResponseCollection;
 class RunWindowDisplay;
 class SimulatedResponder;
 class Script;
+class DataDelivery;
 
 // Everything the engine needs of the run's host, in one place: where messages go, the log, the
 // run's stopwatch, the message pump, the display's conversions, the stop flags and the handlers of
@@ -156,6 +157,10 @@ public:
     // True while the host's debug window shows; counters and lists make no new selection then.
     bool debugWindowShowing() const { return m_debugWindowShowing; }
     void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
+    // How data files that are not written locally reach their target at the end of the run, and
+    // the backup save (null: none; such files then cannot be stored, which is reported).
+    DataDelivery* dataDelivery() const { return m_dataDelivery; }
+    void setDataDelivery(DataDelivery* delivery) { m_dataDelivery = delivery; }
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -191,6 +196,7 @@ private:
     ResponseCollection* m_responseCollection = nullptr;
     SimulatedResponder* m_simulatedResponder = nullptr;
     bool m_presenterLoop = true;
+    DataDelivery* m_dataDelivery = nullptr;
 };
 
 } // namespace arvella

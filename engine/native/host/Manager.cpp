@@ -2,6 +2,7 @@
 
 #include "engine/attributes/PortSetting.h"
 #include "engine/data/DataServices.h"
+#include "engine/data/DiagnosticsFile.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
@@ -249,7 +250,9 @@ bool Manager::run()
     if (!stored)
         closeOpenDataFiles();
 
-    // TODO(data): write the diagnostics file (the property dump) when ARDIAGNOSTICS asks for it.
+    // The property dump, when ARDIAGNOSTICS asks for it; its failures never fail the run.
+    if (m_script)
+        writeDiagnosticsFile(*m_script);
     if (m_deviceInput)
         m_deviceInput->flush();
     restoreArrowCursor(m_runWindow.get());
