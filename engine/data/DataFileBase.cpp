@@ -439,9 +439,10 @@ bool DataFileBase::close()
             stored = true;
             break;
         default:
+            // A location of no usable kind keeps nothing: the rows go to the backup save.
             reports::reportEngineError(__LINE__, Source);
-            m_finished = true;
-            return false;
+            stored = false;
+            break;
         }
     }
     if (!stored)

@@ -8,6 +8,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
 #include "tests/support/DataScriptTest.h"
+#include "tests/support/DisplayTestSupport.h"
 
 #include <QDateTime>
 
@@ -55,6 +56,19 @@ QString perRunName(const QString& base, const QString& subject, const QString& e
 }
 
 using DataManagerTest = DataScriptTest;
+
+// A display whose screen writes are only noted.
+class ScreenFileDisplay final : public StubDisplay
+{
+public:
+    using StubDisplay::StubDisplay;
+    bool writeScreenFile(const QString& path) override
+    {
+        written << path;
+        return true;
+    }
+    QStringList written;
+};
 
 TEST_F(DataManagerTest, DefaultColumnsWriteTheHeaderAndTheTrialsValues)
 {
@@ -597,6 +611,17 @@ TEST_F(DataManagerTest, CompanionFilesAreNamedAfterTheDataAndTheRunningTrial)
     time.remove(u':');
     EXPECT_EQ(companion, path(QStringLiteral("screencaptures/mydata_s_1_%1_%2_0_0.bmp").arg(script->startDateText(), time)));
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("screencaptures"))).isDir());
+
+    // A trial with /screencapture writes the screen there.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<trial shot>\n/screencapture = true\n/validresponse = (\"a\")\n</trial>\n")));
+    ScreenFileDisplay display(context);
+    Trial* shot = trial(QStringLiteral("shot"));
+    script->setCurrentTrial(shot);
+    EXPECT_TRUE(shot->captureScreen());
+    time = script->startTimeText();
+    time.remove(u':');
+    EXPECT_EQ(display.written,
+              QStringList({path(QStringLiteral("screencaptures/exp_7_%1_%2_0_0.bmp").arg(script->startDateText(), time))}));
 
     // A file where the folder belongs.
     QFile blocker(path(QStringLiteral("voicerecord")));
