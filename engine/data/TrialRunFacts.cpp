@@ -8,11 +8,6 @@ namespace arvella {
 
 namespace {
 
-qint64 evaluatedNow(ExpressionSetting* setting)
-{
-    return setting != nullptr ? setting->evaluateInteger() : 0;
-}
-
 template <class T>
 TrialRunFacts factsOf(T& trial)
 {
@@ -26,6 +21,9 @@ TrialRunFacts factsOf(T& trial)
         facts.postTrialPause = trial.postTrialPauseMs();
         facts.trialDuration = trial.trialDurationMs();
     } else {
+        const auto evaluatedNow = [](ExpressionSetting* setting) -> qint64 {
+            return setting != nullptr ? setting->evaluateInteger() : 0;
+        };
         facts.preTrialPause = evaluatedNow(trial.preTrialPause());
         facts.postTrialPause = evaluatedNow(trial.postTrialPause());
         facts.trialDuration = evaluatedNow(trial.trialDuration());
