@@ -308,6 +308,8 @@ private:
     // The frame target of frame index: index x interval in whole microseconds after the origin.
     qint64 frameTargetMicros(qint64 index) const;
     qint64 frameTimeMicros() const;
+    // The first counter reading at which the frame time reaches the target.
+    qint64 frameTimeReading(qint64 targetMicros) const;
     // Waits until the frame time reaches the target: handling messages, or (not pumping) without.
     void waitForFrameTime(qint64 targetMicros, bool pumping);
     // One turn of a waiting loop: one message handled, or else an idle wait of at most a

@@ -79,12 +79,16 @@ void Trial::pumpOrIdle(qint64 deadline)
     clock.idleUntil(std::min(deadline, clock.counts() + clock.frequency() / 1000), &turn);
 }
 
-void Trial::waitForFrameTime(qint64 targetMicros, bool pumping)
+qint64 Trial::frameTimeReading(qint64 targetMicros) const
 {
     const qint64 frequency = platform::performanceFrequency();
-    // The first reading whose frame time has reached the target.
-    const qint64 deadline =
-        m_frameOrigin + qint64((__int128(targetMicros) * frequency + MicrosPerSecond - 1) / MicrosPerSecond);
+    return m_frameOrigin +
+           qint64((__int128(targetMicros) * frequency + MicrosPerSecond - 1) / MicrosPerSecond);
+}
+
+void Trial::waitForFrameTime(qint64 targetMicros, bool pumping)
+{
+    const qint64 deadline = frameTimeReading(targetMicros);
     platform::IClock& clock = platform::clock();
     if (!pumping) {
         clock.spinUntil(deadline);
@@ -183,9 +187,7 @@ bool Trial::waitAndPoll(qint64 targetMicros, qint32 index, bool& responded, Resp
     const auto framesGoOn = [&] { return index < frameCount || (hasDrawing() && !responded); };
     if (!framesGoOn())
         return false;
-    const qint64 frequency = platform::performanceFrequency();
-    const qint64 deadline =
-        m_frameOrigin + qint64((__int128(targetMicros) * frequency + MicrosPerSecond - 1) / MicrosPerSecond);
+    const qint64 deadline = frameTimeReading(targetMicros);
     const bool simulated = isSimulatedRun();
     bool checked = false;
     while (framesGoOn()) {
@@ -354,7 +356,6 @@ bool Trial::runFallbackLoop(GraphicsBase& display, ResponseCollection& collectio
         bool responded = false;
         bool polled = false;
         const bool simulated = isSimulatedRun();
-        const qint64 frequency = platform::performanceFrequency();
         while (m_framesShown < frameCount || (brush && !responded)) {
             display.present(false, false);
             if (Frame* current = frameAt(m_framesShown)) {
@@ -368,9 +369,7 @@ bool Trial::runFallbackLoop(GraphicsBase& display, ResponseCollection& collectio
                 return false;
             const qint64 index = qint64(m_framesShown) + 1;
             const qint64 target = frameTargetMicros(index);
-            const qint64 deadline =
-                m_frameOrigin +
-                qint64((__int128(target) * frequency + MicrosPerSecond - 1) / MicrosPerSecond);
+            const qint64 deadline = frameTimeReading(target);
             while (index < frameCount || (brush && !responded)) {
                 if (frameTimeMicros() >= target)
                     break;

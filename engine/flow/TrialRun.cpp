@@ -68,7 +68,9 @@ qint64 readingAfterMs(qint64 start, qint64 ms)
     return start + qint64(counts);
 }
 
-// Handles run-window messages until the counter reaches deadline.
+// Handles run-window messages until the counter reaches deadline. Between messages it idles at
+// most a millisecond, ending exactly at the deadline: what these waits end matters, not how fast a
+// message is seen (the frame waits poll in a busy loop instead).
 void waitPumping(RunContext* context, qint64 deadline)
 {
     platform::IClock& clock = platform::clock();

@@ -100,11 +100,14 @@ protected:
         script.reset();
     }
 
-    // A fresh script of the text (built after the display, as a run builds it).
-    bool build(const QString& text)
+    // A fresh script of the text (built after the display, as a run builds it); declare may make
+    // elements of the test's own classes first (the built-in ones it makes are taken as they are).
+    bool build(const QString& text, const std::function<void(Script&)>& declare = {})
     {
         script.reset();
         script = Script::create(&context);
+        if (declare)
+            declare(*script);
         script->createBuiltInElements();
         const QString path = QDir(runtimePath()).filePath(QStringLiteral("trial.arx"));
         QFile file(path);

@@ -5,9 +5,13 @@
 
 #include "tests/support/SimTrialRun.h"
 
+#include "engine/data/DataServices.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/Statistics.h"
 #include "engine/flow/Event.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/PlainElement.h"
+#include "engine/selection/Selector.h"
 #include "engine/stimuli/Item.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +58,29 @@ public:
 
     bool failMeasure = false;
     bool failFill = false;
+};
+
+// The data element of a run as far as trials see it: it notes each trial handed to it.
+class RecordingData final : public PlainElement, public DataServices
+{
+public:
+    RecordingData() : PlainElement(QString(), QString(), element::data) {}
+
+    bool open() override { return true; }
+    bool isOpen() const override { return true; }
+    bool close() override { return true; }
+    bool wasWritten() const override { return !rows.isEmpty(); }
+    void recordTrial(Trial& trial) override
+    {
+        ExpressionSetting log(nullptr, QStringLiteral("values.log"));
+        rows << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(trial.name(), trial.response())
+                    .arg(trial.latency())
+                    .arg(trial.isBegun() ? QStringLiteral("running") : QStringLiteral("finished"),
+                         log.toString());
+    }
+
+    QStringList rows;
 };
 
 class TrialRunTest : public SimTrialRun
@@ -336,6 +363,133 @@ TEST_F(TrialRunTest, TheRunFiresTheEventChainCountsTheResultAndFeedsItsItems)
     answers->item(1, second);
     EXPECT_EQ(first, QStringLiteral("57"));
     EXPECT_EQ(second, QStringLiteral("30"));
+}
+
+// The run window's mouse while the trial runs: input taken for the pointing devices, the cursor
+// shown for mouse and mouseover unless /showmousecursor says otherwise, the cross for gaze.
+TEST_F(TrialRunTest, TheTrialSetsTheRunWindowsMouseForItsInputDevice)
+{
+    struct Case
+    {
+        const char* attributes;
+        bool mouseInput;
+        bool cursorVisible;
+        bool cross;
+    };
+    const Case cases[] = {
+        {"/validresponse = (\" \")", false, false, false},
+        {"/validresponse = (\" \") /showmousecursor = true", false, true, false},
+        {"/inputdevice = mouse /validresponse = (lbuttondown)", true, true, false},
+        {"/inputdevice = mouse /validresponse = (lbuttondown) /showmousecursor = false", true, false, false},
+        {"/inputdevice = mousekey /validresponse = (lbuttondown)", true, false, false},
+        {"/inputdevice = mouseover /validresponse = (a)", true, true, false},
+        {"/inputdevice = eyetracker /validresponse = (a)", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        open(100, Presenter);
+        ASSERT_TRUE(build(QLatin1String(Stimuli) +
+                          QStringLiteral("<trial t> /stimulusframes = [1 = a] /timeout = 100 %1 </trial>\n")
+                              .arg(QLatin1String(c.attributes))))
+            << sent();
+        // The window as a run leaves it between trials.
+        window->setCrossCursor(false);
+        window->setMouseMode(false, false);
+        Trial* t = trial();
+        startTrialTime();
+        ASSERT_TRUE(runTrial(*t));
+        EXPECT_EQ(window->mouseInputEnabled(), c.mouseInput);
+        EXPECT_EQ(window->cursorVisible(), c.cursorVisible);
+        EXPECT_EQ(window->crossCursor(), c.cross);
+        EXPECT_EQ(window->cursor().shape(), !c.cursorVisible ? Qt::BlankCursor
+                                            : c.cross        ? Qt::CrossCursor
+                                                             : Qt::ArrowCursor);
+        close();
+    }
+}
+
+// Counters of the correct and error modes take back the item of a response that did not count
+// for them; the trial's /quit ends the run after the trial.
+TEST_F(TrialRunTest, FinishReturnsItemsOfResponsesThatDidNotCountAndAsksToQuit)
+{
+    struct Case
+    {
+        const char* mode;
+        Qt::Key key;
+        int unselected; // of the three items after one trial
+        bool quit;
+    };
+    const Case cases[] = {
+        {"noreplacecorrect", Qt::Key_Space, 2, true}, {"noreplacecorrect", Qt::Key_B, 3, false},
+        {"noreplaceerror", Qt::Key_Space, 3, true},   {"noreplaceerror", Qt::Key_B, 2, false},
+        {"noreplace", Qt::Key_B, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + (c.key == Qt::Key_Space ? ", correct" : ", error"));
+        open(100, Presenter);
+        ASSERT_TRUE(
+            build(QStringLiteral("<text words> /items = (\"one\", \"two\", \"three\") /select = %1 </text>\n"
+                                 "<trial t> /stimulusframes = [1 = words] /validresponse = (\" \", \"b\")\n"
+                                 "/correctresponse = (\" \") /quit = [trial.t.correct] </trial>\n")
+                      .arg(QLatin1String(c.mode))))
+            << sent();
+        Trial* t = trial();
+        startTrialTime();
+        keyAt(300, c.key);
+        ASSERT_TRUE(runTrial(*t));
+        EXPECT_EQ(stimulus("words")->itemSelection()->unselectedCount(), c.unselected);
+        EXPECT_EQ(context.stopFlags().quitCommandRequested.load(), c.quit);
+        close();
+    }
+}
+
+// A display that loses its device as the feedback is presented gets its surface back, and the
+// feedback is drawn again: the frame shows what it would have shown.
+TEST_F(TrialRunTest, FeedbackIsDrawnAgainOnARecreatedDisplay)
+{
+    QList<quint64> feedbackFrames;
+    for (const bool lose : {false, true}) {
+        SCOPED_TRACE(lose ? "device lost" : "device kept");
+        open(100, Presenter);
+        ASSERT_TRUE(
+            build(QLatin1String(Stimuli) +
+                  QStringLiteral("<trial t> /stimulusframes = [1 = a] /validresponse = (\" \")\n"
+                                 "/correctresponse = (\" \") /correctmessage = true(fb, 100) </trial>\n")))
+            << sent();
+        Trial* t = trial();
+        startTrialTime();
+        keyAt(300);
+        if (lose)
+            clock.schedule(countsAt(300), [this] { presenter().loseDevice(1); });
+        ASSERT_TRUE(runTrial(*t));
+        // The renderer shows its restored surface first, then the feedback drawn again.
+        EXPECT_EQ(frameLog().toStdString(),
+                  lose ? "0>10 20>30 300>310 300>310 400>410" : "0>10 20>30 300>310 400>410");
+        EXPECT_EQ(onsets({"fb"}).toStdString(), "fb:290");
+        const QList<platform::FrameRecord> records = presenter().frameLog().records();
+        feedbackFrames << records.at(records.size() - 2).imageHash;
+        close();
+    }
+    EXPECT_EQ(feedbackFrames.at(1), feedbackFrames.at(0));
+}
+
+// The data element receives each trial after its ontrialend and before the trial finishes.
+TEST_F(TrialRunTest, TheDataElementReceivesTheTrialAsItEnds)
+{
+    open(100, Presenter);
+    RecordingData* data = nullptr;
+    ASSERT_TRUE(build(QLatin1String(Stimuli) +
+                          QStringLiteral("<values> /log = \"\" </values>\n"
+                                         "<trial t> /stimulusframes = [1 = a] /validresponse = (\" \")\n"
+                                         "/ontrialend = [values.log = \"ended\"] </trial>\n"),
+                      [&data](Script& s) { data = s.createElement<RecordingData>(); }))
+        << sent();
+    ASSERT_EQ(script->dataElement(), data);
+    Trial* t = trial();
+    startTrialTime();
+    keyAt(300);
+    ASSERT_TRUE(runTrial(*t));
+    EXPECT_EQ(data->rows.join(u'|').toStdString(), "t 57 280 running ended");
 }
 
 // A script without events shows each of its stimuli's items in a preview trial of its own, one
