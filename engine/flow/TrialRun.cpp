@@ -186,6 +186,9 @@ bool Trial::run(qint32 blockNumber, qint32 trialNumber)
     m_blockNumber = blockNumber;
     m_trialNumber = trialNumber;
     stopwatch().start();
+    // Frame time counts from the trial's start until a frame loop takes its origin at a vertical
+    // blank; a trial without frames keeps this one, so that its feedback onsets are its own.
+    m_frameOrigin = stopwatch().startReading();
 
     fireEvent(attr::ontrialbegin);
 

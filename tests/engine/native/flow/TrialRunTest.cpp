@@ -473,6 +473,28 @@ TEST_F(TrialRunTest, FeedbackIsDrawnAgainOnARecreatedDisplay)
     EXPECT_EQ(feedbackFrames.at(1), feedbackFrames.at(0));
 }
 
+// A trial without frames has no frame origin of its own: its frame time is its trial time, so
+// that the onset of its feedback is its own.
+TEST_F(TrialRunTest, ATrialWithoutFramesStampsItsFeedbackInTrialTime)
+{
+    for (const bool presenterLoop : {Presenter, Fallback}) {
+        SCOPED_TRACE(loopTrace(100, presenterLoop).toStdString());
+        open(100, presenterLoop);
+        ASSERT_TRUE(build(QLatin1String(Stimuli) +
+                          QStringLiteral("<trial t> /validresponse = (\" \") /correctresponse = (\" \")\n"
+                                         "/correctmessage = true(fb, 0) </trial>\n")))
+            << sent();
+        Trial* t = trial();
+        startTrialTime();
+        keyAt(300);
+        ASSERT_TRUE(runTrial(*t));
+        EXPECT_EQ(t->latency(), 290);
+        EXPECT_EQ(frameLog().toStdString(), "0>10 300>310 310>320");
+        EXPECT_EQ(onsets({"fb"}).toStdString(), "fb:310");
+        close();
+    }
+}
+
 // The data element receives each trial after its ontrialend and before the trial finishes.
 TEST_F(TrialRunTest, TheDataElementReceivesTheTrialAsItEnds)
 {
