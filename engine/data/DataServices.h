@@ -3,11 +3,13 @@
 namespace arvella {
 
 class Element;
+class Trial;
 
-// What the run manager needs of the data element and of each summarydata element to keep the
-// run's data: open the files before the experiment runs and close (save or upload) them when it
-// ends. The data classes implement it; a plain data element (as the built-in one is until its class
-// exists) records nothing, and the run neither opens nor closes anything for it.
+// What the run manager and the trials need of the data element and of each summarydata element to
+// keep the run's data: open the files before the experiment runs, take each trial's row as the
+// trial ends, and close (save or upload) them when the run ends. The data classes implement it; a
+// plain data element (as the built-in one is until its class exists) records nothing, and the run
+// neither opens nor closes anything for it.
 class DataServices
 {
 public:
@@ -26,6 +28,9 @@ public:
     // A summarydata element: writes its summary row (nothing when recording is off or the run was
     // stopped). Others: nothing.
     virtual void writeSummary() {}
+    // The data element: writes the row of a trial that has finished its response, when recording
+    // applies to it. Others: nothing.
+    virtual void recordTrial(Trial& trial) { (void)trial; }
 
     // The element's data services, or null (also for null).
     static DataServices* of(Element* element);

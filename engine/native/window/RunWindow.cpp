@@ -158,6 +158,8 @@ RunWindow::~RunWindow()
     // No more input or hot keys from here on, then nothing posted for this run stays behind.
     m_hotKeys->uninstall();
     m_input->uninstall();
+    if (m_created)
+        m_context.setMouseModeHandler(nullptr);
     m_animations.clear();
     platform::runQueue().drain();
     m_runLock.release();
@@ -239,6 +241,10 @@ bool RunWindow::create()
     m_input->install();
     m_hotKeys->registerBuiltInHotKeys();
     m_hotKeys->install();
+    m_context.setMouseModeHandler([this](bool mouseInput, bool cursorVisible, bool crossCursor) {
+        setCrossCursor(crossCursor);
+        setMouseMode(mouseInput, cursorVisible);
+    });
     return true;
 }
 
@@ -372,9 +378,18 @@ int RunWindow::showCursor(bool show)
     return m_cursorShowCount;
 }
 
+void RunWindow::setCrossCursor(bool cross)
+{
+    m_crossCursor = cross;
+    applyCursor();
+}
+
 void RunWindow::applyCursor()
 {
-    setCursor(m_cursorShowCount >= 0 ? Qt::ArrowCursor : Qt::BlankCursor);
+    if (m_cursorShowCount < 0)
+        setCursor(Qt::BlankCursor);
+    else
+        setCursor(m_crossCursor ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
 void RunWindow::onClose()

@@ -62,7 +62,8 @@ public:
     // Takes the run lock and shows the window, laid out by the display. False, with the message
     // box "An Arvella Experiment is already running" when another run holds the lock, or with the
     // system error reported when the lock or the window cannot be made. The lock stays held until
-    // the window is destroyed.
+    // the window is destroyed; meanwhile the window sets the mouse mode that trials ask their run
+    // context for (RunContext::mouseModeHandler).
     bool create();
 
     // Stores both flags and shows or hides the mouse cursor over the window with a show count,
@@ -72,6 +73,9 @@ public:
     bool setMouseMode(bool mouseInputEnabled, bool cursorVisible);
     bool mouseInputEnabled() const { return m_mouseInputEnabled; }
     bool cursorVisible() const { return m_cursorVisible; }
+    // The shape of the cursor while it shows: the cross (for gaze input) or the arrow.
+    void setCrossCursor(bool cross);
+    bool crossCursor() const { return m_crossCursor; }
     // The cursor show count: the cursor is shown while it is 0 or more.
     int cursorShowCount() const { return m_cursorShowCount; }
 
@@ -125,6 +129,7 @@ private:
     Qt::HANDLE m_threadId;
     bool m_mouseInputEnabled = false;
     bool m_cursorVisible = true;
+    bool m_crossCursor = false;
     int m_cursorShowCount = 0;
     bool m_dialogMode = false;
     bool m_windowed = false;
