@@ -3,12 +3,14 @@
 // at, in ms of trial time), the onsets the stimuli recorded, the latency, the response and when
 // the trial returned, in the presenter loop and in the fallback loop.
 //
-// The simulated display shows a frame at the first vertical blank strictly after its present and
-// keeps no queue of frames: a frame presented before the blank at which an earlier one becomes
-// visible replaces it. At 100 Hz every frame target falls on a blank; at 60 Hz the target of
-// frame n, n x 16.666 ms truncated to whole microseconds, falls 0.7 us before its blank unless n
-// is a multiple of 3, so a frame presented at such a target shows at the same blank as the frame
-// before it.
+// The simulated display shows a frame at the first vertical blank strictly after its present, and
+// like a flip queue never two frames at one blank: a frame presented before the blank at which an
+// earlier one becomes visible waits for the blank after it. At 100 Hz every frame target falls on a
+// blank; at 60 Hz the target of frame n, n x 16.666 ms truncated to whole microseconds, falls
+// 0.7 us before its blank unless n is a multiple of 3, so a frame presented at such a target waits
+// one refresh behind the frame before it (the frame log shows the lag; the onsets the stimuli
+// record are frame times). A waiting present that follows a frame in the same refresh returns one
+// refresh later.
 
 #include "engine/responses/ResponseValues.h"
 #include "tests/support/SimTrialRun.h"
@@ -72,9 +74,9 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
         // Two frames: the presenter loop shows both before the window opens, one interval before
         // their frame time; it opens two intervals after the last. The fallback loop shows the
         // first before and the second with the window open.
-        {"two frames", 60, Presenter, TwoFrames, 300, "0>16.6666 33.3333>50 49.9993>50 300>316.6666",
+        {"two frames", 60, Presenter, TwoFrames, 300, "0>16.6666 33.3333>50 49.9993>66.6666 300>316.6666",
          "a:0 b:16 c:-", 216, 17, "316.6666"},
-        {"two frames", 60, Fallback, TwoFrames, 300, "0>16.6666 33.3333>50 49.9993>50 300>316.6666",
+        {"two frames", 60, Fallback, TwoFrames, 300, "0>16.6666 33.3333>50 49.9993>66.6666 300>316.6666",
          "a:0 b:16 c:-", 250, 17, "316.6666"},
         {"two frames", 100, Presenter, TwoFrames, 300, "0>10 20>30 30>40 300>310", "a:0 b:10 c:-", 250, 10,
          "310"},
@@ -90,22 +92,22 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
         {"pretrial pause", 100, Fallback, Pause, 800, "0>10 500>510 800>810", "a:0 b:- c:-", 300, 0, "810"},
         // A response while frame b waits ends the frames at once: b has its onset, c is never
         // presented, and the erase is the last frame.
-        {"immediate", 60, Presenter, Immediate, 60, "0>16.6666 33.3333>50 49.9993>50 60>66.6666",
-         "a:16 b:26 c:-", 26, 17, "66.6666"},
-        {"immediate", 60, Fallback, Immediate, 60, "0>16.6666 33.3333>50 49.9993>50 60>66.6666",
-         "a:0 b:16 c:-", 26, 17, "66.6666"},
-        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>40", "a:10 b:15 c:-", 15, 10, "40"},
-        {"immediate", 100, Fallback, Immediate, 35, "0>10 20>30 30>40 35>40", "a:0 b:10 c:-", 15, 10, "40"},
+        {"immediate", 60, Presenter, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
+         "a:16 b:26 c:-", 26, 17, "83.3333"},
+        {"immediate", 60, Fallback, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
+         "a:0 b:16 c:-", 26, 17, "83.3333"},
+        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:15 c:-", 15, 10, "50"},
+        {"immediate", 100, Fallback, Immediate, 35, "0>10 20>30 30>40 35>50", "a:0 b:10 c:-", 15, 10, "50"},
         // With the frames interrupt the frames go on; the erase follows the last one.
         {"frames", 60, Presenter, Frames, 60,
-         "0>16.6666 33.3333>50 49.9993>50 66.6663>66.6666 66.6663>66.6666", "a:16 b:33 c:33", 26, 17,
-         "66.6666"},
+         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:16 b:33 c:33", 26, 17,
+         "100"},
         {"frames", 60, Fallback, Frames, 60,
-         "0>16.6666 33.3333>50 49.9993>50 66.6663>66.6666 66.6663>66.6666", "a:0 b:16 c:33", 26, 17,
-         "66.6666"},
-        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>50", "a:10 b:20 c:20", 15, 10,
-         "50"},
-        {"frames", 100, Fallback, Frames, 35, "0>10 20>30 30>40 40>50 40>50", "a:0 b:10 c:20", 15, 10, "50"},
+         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:0 b:16 c:33", 26, 17,
+         "100"},
+        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:10 b:20 c:20", 15, 10,
+         "60"},
+        {"frames", 100, Fallback, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:0 b:10 c:20", 15, 10, "60"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 at %2 Hz, %3 loop")

@@ -255,8 +255,8 @@ TEST_F(TrialRunTest, AHotKeyInThePretrialPauseIsSeenAfterIt)
         const char* frames;
     };
     const Case cases[] = {
-        {Presenter, "0>10 490>500 490>500"},
-        {Fallback, "0>10 500>510 500>510"},
+        {Presenter, "0>10 490>500 490>510"},
+        {Fallback, "0>10 500>510 500>520"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(loopTrace(100, c.presenterLoop).toStdString());
@@ -464,8 +464,9 @@ TEST_F(TrialRunTest, FeedbackIsDrawnAgainOnARecreatedDisplay)
         ASSERT_TRUE(runTrial(*t));
         // The renderer shows its restored surface first, then the feedback drawn again.
         EXPECT_EQ(frameLog().toStdString(),
-                  lose ? "0>10 20>30 300>310 300>310 400>410" : "0>10 20>30 300>310 400>410");
-        EXPECT_EQ(onsets({"fb"}).toStdString(), "fb:290");
+                  lose ? "0>10 20>30 300>310 300>320 400>410" : "0>10 20>30 300>310 400>410");
+        // The restored surface takes the blank at 310, so the feedback waits for the next one.
+        EXPECT_EQ(onsets({"fb"}).toStdString(), lose ? "fb:300" : "fb:290");
         const QList<platform::FrameRecord> records = presenter().frameLog().records();
         feedbackFrames << records.at(records.size() - 2).imageHash;
         close();
