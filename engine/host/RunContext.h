@@ -17,6 +17,7 @@ struct RunMessage;
 namespace arvella {
 
 class DeviceInputBase;
+class AnimationList;
 class ExtentConverter;
 class RunClock;
 class RunWindow;
@@ -121,6 +122,11 @@ public:
     // given.
     RunWindowDisplay* runWindowDisplay() const { return m_runWindowDisplay; }
     void setRunWindowDisplay(RunWindowDisplay* display) { m_runWindowDisplay = display; }
+    // The run's update list (the objects refreshed on each step of the pump while they show, such
+    // as a clock); the run window installs itself for its lifetime. Null without a run window:
+    // nothing is refreshed between frames then.
+    AnimationList* animationList() const { return m_animationList; }
+    void setAnimationList(AnimationList* list) { m_animationList = list; }
 
     RunStopFlags& stopFlags() { return m_stopFlags; }
     const RunStopFlags& stopFlags() const { return m_stopFlags; }
@@ -191,6 +197,7 @@ private:
     SimulatedRunQuery m_simulatedRunQuery;
     ExtentConverter* m_extentConverter = nullptr;
     RunWindowDisplay* m_runWindowDisplay = nullptr;
+    AnimationList* m_animationList = nullptr;
     RunStopFlags m_stopFlags;
     BatchRun m_batchRun;
     ThreadMessageHandler m_threadMessageHandler;

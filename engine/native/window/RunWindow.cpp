@@ -2,7 +2,7 @@
 
 #include "engine/host/Logger.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/display/IUpdatable.h"
+#include "engine/display/IUpdatable.h"
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/script/Script.h"
@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -147,6 +148,7 @@ RunWindow::RunWindow(RunContext& context)
     platform::runQueue().drain();
     platform::runQueue().setRunThread(QThread::currentThread());
     installMessagePump(m_context);
+    m_context.setAnimationList(this);
 }
 
 RunWindow::~RunWindow()
@@ -161,6 +163,8 @@ RunWindow::~RunWindow()
     if (m_created)
         m_context.setMouseModeHandler(nullptr);
     m_animations.clear();
+    if (m_context.animationList() == this)
+        m_context.setAnimationList(nullptr);
     platform::runQueue().drain();
     m_runLock.release();
 }
@@ -289,6 +293,11 @@ void RunWindow::addAnimation(IUpdatable* animation)
 void RunWindow::removeAnimation(IUpdatable* animation)
 {
     m_animations.removeAll(animation);
+}
+
+bool RunWindow::hasAnimation(const IUpdatable* animation) const
+{
+    return std::find(m_animations.cbegin(), m_animations.cend(), animation) != m_animations.cend();
 }
 
 bool RunWindow::preTranslateMessage(RunMessage& message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/display/IUpdatable.h"
 #include "engine/host/RunContext.h"
 #include "platform/window/RunLock.h"
 #include "platform/window/RunMessage.h"
@@ -19,8 +20,6 @@ class WindowInputTranslator;
 
 namespace arvella {
 
-class IUpdatable;
-
 // The window a script runs in: borderless and covering the screen, or, when the script sets a
 // window size, captioned with a close box and centred on the screen; always on top. It is the
 // parent of every survey and instruction control and of every box the engine shows while it
@@ -34,8 +33,9 @@ class IUpdatable;
 // its message pump there, finds the display there, and its pump reads the device input's handlers
 // and the stop flags there; its close box sets the context's stop flag. The constructor makes the
 // window the process's current run window (the destructor clears it). GUI thread only; needs a
-// QApplication.
-class RunWindow final : public QWidget
+// QApplication. It keeps the run's update list (AnimationList) and installs it in its context for
+// its lifetime.
+class RunWindow final : public QWidget, public AnimationList
 {
     Q_OBJECT
 
@@ -82,9 +82,11 @@ public:
     // Asks every registered animation to update, in order, and presents once (without the
     // vertical-blank wait, forced) when one of them changed the screen.
     void tickAnimations();
-    // The animation list: not owned; objects add and remove themselves, also during a tick.
-    void addAnimation(IUpdatable* animation);
-    void removeAnimation(IUpdatable* animation);
+    // The animation list: not owned; objects add and remove themselves, also during a tick. An
+    // object is listed once however often it is added.
+    void addAnimation(IUpdatable* animation) override;
+    void removeAnimation(IUpdatable* animation) override;
+    bool hasAnimation(const IUpdatable* animation) const override;
     int animationCount() const { return int(m_animations.size()); }
 
     // The run's message filter: the device input's handler first, then dialog handling (window
