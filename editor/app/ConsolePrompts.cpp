@@ -21,3 +21,8 @@ int ConsolePrompts::execDialog(QDialog& dialog)
 {
     return backendPrompts().execDialog(dialog);
 }
+
+SaveFileAnswer ConsolePrompts::askSaveFileName(const SaveFileQuestion& question)
+{
+    return backendPrompts().askSaveFileName(question);
+}

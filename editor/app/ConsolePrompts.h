@@ -17,6 +17,7 @@ public:
     std::unique_ptr<arvella::platform::IProgressWindow> createProgressWindow(const QString& title,
                                                                              const QString& line) override;
     int execDialog(QDialog& dialog) override;
+    arvella::platform::SaveFileAnswer askSaveFileName(const arvella::platform::SaveFileQuestion& question) override;
 
 private:
     int m_fd;

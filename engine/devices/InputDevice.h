@@ -130,6 +130,10 @@ public:
     // The start of a response window: reads the controller and arms only the controls at rest;
     // false without a controller.
     virtual bool updateJoystick() { return false; }
+    // Reads the cursor's position into the script's mouse object. Base: nothing.
+    virtual void updateMousePosition() {}
+    // Whether a parallel port can be read (the run opened one). Base: false.
+    virtual bool hasParallelPort() const { return false; }
 
     // Every run-thread message reaches this first (before dialog handling and dispatch) while the
     // device input exists; true when it was consumed.

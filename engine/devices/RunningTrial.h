@@ -19,7 +19,7 @@ public:
     // present the result is shown at once.
     virtual void applyResponseInterrupt(bool present) = 0;
     // ms since the trial's frame origin.
-    virtual qint64 elapsedMs() = 0;
+    virtual qint64 elapsedMs() const = 0;
 };
 
 } // namespace arvella

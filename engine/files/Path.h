@@ -171,6 +171,8 @@ QUrl serviceHostUrl(const QString& servicePath);
 // A copy of url with "ScriptPath", "UserID", "Version", "GroupID", "SubjectID", "IpAddress" and
 // "MacAddress" appended to its query, in this order, each value percent-encoded.
 QUrl addRunInfoQuery(const QUrl& url, qint32 groupId, qint32 subjectId);
+// The same with the run's ids as the run keeps them, as texts (a subject id need not be a number).
+QUrl addRunInfoQuery(const QUrl& url, const QString& groupId, const QString& subjectId);
 
 // What the web identity is made of. The engine host sets the host kind, version and run
 // information; the computer object sets the operating-system name and the first addresses. Until

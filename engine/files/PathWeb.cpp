@@ -337,12 +337,17 @@ QUrl serviceHostUrl(const QString& servicePath)
 
 QUrl addRunInfoQuery(const QUrl& url, qint32 groupId, qint32 subjectId)
 {
+    return addRunInfoQuery(url, QString::number(groupId), QString::number(subjectId));
+}
+
+QUrl addRunInfoQuery(const QUrl& url, const QString& groupId, const QString& subjectId)
+{
     const std::pair<const char*, QString> items[] = {
         {"ScriptPath", g_identity.runScriptPath},
         {"UserID", g_identity.runUserId},
         {"Version", g_identity.versionText},
-        {"GroupID", QString::number(groupId)},
-        {"SubjectID", QString::number(subjectId)},
+        {"GroupID", groupId},
+        {"SubjectID", subjectId},
         {"IpAddress", g_identity.ipAddress},
         {"MacAddress", g_identity.macAddress},
     };

@@ -4,6 +4,7 @@
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/attributes/ResponseFeedback.h"
 #include "engine/attributes/ResponseTrialRule.h"
+#include "engine/devices/ResponseCollection.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionError.h"
 #include "engine/expressions/ExpressionSetting.h"
@@ -439,21 +440,7 @@ void Trial::addItemRecipient(Item* items)
         m_itemRecipients.append(items);
 }
 
-// ---- Running -----------------------------------------------------------------------------------
-
-bool Trial::run(qint32 blockNumber, qint32 trialNumber)
-{
-    // TODO(trial run): prepare, present the frames, collect and judge the response, give
-    // feedback and record the row. Until then the trial only fires its events.
-    m_blockNumber = blockNumber;
-    m_trialNumber = trialNumber;
-    clearNextEvent();
-    markStarted();
-    stopwatch().start();
-    fireEvent(attr::ontrialbegin);
-    fireEvent(attr::ontrialend);
-    return true;
-}
+// ---- Results -----------------------------------------------------------------------------------
 
 void Trial::setResult(bool correct, qint64 latency, bool inWindow, const QString& responseText)
 {
@@ -461,12 +448,6 @@ void Trial::setResult(bool correct, qint64 latency, bool inWindow, const QString
     m_latency = latency;
     m_inWindow = inWindow;
     m_responseText = responseText;
-}
-
-qint64 Trial::responseElapsedMs()
-{
-    // TODO(trial run): the response collection's elapsed time once it exists.
-    return stopwatch().elapsedMs();
 }
 
 // ---- Response start and limits -----------------------------------------------------------------
@@ -565,8 +546,11 @@ bool Trial::isValidResponse(const ResponseMatch& matches)
     evaluateIsCorrectResponse();
     if (!defined && !hasIsValidResponse() && !hasIsCorrectResponse())
         return match(m_validValues.get());
-    // TODO(monkey): in the simulated run modes an invalid answer schedules a new simulated
-    // response once the monkey exists.
+    // A simulated participant whose answer the commands refuse answers again.
+    if (!valid && isSimulatedRun()) {
+        if (ResponseCollection* collection = responseCollection())
+            collection->scheduleSimulatedResponse();
+    }
     if (defined && !match(m_validValues.get()))
         return false;
     return valid;

@@ -2,12 +2,15 @@
 
 #include "engine/attributes/EventList.h"
 #include "engine/attributes/PortSetting.h"
+#include "engine/devices/RunningTrial.h"
 #include "engine/flow/Event.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/responses/ResponseEvent.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/stimuli/IItemRecipients.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -19,13 +22,17 @@
 namespace arvella {
 
 class CorrectResponseValues;
+class Frame;
+class GraphicsBase;
 class Item;
 class List;
+class ResponseCollection;
 class ResponseFeedback;
+class RunContext;
+class Stimulus;
 class ResponseTrialRule;
 class ResponseValues;
 class ValidResponseValues;
-struct ResponseEvent;
 
 // Whether a set of response values matches the response collected now. The response collection
 // answers it for the trial's input device; the trial judges with it.
@@ -35,8 +42,17 @@ using ResponseMatch = std::function<bool(const ResponseValues&)>;
 // collection and judging of one response. This class holds what a trial is: its settings and
 // their defaults, the frame schedule built from /stimulustimes, /stimulusframes or /frames, the
 // checks of validate, the script properties and functions, how a response is judged valid and
-// correct, and which event follows it. Running it belongs to the trial run.
-class Trial : public Event, public IItemRecipients
+// correct, and which event follows it.
+//
+// Running it (TrialRun.cpp, TrialFrames.cpp): the pretrial pause and signal, the frames presented
+// at display-frame times with the response collected in between (the presenter loop, or the
+// fallback loop of a renderer without its presentation library, as the run context says), the
+// response interrupt, feedback, statistics, the data row and the end of the trial. Every wait is
+// a loop on the performance counter (IClock): the frame and feedback waits handle one run-window
+// message per turn, the pretrial pause and the wait for the response start handle none. The trial
+// reaches the run's host through its script's run context: the response collection, the device
+// input, the message pump and the run window's mouse mode; the display is GraphicsBase::current.
+class Trial : public Event, public IItemRecipients, public RunningTrial
 {
 public:
     // What gatherStimuli collects.
@@ -70,7 +86,10 @@ public:
     void collectSelectors(QList<Selector*>& selectors) override;
 
     // ---- EventServices
-    // Until the trial run exists: fires ontrialbegin and ontrialend up the parent chain; true.
+    // The whole trial: ontrialbegin, prepare, the pretrial pause and signal, the frames with the
+    // response, feedback, statistics, ontrialend, the data row, finish and the posttrial signal.
+    // False after any failure (an engine error names the step, except for a failing frame loop,
+    // whose caller reports it).
     bool run(qint32 blockNumber, qint32 trialNumber) override;
 
     // ---- Event
@@ -86,6 +105,37 @@ public:
     void setResponseMode(int mode) override;
 
     // ---- Trial's operations
+    // After the response: selectors of the correct and error modes, the quit test, the next
+    // event, the wait for the trial's end, untimed feedback erased, the stimuli released and the
+    // response collection reset.
+    virtual void finish();
+    // The frames with the response collection: the presenter loop or the fallback loop; the
+    // response window is always closed on the way out. False ends the trial (a failing draw,
+    // start or present, or a response window that could not open).
+    virtual bool presentAndRespond();
+    // Sets the trial up before anything is presented (true at once while it runs): the pauses and
+    // the duration evaluated, the frame entries resolved, the stimuli prepared. False after the
+    // error that says why.
+    virtual bool prepare();
+    // Hands the trial to the script's data element (nothing without one).
+    virtual void recordData();
+    // The run window's mouse mode for the trial's input device: mouse input, cursor shown, shape.
+    virtual void mouseCursorVisible();
+    // Draws (or erases) the brush at a point of the window, in pixels.
+    virtual bool drawPoint(qint32 x, qint32 y, bool erase);
+    // Draws (or erases) the brush at every point of a line, both ends included (Bresenham).
+    virtual bool drawLine(qint32 x1, qint32 y1, qint32 x2, qint32 y2, bool erase);
+    // Erases the stimuli of the frames once (the first call after the run began; with the frames
+    // and trial interrupts only once every frame was shown), presenting when asked. Stimuli still
+    // playing stay with the trial interrupt.
+    void applyResponseInterrupt(bool present) override;
+    // ms since the frame origin: the frame time at which onsets are stamped.
+    qint64 elapsedMs() const override;
+    // Some stimulus of the frames plays through and still plays (false once the run is stopping).
+    bool anyStimulusPlaying();
+    // The stimulus as frame 1 of an empty schedule of one entry (the preview of cycleItems):
+    // false, after a script error, when there is no entry or frame 1 holds a set already.
+    bool setFirstEvent(Element* stimulus);
     // ms left for the response (see the trial run); with correction the time lost before the
     // first frame is taken off, and a parent's remaining time replaces the limit.
     virtual qint64 responseTimeLimit(bool withCorrection);
@@ -143,6 +193,7 @@ public:
     const QStringList& trialData() const { return m_trialData; }
     double frameInterval() const { return m_frameInterval; }
     const InputDeviceSetting& inputDevice() const { return m_inputDevice; }
+    void setInputDevice(const InputDeviceSetting& device) { m_inputDevice = device; }
     ValidResponseValues* validValues() const { return m_validValues.get(); }
     CorrectResponseValues* correctValues() const { return m_correctValues.get(); }
     const std::vector<std::unique_ptr<ResponseFeedback>>& responseMessages() const { return m_responseMessages; }
@@ -167,11 +218,45 @@ public:
     qint32 timingCorrection() const { return m_timingCorrection; }
     void setResult(bool correct, qint64 latency, bool inWindow, const QString& responseText);
     void setAltLatency(qint64 latency) { m_altLatency = latency; }
-    void setResponsePosition(qint32 x, qint32 y) { m_responseX = x; m_responseY = y; }
-    void setDrawPoint(qint32 x, qint32 y) { m_drawLastX = x; m_drawLastY = y; }
+    // The mouse (or gaze) position the response collection records: the response position and
+    // the point the brush of /draw follows.
+    void setResponsePosition(qint32 x, qint32 y)
+    {
+        m_responseX = x;
+        m_responseY = y;
+        setDrawPoint(x, y);
+    }
+    void setDrawPoint(qint32 x, qint32 y)
+    {
+        m_drawLastX = x;
+        m_drawLastY = y;
+    }
+    qint32 drawPointX() const { return m_drawLastX; }
+    qint32 drawPointY() const { return m_drawLastY; }
     void setTimingCorrection(qint32 ms) { m_timingCorrection = ms; }
-    // The ms the response window has been open; the trial run keeps it, 0 until then.
+    // The ms the run's response window has been open (the response collection's elapsed time); 0
+    // without a collection.
     virtual qint64 responseElapsedMs();
+    // The evaluated pauses and duration of the current run (0 for an absent setting).
+    qint64 preTrialPauseMs() const { return m_preTrialPauseMs; }
+    qint64 postTrialPauseMs() const { return m_postTrialPauseMs; }
+    qint64 trialDurationMs() const { return m_trialDurationMs; }
+    // The pauses as constants (the preview of cycleItems).
+    void setPauses(qint64 preTrialPause, qint64 postTrialPause);
+    qint32 framesShown() const { return m_framesShown; }
+    qint32 blockNumber() const { return m_blockNumber; }
+    qint32 trialNumber() const { return m_trialNumber; }
+    // The counter reading at which frame time starts, and at which the response ended.
+    qint64 frameOrigin() const { return m_frameOrigin; }
+    qint64 responseEndReading() const { return m_responseEndReading; }
+    // ms since the trial started (the event stopwatch), in integers.
+    qint64 trialTimeMs() const;
+    // The ms by which the pretrial pause is shortened for the frame loop's start.
+    qint64 preTrialCorrection() const;
+    const QList<QPoint>& drawnPoints() const { return m_drawnPoints; }
+    const QList<Stimulus*>& preparedStimuli() const { return m_preparedStimuli; }
+    // The response last collected, which the value sets were judged against.
+    const ResponseEvent& lastResponse() const { return m_lastResponse; }
 
 protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
@@ -179,6 +264,62 @@ protected:
 
 private:
     void initializeTrial();
+
+    // ---- The run (TrialRun.cpp)
+    RunContext* runContext() const;
+    ResponseCollection* responseCollection() const;
+    // Leaves nothing of a failed run behind: the response window closed, the collection reset,
+    // the prepared stimuli released.
+    void abandonRun();
+    // Waits for the signal's value on its device; true at once without a signal or in the
+    // simulated run modes, false for a device that cannot send it.
+    bool waitForSignal(const PortSignal& signal);
+    // The results of the collection copied into the trial.
+    void takeResponse(ResponseCollection& collection);
+    void showFeedback();
+    void showFeedbackRecord(ResponseFeedback& record, QList<Stimulus*>& shown);
+    void updateStatistics();
+    void appendToItemRecipients();
+    // Waits (handling messages) until the trial time reaches the duration less margin, or, without
+    // a duration, until the posttrial pause less margin has passed since the response ended.
+    void waitForTrialEnd(qint64 margin);
+    // Draws the segments between the remembered points again, erasing, when an /undodraw is true.
+    void undoDrawing();
+
+    // ---- The frame loops (TrialFrames.cpp)
+    bool runPresenterLoop(GraphicsBase& display, ResponseCollection& collection);
+    bool runFallbackLoop(GraphicsBase& display, ResponseCollection& collection);
+    // The presenter loop's wait for a frame target, polling for the response; true when the
+    // frames end here (a response with the immediate interrupt, or the time-out in a simulated
+    // run).
+    bool waitAndPoll(qint64 targetMicros, qint32 index, bool& responded, ResponseCollection& collection);
+    // Opens the response window (once per run; again it answers true at once).
+    bool startListening(ResponseCollection& collection);
+    // After the frames: waits while stimuli play through, then blocks until the response is
+    // settled.
+    bool waitForResponse(ResponseCollection& collection);
+    // In the simulated run modes: one simulated response for the open response window.
+    void requestSimulatedResponse(ResponseCollection& collection);
+    // The frame entry at a 0-based index, or null when it is empty.
+    Frame* frameAt(qint64 index) const;
+    // Stamps every stimulus of the entry with the onset (ms of frame time).
+    static void stampFrame(Frame& frame, qint64 onset);
+    // Follows the mouse with the brush: a point, then a line from the last point drawn.
+    bool drawingStep();
+    // The frame target of frame index: index x interval in whole microseconds after the origin.
+    qint64 frameTargetMicros(qint64 index) const;
+    qint64 frameTimeMicros() const;
+    // The first counter reading at which the frame time reaches the target.
+    qint64 frameTimeReading(qint64 targetMicros) const;
+    // Waits until the frame time reaches the target: handling messages, or (not pumping) without.
+    void waitForFrameTime(qint64 targetMicros, bool pumping);
+    // One turn of a waiting loop: one message handled, or else an idle wait of at most a
+    // millisecond that ends at deadline (a counter reading) or at the next input.
+    void pumpOrIdle(qint64 deadline);
+    // Whether the response collection shares the trial's response with a simulated participant.
+    bool isSimulatedRun() const;
+    // The response mode of the response setting in force; -1 without one.
+    int responseMode();
     // Parses the schedule attribute into the frame list.
     int parseSchedule(AttributeCode code, const QString& text);
     // The input device under which response values of this trial are read.
@@ -227,6 +368,22 @@ private:
     std::unique_ptr<ExpressionSetting> m_postTrialPause;
     EventList m_frames{true};
     ResponseMatch m_lastMatch;
+
+    // ---- The current run
+    qint64 m_preTrialPauseMs = 0;
+    qint64 m_postTrialPauseMs = 0;
+    qint64 m_trialDurationMs = 0;
+    qint64 m_frameOrigin = 0;
+    qint64 m_responseEndReading = 0;
+    QList<QPoint> m_drawnPoints;
+    QList<Stimulus*> m_preparedStimuli;
+    // Feedback shown after the response: with a duration (in the order they are erased) and
+    // without one (erased when the trial finishes).
+    QList<ResponseFeedback*> m_timedFeedback;
+    QList<ResponseFeedback*> m_untimedFeedback;
+    // A simulated response was asked for in the open response window.
+    bool m_simulatedResponseAsked = false;
+    ResponseEvent m_lastResponse;
 };
 
 } // namespace arvella

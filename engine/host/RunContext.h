@@ -16,6 +16,8 @@ struct RunMessage;
 
 namespace arvella {
 
+class DeviceInputBase;
+class AnimationList;
 class ExtentConverter;
 class RunClock;
 class RunWindow;
@@ -64,6 +66,9 @@ public:
     // Sends the report of the system's capabilities that opens every build (the native host
     // installs reportSystemCapabilities).
     using CapabilitiesReporter = std::function<void()>;
+    // Sets the run window's mouse mode for a trial: whether the window takes mouse input, whether
+    // the cursor shows, and whether it is the cross (the eye tracker's) rather than the arrow.
+    using MouseModeHandler = std::function<void(bool mouseInput, bool cursorVisible, bool crossCursor)>;
 
     RunContext();
     ~RunContext();
@@ -118,6 +123,11 @@ public:
     // given.
     RunWindowDisplay* runWindowDisplay() const { return m_runWindowDisplay; }
     void setRunWindowDisplay(RunWindowDisplay* display) { m_runWindowDisplay = display; }
+    // The run's update list (the objects refreshed on each step of the pump while they show, such
+    // as a clock); the run window installs itself for its lifetime. Null without a run window:
+    // nothing is refreshed between frames then.
+    AnimationList* animationList() const { return m_animationList; }
+    void setAnimationList(AnimationList* list) { m_animationList = list; }
 
     RunStopFlags& stopFlags() { return m_stopFlags; }
     const RunStopFlags& stopFlags() const { return m_stopFlags; }
@@ -149,6 +159,13 @@ public:
     // it exists (null: nobody, and simulated runs wait for their time-outs).
     SimulatedResponder* simulatedResponder() const { return m_simulatedResponder; }
     void setSimulatedResponder(SimulatedResponder* responder) { m_simulatedResponder = responder; }
+    // The run's device input, which trials wait on for their signals; it registers itself while it
+    // exists (null outside a run).
+    DeviceInputBase* deviceInput() const { return m_deviceInput; }
+    void setDeviceInput(DeviceInputBase* input) { m_deviceInput = input; }
+    // Installed by the run window while it holds the run (null: no window, nothing to set).
+    const MouseModeHandler& mouseModeHandler() const { return m_mouseModeHandler; }
+    void setMouseModeHandler(MouseModeHandler handler) { m_mouseModeHandler = std::move(handler); }
     // Which frame loop trials run: the presenter loop (the default) or the fallback loop that a
     // renderer without its presentation library uses. The run manager sets it from the
     // ARVELLA_FRAME_LOOP setting ("fallback" picks the fallback loop).
@@ -185,6 +202,7 @@ private:
     SimulatedRunQuery m_simulatedRunQuery;
     ExtentConverter* m_extentConverter = nullptr;
     RunWindowDisplay* m_runWindowDisplay = nullptr;
+    AnimationList* m_animationList = nullptr;
     RunStopFlags m_stopFlags;
     BatchRun m_batchRun;
     ThreadMessageHandler m_threadMessageHandler;
@@ -195,6 +213,8 @@ private:
     bool m_debugWindowShowing = false;
     ResponseCollection* m_responseCollection = nullptr;
     SimulatedResponder* m_simulatedResponder = nullptr;
+    DeviceInputBase* m_deviceInput = nullptr;
+    MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
     DataDelivery* m_dataDelivery = nullptr;
 };

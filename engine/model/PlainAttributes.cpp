@@ -136,6 +136,12 @@ const PlainAttributeValue* PlainAttributes::value(AttributeCode code) const
     return found == m_values.end() ? nullptr : found->second.get();
 }
 
+PlainAttributeValue* PlainAttributes::value(AttributeCode code)
+{
+    const auto found = m_values.find(code);
+    return found == m_values.end() ? nullptr : found->second.get();
+}
+
 SubjectGroups& PlainAttributes::ensureSubjectGroups()
 {
     if (!m_subjectGroups)

@@ -117,6 +117,9 @@ public:
 
     // The record of an attribute (of its shared record, see above), or null when none was given.
     const PlainAttributeValue* value(AttributeCode code) const;
+    // The same, for an element class that takes over what the parser made (a font or a setting
+    // moved out of the record, which the next command of the attribute makes anew).
+    PlainAttributeValue* value(AttributeCode code);
     // The event commands, branches, stops and instruction pages.
     EventCommandLists& commands() { return m_commands; }
     // The between-subjects groups (/subjects, /groupassignment), or null when neither was given.

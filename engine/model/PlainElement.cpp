@@ -5,6 +5,7 @@
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
+#include "engine/stimuli/Clock.h"
 #include "engine/stimuli/Item.h"
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/Text.h"
@@ -40,6 +41,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return nullptr;
     if (type == element::text)
         return makeElement<Text>(name);
+    if (type == element::clock)
+        return makeElement<Clock>(name);
     if (isStimulusType(type) || type == element::systembeep)
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -6,6 +6,8 @@
 #include "engine/expressions/ExpressionError.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/files/Path.h"
+#include "engine/flow/Trial.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordTables.h"
 #include "engine/model/AttributeCommand.h"
@@ -377,8 +379,30 @@ qint64 Stimulus::onsetAt(int index) const
     return index >= 0 && index < m_onsets.size() ? m_onsets.at(index) : -1;
 }
 
-bool Stimulus::cycleItems(qint32)
+bool Stimulus::cycleItems(qint32 blockNumber)
 {
+    // A trial of its own: the stimulus in its one frame until the space bar is pressed, once per
+    // item, each run choosing the next item.
+    std::unique_ptr<Trial> preview = makeElement<Trial>(this, QStringLiteral("temp"), NamedAfterOwner);
+    preview->applyDefaults();
+    if (!preview->resizeEventList(preview->frames(), 1))
+        return false;
+    preview->setResponseMode(ResponseModeFree);
+    InputDeviceSetting keyboard;
+    keyboard.kind = InputDeviceKeyboard;
+    preview->setInputDevice(keyboard);
+    preview->createResponseValues(QStringLiteral(" "));
+    if (!preview->setFirstEvent(this))
+        return false;
+    preview->setPauses(0, 0);
+    const int count = itemCount();
+    for (int index = 0; index < count; ++index) {
+        if (!preview->run(blockNumber, index + 1))
+            return false;
+        const RunContext* context = RunContext::current();
+        if (context != nullptr && context->stopFlags().anyRequested())
+            break;
+    }
     return true;
 }
 

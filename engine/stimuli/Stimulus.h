@@ -101,9 +101,11 @@ public:
     // The onset at a 0-based position of the current display; -1 when there is none.
     qint64 onsetAt(int index) const;
     const QList<qint64>& onsets() const { return m_onsets; }
-    // Shows each of its items in turn, cycles times over; what a run of a script without events
-    // does with every stimulus the script defines. Base: true, nothing shown.
-    virtual bool cycleItems(qint32 cycles);
+    // Shows each of its items in turn, each in a preview trial of its own (block blockNumber)
+    // that waits for the space bar; what a run of a script without events does with every
+    // stimulus the script defines. False when a trial failed; the items left are not shown once
+    // the run is stopping.
+    virtual bool cycleItems(qint32 blockNumber);
 
     // ---- Items
     // Removes every item text (of the shared list too), forgets the item paths and, with its own

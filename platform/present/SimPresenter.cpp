@@ -1,5 +1,7 @@
 #include "platform/present/SimPresenter.h"
 
+#include <algorithm>
+
 #include "platform/core/IClock.h"
 #include "platform/present/FrameLogFile.h"
 
@@ -79,6 +81,7 @@ bool SimPresenter::attach(QWindow*, const QSize& size)
         return false;
     }
     m_attached = true;
+    m_lastOnsetIndex = -1;
     m_deviceLost = false;
     m_size = size;
     ++m_attachCount;
@@ -115,15 +118,18 @@ PresentStatus SimPresenter::present(const QImage& frame, const QRect& dirty, boo
         record.dirtyRect = dirty.isNull() ? QRect(QPoint(0, 0), frame.size()) : dirty;
         record.imageHash = hash;
         if (m_vblank.hasVBlank()) {
-            onsetIndex = m_vblank.nextVBlankAfter(record.presentTime);
-            // The next blank scans the frame out: one blank from present to screen, one more for
-            // each blank missed.
-            record.scanoutFrames = 1;
+            const qint64 nextIndex = m_vblank.nextVBlankAfter(record.presentTime);
+            // The next blank scans the frame out, unless a frame presented earlier is still
+            // queued for it: as in a flip queue, each frame shows for at least one refresh, so a
+            // frame presented before the blank of the frame ahead of it waits for the blank after.
+            // One blank from present to screen, one more for each blank it waited or missed.
+            onsetIndex = std::max(nextIndex, m_lastOnsetIndex + 1);
             if (takeFault(m_dropFrames)) {
                 ++onsetIndex;
                 record.missed = true;
-                ++record.scanoutFrames;
             }
+            record.scanoutFrames = onsetIndex - nextIndex + 1;
+            m_lastOnsetIndex = onsetIndex;
             record.vblankIndex = onsetIndex;
             record.onsetTime = m_vblank.vblankTime(onsetIndex);
             if (waitForVBlank) {

@@ -16,7 +16,9 @@ namespace arvella::platform {
 //
 // Exact rules, on which onset and latency tests rely:
 // - a frame presented at time t becomes visible at the first blank strictly after t (a blank
-//   that has just begun already scans out the frame before);
+//   that has just begun already scans out the frame before), but never at the blank of the frame
+//   presented before it: like a flip queue, each frame shows for at least one refresh, so a frame
+//   presented behind one still queued waits for the blank after (its scanout count says so);
 // - a present that waits returns exactly at that blank's instant;
 // - waitForVBlank returns exactly at the first blank strictly after now.
 //
@@ -100,6 +102,8 @@ private:
     QSize m_size;
     bool m_started = false;
     bool m_attached = false;
+    // The blank at which the latest frame shows: a later frame never shows before the one after it.
+    qint64 m_lastOnsetIndex = -1;
     bool m_deviceLost = false;
     int m_dropFrames = 0;
     int m_loseDevice = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -37,6 +38,38 @@ inline constexpr int Retry = 3;
 inline constexpr int Yes = 4;
 inline constexpr int No = 5;
 } // namespace MessageAnswer
+
+// A "save as" question: where to store a file. The dialog starts in folder with fileName filled in,
+// offers one file type (filterDescription, matching filterPatterns such as "*.ardat"), adds
+// defaultSuffix to a name typed without one, and asks before replacing an existing file.
+struct SaveFileQuestion
+{
+    QString title;
+    QString folder;
+    QString fileName;
+    QString filterDescription;
+    QStringList filterPatterns;
+    QString defaultSuffix; // without the dot
+};
+
+// How a save question ended.
+struct SaveFileAnswer
+{
+    enum class Outcome
+    {
+        Chosen,    // path holds the absolute path chosen (and confirmed, when it existed)
+        Cancelled, // closed without choosing
+        Failed,    // no dialog could be shown; errorCode says why
+    };
+
+    Outcome outcome = Outcome::Cancelled;
+    QString path;
+    // The dialog's failure code when it Failed; the engine reports it. Never 0 then.
+    quint32 errorCode = 0;
+
+    // The code of a dialog that could not be shown at all.
+    static constexpr quint32 DialogFailure = 0xFFFF;
+};
 
 // A window that tells the person at the machine to wait (the run shows one while it stores its
 // results): a title, one line of text, a busy indicator, no buttons and no time estimate. Nothing
@@ -75,6 +108,9 @@ public:
     // as if rejected (Escape), and that code is returned. The caller reads the dialog's fields
     // afterwards, as after QDialog::exec.
     virtual int execDialog(QDialog& dialog) = 0;
+
+    // Asks where to save a file (the system's "save as" dialog) and waits for the answer.
+    virtual SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) = 0;
 };
 
 } // namespace arvella::platform

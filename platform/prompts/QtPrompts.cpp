@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -140,6 +142,40 @@ int QtPrompts::execDialog(QDialog& dialog)
         return dialog.result();
     }
     return dialog.exec();
+}
+
+SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
+                                      .arg(question.title));
+        return {SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure};
+    }
+
+    QWidget* owner = usableOwner();
+    QFileDialog dialog(owner, question.title, question.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setSizeGripEnabled(true);
+    if (!question.filterPatterns.isEmpty()) {
+        // The description is shown; the patterns in the last parentheses are what Qt matches.
+        dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(question.filterDescription,
+                                                           question.filterPatterns.join(QLatin1Char(' '))));
+    }
+    if (!question.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(question.defaultSuffix);
+    if (!question.fileName.isEmpty())
+        dialog.selectFile(question.fileName);
+    if (owner != nullptr && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {SaveFileAnswer::Outcome::Cancelled, QString(), 0};
+    return {SaveFileAnswer::Outcome::Chosen, QDir::cleanPath(dialog.selectedFiles().constFirst()), 0};
 }
 
 } // namespace arvella::platform

@@ -16,6 +16,9 @@ public:
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
     // QDialog::exec; without a QApplication on the calling thread the dialog is rejected unseen.
     int execDialog(QDialog& dialog) override;
+    // A QFileDialog in save mode, owned by promptOwner(), resizable, asking before it replaces a
+    // file. Without a QApplication on the calling thread it Fails with DialogFailure.
+    SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
 };
 
 } // namespace arvella::platform

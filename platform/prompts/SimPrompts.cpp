@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -209,6 +210,41 @@ QList<AskedDialog> SimPrompts::askedDialogs() const
 {
     QMutexLocker lock(&m_mutex);
     return m_dialogs;
+}
+
+SaveFileAnswer SimPrompts::askSaveFileName(const SaveFileQuestion& question)
+{
+    QMutexLocker lock(&m_mutex);
+    SaveFileAnswer answer;
+    if (!m_saveAnswers.empty()) {
+        answer = m_saveAnswers.front();
+        m_saveAnswers.pop_front();
+    }
+    if (answer.outcome == SaveFileAnswer::Outcome::Chosen) {
+        if (QDir::isRelativePath(answer.path))
+            answer.path = QDir(question.folder).filePath(answer.path);
+        answer.path = QDir::cleanPath(answer.path);
+    }
+    m_saveFiles.append({question, promptOwner(), answer});
+    return answer;
+}
+
+void SimPrompts::queueSaveFileAnswer(const SaveFileAnswer& answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_saveAnswers.push_back(answer);
+}
+
+int SimPrompts::queuedSaveFileAnswerCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_saveAnswers.size());
+}
+
+QList<AskedSaveFile> SimPrompts::askedSaveFiles() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_saveFiles;
 }
 
 int SimPrompts::defaultAnswer(MessageButtons buttons)

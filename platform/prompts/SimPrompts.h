@@ -65,6 +65,14 @@ struct AskedDialog
     QStringList missing;
 };
 
+// One save question as it was asked of SimPrompts.
+struct AskedSaveFile
+{
+    SaveFileQuestion question;
+    QPointer<QWidget> owner = {};
+    SaveFileAnswer answer;
+};
+
 // Simulated prompts for tests and scripted runs: nothing is shown and nothing blocks. Each box
 // takes the oldest queued answer, or its default button when the queue is empty, and is recorded.
 // Queued answers are returned as they are, even when the box has no such button: that is how a
@@ -72,7 +80,9 @@ struct AskedDialog
 // recorded with their start and close; failProgressWindows injects a platform without one.
 // Dialogs are never shown: each takes the oldest queued dialog answer, and again the next one
 // while a button press leaves it open; with no answer left it is rejected, as Escape would, so
-// that no dialog goes on by itself. Thread-safe, except that dialogs are run on their own thread.
+// that no dialog goes on by itself. Save questions take the oldest queued save answer; with none
+// left they are cancelled, as closing the dialog would. Thread-safe, except that dialogs are run
+// on their own thread.
 class SimPrompts final : public IPrompts
 {
 public:
@@ -84,6 +94,7 @@ public:
     // A recorded window, or null while failProgressWindows is set.
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
     int execDialog(QDialog& dialog) override;
+    SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
 
     // Adds an answer for a coming box, after those already queued.
     void queueAnswer(int answer);
@@ -97,6 +108,13 @@ public:
     int queuedDialogAnswerCount() const;
     // Every dialog run so far, oldest first.
     QList<AskedDialog> askedDialogs() const;
+
+    // Adds an answer for a coming save question, after those already queued. A Chosen answer
+    // with a relative path is taken inside the question's folder, as a typed name would be.
+    void queueSaveFileAnswer(const SaveFileAnswer& answer);
+    int queuedSaveFileAnswerCount() const;
+    // Every save question asked so far, oldest first, with the answer it got.
+    QList<AskedSaveFile> askedSaveFiles() const;
 
     // From now on, progress windows cannot be made (true) or can again (false).
     void failProgressWindows(bool fail);
@@ -120,6 +138,8 @@ private:
     QList<AskedMessageBox> m_asked;
     std::deque<DialogAnswer> m_dialogAnswers;
     QList<AskedDialog> m_dialogs;
+    std::deque<SaveFileAnswer> m_saveAnswers;
+    QList<AskedSaveFile> m_saveFiles;
     bool m_failProgressWindows = false;
     std::shared_ptr<ProgressLog> m_progressLog;
 };

@@ -3,6 +3,7 @@
 #include "platform/system/SystemFacts.h"
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 namespace arvella::platform {
@@ -29,6 +30,10 @@ public:
     // The length of one tick of the performance counter in ms, or of the clock beneath it when
     // that is coarser.
     virtual double timerResolutionMs() = 0;
+    // The user's desktop folder, created when missing; the home folder when the user has no
+    // desktop folder of its own or it cannot be created. False (folder untouched) when there is
+    // neither.
+    virtual bool desktopFolder(QString& folder) = 0;
 };
 
 } // namespace arvella::platform

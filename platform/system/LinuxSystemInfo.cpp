@@ -6,7 +6,9 @@
 #include <QByteArrayList>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -212,6 +214,22 @@ double LinuxSystemInfo::timerResolutionMs()
         resolution = std::max(resolution, clockMs);
     }
     return resolution;
+}
+
+bool LinuxSystemInfo::desktopFolder(QString& folder)
+{
+    const QString home = QDir::homePath();
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir::cleanPath(desktop) != QDir::cleanPath(home) && QDir().mkpath(desktop) &&
+        QFileInfo(desktop).isDir()) {
+        folder = QDir::cleanPath(desktop);
+        return true;
+    }
+    if (!home.isEmpty() && QFileInfo(home).isDir()) {
+        folder = QDir::cleanPath(home);
+        return true;
+    }
+    return false;
 }
 
 } // namespace arvella::platform

@@ -31,6 +31,10 @@ public:
     bool networkAdapters(QList<NetworkAdapter>& adapters) override;
     // 1000 / performanceFrequency(), or CLOCK_MONOTONIC's resolution when that is coarser.
     double timerResolutionMs() override;
+    // The XDG desktop folder (XDG_DESKTOP_DIR of the user's user-dirs.dirs, else ~/Desktop),
+    // created with its missing parents; the home folder when the desktop is the home folder itself
+    // (the user turned it off) or cannot be created.
+    bool desktopFolder(QString& folder) override;
 
 private:
     QString m_root;

@@ -2,7 +2,14 @@
 
 #include "platform/core/IClock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace arvella::platform {
 
@@ -17,6 +24,21 @@ QByteArray macBytes(std::initializer_list<quint8> bytes)
     for (quint8 byte : bytes)
         address.append(char(byte));
     return address;
+}
+
+// The private folder that stands for the desktop: made 0700 on first use; refused when it is a
+// link, not a folder, or someone else's.
+bool defaultDesktopFolder(QString& folder)
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/arvella-sim-desktop-%1").arg(::getuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat status{};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
+        return false;
+    folder = path;
+    return true;
 }
 
 } // namespace
@@ -153,6 +175,33 @@ void SimSystemInfo::failNetworkAdapters(bool fail)
     m_failAdapters = fail;
 }
 
+bool SimSystemInfo::desktopFolder(QString& folder)
+{
+    QString chosen;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_failDesktop)
+            return false;
+        chosen = m_desktopFolder;
+    }
+    if (chosen.isEmpty())
+        return defaultDesktopFolder(folder);
+    folder = chosen;
+    return true;
+}
+
+void SimSystemInfo::setDesktopFolder(const QString& folder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_desktopFolder = folder;
+}
+
+void SimSystemInfo::failDesktopFolder(bool fail)
+{
+    QMutexLocker lock(&m_mutex);
+    m_failDesktop = fail;
+}
+
 int SimSystemInfo::memoryReads() const
 {
     QMutexLocker lock(&m_mutex);
@@ -178,6 +227,8 @@ void SimSystemInfo::reset()
     m_failOsVersion = false;
     m_failMemory = false;
     m_failAdapters = false;
+    m_desktopFolder.clear();
+    m_failDesktop = false;
     m_memoryReads = 0;
     m_adapterReads = 0;
 }

@@ -14,6 +14,8 @@ namespace arvella::platform {
 //   adapters    "eth0" 02:00:5E:10:00:01 with 192.168.1.10;
 //               "wlan0" 02:00:5E:10:00:02 with 10.0.0.7
 //   timer       0.0001 ms (the 10 MHz performance counter)
+//   desktop     a private folder "arvella-sim-desktop-<uid>" in the temporary folder, made on
+//               first use, so that simulated runs never write to the user's own desktop
 // Every fact can be replaced, and the readers that can fail on a real machine (system, memory,
 // adapters) can be made to fail. Thread-safe.
 class SimSystemInfo final : public ISystemInfo
@@ -27,6 +29,7 @@ public:
     LocaleFacts userLocale() override;
     bool networkAdapters(QList<NetworkAdapter>& adapters) override;
     double timerResolutionMs() override;
+    bool desktopFolder(QString& folder) override;
 
     void setOsVersion(const OsVersion& version);
     void setMemoryStatus(const MemoryStatus& status);
@@ -36,11 +39,14 @@ public:
     void setLocaleFacts(const LocaleFacts& facts);
     void setNetworkAdapters(const QList<NetworkAdapter>& adapters);
     void setTimerResolutionMs(double resolution);
+    // The folder answered as the desktop (not created); empty returns to the private default.
+    void setDesktopFolder(const QString& folder);
 
     // Injected faults: the reader answers false and leaves its argument untouched.
     void failOsVersion(bool fail);
     void failMemoryStatus(bool fail);
     void failNetworkAdapters(bool fail);
+    void failDesktopFolder(bool fail);
 
     // How often memoryStatus and networkAdapters were asked.
     int memoryReads() const;
@@ -64,6 +70,8 @@ private:
     bool m_failOsVersion = false;
     bool m_failMemory = false;
     bool m_failAdapters = false;
+    QString m_desktopFolder;
+    bool m_failDesktop = false;
     int m_memoryReads = 0;
     int m_adapterReads = 0;
 };

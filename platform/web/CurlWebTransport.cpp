@@ -160,6 +160,21 @@ private:
                 return false;
         }
 
+        if (request.method == WebMethod::Upload) {
+            if (!m_ftp) {
+                error = {WebErrorCode::UnsupportedProtocol, QStringLiteral("Uploads go to ftp addresses only")};
+                return false;
+            }
+            m_upload = request.body;
+            // Binary transfer type: the file arrives byte for byte.
+            ok = set(CURLOPT_UPLOAD, 1L, error) && set(CURLOPT_TRANSFERTEXT, 0L, error) &&
+                 set(CURLOPT_INFILESIZE_LARGE, curl_off_t(m_upload.size()), error) &&
+                 set(CURLOPT_READFUNCTION, &CurlTransfer::onRead, error) &&
+                 set(CURLOPT_READDATA, static_cast<void*>(this), error);
+            if (!ok)
+                return false;
+        }
+
         if (!m_ftp) {
             for (const auto& header : request.headers)
                 m_headerList = curl_slist_append(m_headerList, (header.first + ": " + header.second).constData());
@@ -255,6 +270,19 @@ private:
             m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
 
+    static size_t onRead(char* data, size_t size, size_t count, void* self)
+    {
+        auto* transfer = static_cast<CurlTransfer*>(self);
+        const qsizetype left = transfer->m_upload.size() - transfer->m_uploadPosition;
+        const qsizetype length = qMin<qsizetype>(qsizetype(size * count), left);
+        if (length > 0) {
+            std::memcpy(data, transfer->m_upload.constData() + transfer->m_uploadPosition, size_t(length));
+            transfer->m_uploadPosition += length;
+        }
+        transfer->m_lastData = Clock::now();
+        return size_t(length);
+    }
+
     static size_t onWrite(char* data, size_t size, size_t count, void* self)
     {
         auto* transfer = static_cast<CurlTransfer*>(self);
@@ -286,6 +314,8 @@ private:
     WebHeaders m_headers;
     QByteArray m_buffer;
     qsizetype m_position = 0;
+    QByteArray m_upload;
+    qsizetype m_uploadPosition = 0;
     bool m_bodyStarted = false;
     bool m_paused = false;
     bool m_done = false;

@@ -99,7 +99,7 @@ std::unique_ptr<IWebTransfer> IWebTransport::open(const WebRequest& request, Web
         const bool web = here.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
                          here.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
         const QByteArray location = transfer->header("Location").trimmed();
-        if (!web || !isRedirectStatus(transfer->status()) || location.isEmpty())
+        if (!web || !current.followRedirects || !isRedirectStatus(transfer->status()) || location.isEmpty())
             return std::make_unique<LimitedTransfer>(std::move(transfer), current.settings.maxBodyBytes);
 
         const QUrl next = here.resolved(QUrl::fromEncoded(location));

@@ -17,7 +17,8 @@ public:
     virtual ~IWebTransport() = default;
 
     // Sends the request and follows redirects (at most settings.maxRedirects; none leads from
-    // https to http, and credentials go only to the origin they were given for). Returns the
+    // https to http, and credentials go only to the origin they were given for), unless the
+    // request's followRedirects is false: a redirect is then returned as the reply. Returns the
     // transfer once the final reply has begun, whatever its status, or null with error set when no
     // reply came. The body is cut off with FileSizeExceeded past settings.maxBodyBytes.
     // Sets lastWebError() to the outcome.

@@ -187,11 +187,25 @@ std::unique_ptr<IWebTransfer> SimWebTransport::openOnce(const WebRequest& reques
             error = {WebErrorCode::LoginDenied, QStringLiteral("Login denied")};
             return nullptr;
         }
+        if (request.method == WebMethod::Upload) {
+            // The stored file is served to later downloads.
+            SimWebResponse stored;
+            stored.body = request.body;
+            stored.user = response.user;
+            stored.password = response.password;
+            QMutexLocker lock(&m_mutex);
+            m_responses.insert(key(request.url), stored);
+            return std::make_unique<SimWebTransfer>(request.url, SimWebResponse{}, 226, QByteArray());
+        }
         if (!known) {
             error = {WebErrorCode::RemoteFileNotFound, QStringLiteral("Remote file not found")};
             return nullptr;
         }
         return std::make_unique<SimWebTransfer>(request.url, response, 226, QByteArray());
+    }
+    if (request.method == WebMethod::Upload) {
+        error = {WebErrorCode::UnsupportedProtocol, QStringLiteral("Uploads go to ftp addresses only")};
+        return nullptr;
     }
     if (!authorised) {
         SimWebResponse denied;

@@ -31,6 +31,9 @@ struct SimWebResponse
 // form without fragment. An address missing from the table answers 404 "Not Found" over http and
 // RemoteFileNotFound over ftp. Every request is recorded (posts with their bodies). Thread-safe.
 //
+// An ftp upload (WebMethod::Upload) stores its body under its address, from where later
+// downloads are served; an address whose response holds a failure refuses the upload with it.
+//
 // An ftp server logs every request in before it looks for the file. A server with accounts
 // (addFtpAccount) refuses a login that names a user unless the name and password are one of its
 // accounts (LoginDenied, whatever file was asked for); anonymous logins (no user name, or

@@ -31,6 +31,10 @@ enum class WebMethod
 {
     Get,
     Post,
+    // ftp only: stores the body as the file the address names, byte for byte (binary transfer
+    // type), replacing a file of that name. The server's folders are entered as the address's path
+    // names them; none is created. Over http it fails with UnsupportedProtocol.
+    Upload,
 };
 
 using WebHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -47,6 +51,9 @@ struct WebRequest
     QByteArray contentType;    // of a Post
     QString user;              // ftp login (anonymous when empty) or http authentication
     QString password;
+    // False: a redirect is the reply itself (its status and Location header), never followed.
+    // Uploads of data set it, so that data sent to a moved address is never taken as delivered.
+    bool followRedirects = true;
     WebSettings settings = webSettings();
 };
 

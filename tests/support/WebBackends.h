@@ -176,7 +176,9 @@ public:
             why = m_http.why();
             return false;
         }
-        if (!m_ftp.start(TestServer::Kind::Ftp, {QStringLiteral("--root"), m_files})) {
+        // The account may store files (below "incoming", as uploads do); anonymous users may not.
+        QDir().mkpath(m_files + QStringLiteral("/incoming"));
+        if (!m_ftp.start(TestServer::Kind::Ftp, {QStringLiteral("--root"), m_files, QStringLiteral("--writable")})) {
             why = m_ftp.why();
             return false;
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """An FTP server for the web tests (pyftpdlib): serves --root read-only to --user/--password
-and to anonymous users. Binds 127.0.0.1 on a free port and prints "PORT <n>" once it listens."""
+and to anonymous users; with --writable the named user may also store files (anonymous users
+never may). Binds 127.0.0.1 on a free port and prints "PORT <n>" once it listens."""
 import argparse
 import logging
 import os
@@ -16,12 +17,13 @@ def main():
     parser.add_argument("--root", default=".")
     parser.add_argument("--user", default="user")
     parser.add_argument("--password", default="secret")
+    parser.add_argument("--writable", action="store_true")
     args = parser.parse_args()
 
     logging.getLogger("pyftpdlib").setLevel(logging.ERROR)
     root = os.path.abspath(args.root)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, root, perm="elr")
+    authorizer.add_user(args.user, args.password, root, perm="elradfmw" if args.writable else "elr")
     authorizer.add_anonymous(root, perm="elr")
 
     class Handler(FTPHandler):

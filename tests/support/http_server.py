@@ -15,7 +15,11 @@ port and prints "PORT <n>" once it listens. Endpoints:
   /stall?bytes=N              declares 1000000 bytes, sends N, then stops sending
   /slowreply                  sends nothing for a long time
   /echo                       the request line, headers and body back as text (GET or POST)
-POSTs to any address are appended to --capture (when given) as one JSON line each.
+  /upload                     200 "Stored" for any request
+  /authupload                 200 "Stored" behind HTTP basic authentication (--user, --password)
+POSTs to any address are appended to --capture (when given) as one JSON line each: the path, the
+content type, the user agent, every header in the order it came ("headers", name and value pairs)
+and the body (as latin-1 text).
 """
 import argparse
 import base64
@@ -72,6 +76,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "path": self.path,
                 "contentType": self.headers.get("Content-Type"),
                 "userAgent": self.headers.get("User-Agent"),
+                "headers": [[name, value] for name, value in self.headers.items()],
                 "body": body.decode("latin-1"),
             }
             with open(self.server.capture, "a", encoding="utf-8") as handle:
@@ -111,12 +116,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             code = int(query.get("code", ["302"])[0])
             return self.reply(code, b"moved", [("Location", query["to"][0])])
 
-        if path.startswith("/auth/"):
+        if path == "/upload":
+            return self.reply(200, b"Stored", text="Stored")
+
+        if path.startswith("/auth/") or path == "/authupload":
             expected = base64.b64encode(
                 ("%s:%s" % (self.server.user, self.server.password)).encode()).decode()
             if self.headers.get("Authorization") != "Basic " + expected:
                 return self.reply(401, b"who are you", [("WWW-Authenticate", 'Basic realm="tests"')],
                                   text="Unauthorized")
+            if path == "/authupload":
+                return self.reply(200, b"Stored", text="Stored")
             data = self.read_file(path[len("/auth/"):])
             if data is None:
                 return self.not_found()

@@ -95,6 +95,7 @@ DeviceInput::DeviceInput(RunContext& context, std::unique_ptr<platform::IKeySour
       m_ownsKeySourceChoice(!m_keySource), m_ownsJoystickChoice(!m_joystick)
 {
     g_current = this;
+    m_context.setDeviceInput(this);
 }
 
 DeviceInput::~DeviceInput()
@@ -109,6 +110,8 @@ DeviceInput::~DeviceInput()
         m_window->hotKeys().unregisterHotKey(HotKeyId::QuitCommand);
     if (g_current == this)
         g_current = nullptr;
+    if (m_context.deviceInput() == this)
+        m_context.setDeviceInput(nullptr);
 }
 
 DeviceInput* DeviceInput::current()

@@ -77,7 +77,8 @@ public:
                          std::unique_ptr<platform::IJoystickDevice> joystick = nullptr);
     ~DeviceInput() override;
 
-    // The process's device input (observing), or null outside a run.
+    // The process's device input (observing), or null outside a run. It is also its context's
+    // device input while it exists.
     static DeviceInput* current();
 
     // The run's peers (observed; each must outlive the device input or be taken out first).
@@ -113,7 +114,9 @@ public:
     bool updateJoystick() override;
     // Reads the cursor's position (QCursor), in the display's coordinates (mirrored for right-to-
     // left layouts, relative to the canvas when the display has one), into the script's mouse.
-    void updateMousePosition();
+    void updateMousePosition() override;
+    // The run's parallel ports are among the peers.
+    bool hasParallelPort() const override { return m_peers.parallelPort != nullptr; }
     // Builds a simulated gaze sample at (x, y): the message 1131 with the sample as its payload.
     void makeGazeSample(platform::RunMessage& message, double x, double y);
 

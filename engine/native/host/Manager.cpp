@@ -56,6 +56,7 @@ void log(const QString& text)
 void restoreArrowCursor(RunWindow* window)
 {
     if (window != nullptr) {
+        window->setCrossCursor(false);
         window->setCursor(Qt::ArrowCursor);
         window->setMouseMode(window->mouseInputEnabled(), true);
     }

@@ -2,7 +2,7 @@
 
 #include "engine/host/Logger.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/display/IUpdatable.h"
+#include "engine/display/IUpdatable.h"
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/script/Script.h"
@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -147,6 +148,7 @@ RunWindow::RunWindow(RunContext& context)
     platform::runQueue().drain();
     platform::runQueue().setRunThread(QThread::currentThread());
     installMessagePump(m_context);
+    m_context.setAnimationList(this);
 }
 
 RunWindow::~RunWindow()
@@ -158,7 +160,11 @@ RunWindow::~RunWindow()
     // No more input or hot keys from here on, then nothing posted for this run stays behind.
     m_hotKeys->uninstall();
     m_input->uninstall();
+    if (m_created)
+        m_context.setMouseModeHandler(nullptr);
     m_animations.clear();
+    if (m_context.animationList() == this)
+        m_context.setAnimationList(nullptr);
     platform::runQueue().drain();
     m_runLock.release();
 }
@@ -239,6 +245,10 @@ bool RunWindow::create()
     m_input->install();
     m_hotKeys->registerBuiltInHotKeys();
     m_hotKeys->install();
+    m_context.setMouseModeHandler([this](bool mouseInput, bool cursorVisible, bool crossCursor) {
+        setCrossCursor(crossCursor);
+        setMouseMode(mouseInput, cursorVisible);
+    });
     return true;
 }
 
@@ -283,6 +293,11 @@ void RunWindow::addAnimation(IUpdatable* animation)
 void RunWindow::removeAnimation(IUpdatable* animation)
 {
     m_animations.removeAll(animation);
+}
+
+bool RunWindow::hasAnimation(const IUpdatable* animation) const
+{
+    return std::find(m_animations.cbegin(), m_animations.cend(), animation) != m_animations.cend();
 }
 
 bool RunWindow::preTranslateMessage(RunMessage& message)
@@ -372,9 +387,18 @@ int RunWindow::showCursor(bool show)
     return m_cursorShowCount;
 }
 
+void RunWindow::setCrossCursor(bool cross)
+{
+    m_crossCursor = cross;
+    applyCursor();
+}
+
 void RunWindow::applyCursor()
 {
-    setCursor(m_cursorShowCount >= 0 ? Qt::ArrowCursor : Qt::BlankCursor);
+    if (m_cursorShowCount < 0)
+        setCursor(Qt::BlankCursor);
+    else
+        setCursor(m_crossCursor ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
 void RunWindow::onClose()

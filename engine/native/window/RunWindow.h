@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/display/IUpdatable.h"
 #include "engine/host/RunContext.h"
 #include "platform/window/RunLock.h"
 #include "platform/window/RunMessage.h"
@@ -19,8 +20,6 @@ class WindowInputTranslator;
 
 namespace arvella {
 
-class IUpdatable;
-
 // The window a script runs in: borderless and covering the screen, or, when the script sets a
 // window size, captioned with a close box and centred on the screen; always on top. It is the
 // parent of every survey and instruction control and of every box the engine shows while it
@@ -34,8 +33,9 @@ class IUpdatable;
 // its message pump there, finds the display there, and its pump reads the device input's handlers
 // and the stop flags there; its close box sets the context's stop flag. The constructor makes the
 // window the process's current run window (the destructor clears it). GUI thread only; needs a
-// QApplication.
-class RunWindow final : public QWidget
+// QApplication. It keeps the run's update list (AnimationList) and installs it in its context for
+// its lifetime.
+class RunWindow final : public QWidget, public AnimationList
 {
     Q_OBJECT
 
@@ -62,7 +62,8 @@ public:
     // Takes the run lock and shows the window, laid out by the display. False, with the message
     // box "An Arvella Experiment is already running" when another run holds the lock, or with the
     // system error reported when the lock or the window cannot be made. The lock stays held until
-    // the window is destroyed.
+    // the window is destroyed; meanwhile the window sets the mouse mode that trials ask their run
+    // context for (RunContext::mouseModeHandler).
     bool create();
 
     // Stores both flags and shows or hides the mouse cursor over the window with a show count,
@@ -72,15 +73,20 @@ public:
     bool setMouseMode(bool mouseInputEnabled, bool cursorVisible);
     bool mouseInputEnabled() const { return m_mouseInputEnabled; }
     bool cursorVisible() const { return m_cursorVisible; }
+    // The shape of the cursor while it shows: the cross (for gaze input) or the arrow.
+    void setCrossCursor(bool cross);
+    bool crossCursor() const { return m_crossCursor; }
     // The cursor show count: the cursor is shown while it is 0 or more.
     int cursorShowCount() const { return m_cursorShowCount; }
 
     // Asks every registered animation to update, in order, and presents once (without the
     // vertical-blank wait, forced) when one of them changed the screen.
     void tickAnimations();
-    // The animation list: not owned; objects add and remove themselves, also during a tick.
-    void addAnimation(IUpdatable* animation);
-    void removeAnimation(IUpdatable* animation);
+    // The animation list: not owned; objects add and remove themselves, also during a tick. An
+    // object is listed once however often it is added.
+    void addAnimation(IUpdatable* animation) override;
+    void removeAnimation(IUpdatable* animation) override;
+    bool hasAnimation(const IUpdatable* animation) const override;
     int animationCount() const { return int(m_animations.size()); }
 
     // The run's message filter: the device input's handler first, then dialog handling (window
@@ -125,6 +131,7 @@ private:
     Qt::HANDLE m_threadId;
     bool m_mouseInputEnabled = false;
     bool m_cursorVisible = true;
+    bool m_crossCursor = false;
     int m_cursorShowCount = 0;
     bool m_dialogMode = false;
     bool m_windowed = false;

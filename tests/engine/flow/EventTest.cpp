@@ -117,9 +117,11 @@ TEST_F(EventTest, EventCommandsRunFromTheTrialUpToItsBlockAndExperiment)
     ASSERT_EQ(t->parent(), b);
     ASSERT_EQ(b->parent(), e);
 
+    // A whole trial fires the same two through the chain as it runs (TrialRunTest).
     e->fireEvent(attr::onexptbegin);
     b->fireEvent(attr::onblockbegin);
-    ASSERT_TRUE(t->run(1, 1));
+    t->fireEvent(attr::ontrialbegin);
+    t->fireEvent(attr::ontrialend);
     b->fireEvent(attr::onblockend);
     e->fireEvent(attr::onexptend);
     EXPECT_EQ(text(QStringLiteral("values.log")),

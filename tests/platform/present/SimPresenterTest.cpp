@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace arvella::platform;
@@ -39,8 +40,9 @@ struct Started
 } // namespace
 
 // The oracle of onset tests: for each refresh rate, every frame is logged at the first blank
-// the virtual clock reaches after the present, a waiting present returns exactly at that blank,
-// and waiting presents one after another take one blank each.
+// the virtual clock reaches after the present (or, when the frame before shows there, at the blank
+// after it), a waiting present returns exactly at that blank, and waiting presents one after
+// another take one blank each.
 TEST(SimPresenter, FrameLogShowsEachPresentAtTheBlankTheClockPredicts)
 {
     struct Step
@@ -71,10 +73,18 @@ TEST(SimPresenter, FrameLogShowsEachPresentAtTheBlankTheClockPredicts)
             const FrameRecord record = display.presenter.frameLog().last();
 
             EXPECT_EQ(record.presentTime, before);
-            // The blank with that index, strictly after the present and no later than one period.
+            // The blank with that index: the first strictly after the present, unless the frame
+            // before shows there (then the blank after it: one frame per blank, as a flip queue).
+            qint64 firstAfter = qint64(std::floor(static_cast<long double>(before) / period));
+            // Blank times are whole counts: the ideal instant with its fraction dropped.
+            while (qint64(std::floor(idealTime(firstAfter, rate.hz))) <= before)
+                ++firstAfter;
+            const qint64 expected =
+                previous.sequence != 0 ? std::max(firstAfter, previous.vblankIndex + 1) : firstAfter;
+            EXPECT_EQ(record.vblankIndex, expected);
             EXPECT_LE(std::fabs(record.onsetTime - idealTime(record.vblankIndex, rate.hz)), 1.0L);
             EXPECT_GT(record.onsetTime, before);
-            EXPECT_LE(record.onsetTime - before, period + 1.0L);
+            EXPECT_EQ(record.scanoutFrames, record.vblankIndex - firstAfter + 1);
             // A waiting present returns at that very instant; the other returns at once.
             EXPECT_EQ(display.clock.counts(), step.wait ? record.onsetTime : before);
             EXPECT_EQ(record.waited, step.wait);
@@ -91,6 +101,31 @@ TEST(SimPresenter, FrameLogShowsEachPresentAtTheBlankTheClockPredicts)
         for (qsizetype i = 0; i < records.size(); ++i)
             EXPECT_EQ(records[i].sequence, quint64(i + 1));
     }
+}
+
+// Two frames presented within one refresh do not share a blank: the second waits for the blank
+// after the first, its present-to-scanout count says so, and a waiting present behind a queued
+// frame returns at that later blank. Attaching again empties the queue.
+TEST(SimPresenter, AFramePresentedBehindAnotherShowsOneBlankLater)
+{
+    Started display(100.0);
+    display.clock.advance(10'000); // 1 ms
+    ASSERT_EQ(display.presenter.present(frame(qRgb(1, 1, 1)), QRect(), false), PresentStatus::Ok);
+    display.clock.advance(50'000); // 6 ms: still before the first blank at 10 ms
+    ASSERT_EQ(display.presenter.present(frame(qRgb(2, 2, 2)), QRect(), true), PresentStatus::Ok);
+    const QList<FrameRecord> records = display.presenter.frameLog().records();
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records[0].vblankIndex, 1);
+    EXPECT_EQ(records[0].scanoutFrames, 1);
+    EXPECT_EQ(records[1].vblankIndex, 2);
+    EXPECT_EQ(records[1].scanoutFrames, 2);
+    EXPECT_FALSE(records[1].missed);
+    EXPECT_EQ(display.clock.counts(), 200'000) << "the waiting present returns at its own blank";
+
+    ASSERT_TRUE(display.presenter.attach(nullptr, QSize(64, 48)));
+    display.clock.advance(10'000);
+    ASSERT_EQ(display.presenter.present(frame(qRgb(3, 3, 3)), QRect(), false), PresentStatus::Ok);
+    EXPECT_EQ(display.presenter.frameLog().last().vblankIndex, 3);
 }
 
 TEST(SimPresenter, ZeroHertzShowsFramesAtOnceAndHasNoBlankToWaitFor)

@@ -6,9 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -99,6 +103,103 @@ TEST(QtPrompts, WithoutAnApplicationTheBoxIsReportedAndAnswersNone)
     EXPECT_EQ(answer, MessageAnswer::None);
     EXPECT_TRUE(output.contains("QApplication")) << output.constData();
     EXPECT_TRUE(output.contains("An Arvella Experiment is already running")) << output.constData();
+}
+
+TEST(QtPrompts, WithoutAnApplicationTheSaveDialogFails)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    arvella::testsupport::StderrCapture capture;
+    SaveFileQuestion question;
+    question.title = QStringLiteral("Save Data File");
+    const SaveFileAnswer answer = QtPrompts().askSaveFileName(question);
+    const QByteArray output = capture.finish();
+    EXPECT_EQ(answer.outcome, SaveFileAnswer::Outcome::Failed);
+    EXPECT_EQ(answer.errorCode, SaveFileAnswer::DialogFailure);
+    EXPECT_TRUE(output.contains("Save Data File")) << output.constData();
+}
+
+TEST(QtPrompts, TheSaveDialogOffersTheFileTypeAndAddsItsSuffix)
+{
+    OffscreenApplication application;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SaveFileQuestion question;
+    question.title = QStringLiteral("Save Data File");
+    question.folder = folder.path();
+    question.fileName = QStringLiteral("stroop_P07.ardatc");
+    question.filterDescription = QStringLiteral("Data File (*.ardatc, *.arv)");
+    question.filterPatterns = {QStringLiteral("*.ardatc"), QStringLiteral("*.arv")};
+    question.defaultSuffix = QStringLiteral("ardatc");
+
+    struct Case
+    {
+        QString typed; // empty: the dialog is left with Escape
+        SaveFileAnswer::Outcome outcome;
+        QString path;
+    };
+    const Case cases[] = {
+        {QStringLiteral("typed"), SaveFileAnswer::Outcome::Chosen, QDir(folder.path()).filePath("typed.ardatc")},
+        {QString(), SaveFileAnswer::Outcome::Cancelled, QString()},
+    };
+    for (const Case& c : cases) {
+        QString title;
+        QStringList filters;
+        QString suffix;
+        QString directory;
+        QString offeredName;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool confirmsOverwrite = false;
+        bool handled = false;
+        QTimer timer;
+        int polls = 0;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible())
+                    dialog = found;
+            }
+            if (dialog == nullptr) {
+                if (++polls > 500) {
+                    timer.stop();
+                    for (QWidget* widget : QApplication::allWidgets()) {
+                        if (auto* other = qobject_cast<QDialog*>(widget))
+                            other->reject();
+                    }
+                }
+                return;
+            }
+            timer.stop();
+            handled = true;
+            title = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
+            directory = dialog->directory().absolutePath();
+            mode = dialog->acceptMode();
+            confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            offeredName = edit != nullptr ? edit->text() : QString();
+            if (c.typed.isEmpty() || edit == nullptr) {
+                dialog->reject();
+            } else {
+                edit->setText(c.typed);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        timer.start();
+        const SaveFileAnswer answer = QtPrompts().askSaveFileName(question);
+        if (!handled)
+            ARVELLA_ENVIRONMENT_SKIP("the offscreen platform showed no file dialog");
+        EXPECT_EQ(answer.outcome, c.outcome);
+        EXPECT_EQ(answer.path, c.path);
+        EXPECT_EQ(title, question.title);
+        EXPECT_EQ(filters, QStringList{QStringLiteral("Data File (*.ardatc, *.arv) (*.ardatc *.arv)")});
+        EXPECT_EQ(suffix, QStringLiteral("ardatc"));
+        EXPECT_EQ(directory, QDir(folder.path()).absolutePath());
+        EXPECT_EQ(offeredName, question.fileName);
+        EXPECT_EQ(mode, QFileDialog::AcceptSave);
+        EXPECT_TRUE(confirmsOverwrite);
+    }
 }
 
 TEST(QtPrompts, BoxShowsItsButtonsAndIconAndAnswersTheButtonPressed)

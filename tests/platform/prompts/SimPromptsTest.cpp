@@ -97,3 +97,49 @@ TEST(Prompts, ProcessPromptsFollowTheBackendAndTestsCanReplaceThem)
     setPromptsForTesting(nullptr);
     EXPECT_EQ(&prompts(), &own);
 }
+
+TEST(SimPrompts, SaveQuestionsTakeQueuedAnswersAndAreCancelledWithoutOne)
+{
+    SimPrompts prompts;
+    SaveFileQuestion question;
+    question.title = QStringLiteral("Save Data File");
+    question.folder = QStringLiteral("/home/participant/Desktop");
+    question.fileName = QStringLiteral("stroop.ardat");
+    question.filterDescription = QStringLiteral("Data File (*.ardat, *.dat)");
+    question.filterPatterns = {QStringLiteral("*.ardat"), QStringLiteral("*.dat")};
+    question.defaultSuffix = QStringLiteral("ardat");
+
+    // A typed name is taken in the dialog's folder; a path stays as it is, cleaned.
+    prompts.queueSaveFileAnswer({SaveFileAnswer::Outcome::Chosen, QStringLiteral("backup/mine.ardat"), 0});
+    prompts.queueSaveFileAnswer({SaveFileAnswer::Outcome::Chosen, QStringLiteral("/tmp//x/../y.ardat"), 0});
+    prompts.queueSaveFileAnswer({SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure});
+    EXPECT_EQ(prompts.queuedSaveFileAnswerCount(), 3);
+
+    struct Expected
+    {
+        SaveFileAnswer::Outcome outcome;
+        QString path;
+        quint32 errorCode;
+    };
+    const Expected expected[] = {
+        {SaveFileAnswer::Outcome::Chosen, QStringLiteral("/home/participant/Desktop/backup/mine.ardat"), 0},
+        {SaveFileAnswer::Outcome::Chosen, QStringLiteral("/tmp/y.ardat"), 0},
+        {SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure},
+        // Nothing queued: closed without choosing, as nobody would go on by themselves.
+        {SaveFileAnswer::Outcome::Cancelled, QString(), 0},
+    };
+    for (const Expected& e : expected) {
+        const SaveFileAnswer answer = prompts.askSaveFileName(question);
+        EXPECT_EQ(answer.outcome, e.outcome);
+        EXPECT_EQ(answer.path, e.path);
+        EXPECT_EQ(answer.errorCode, e.errorCode);
+    }
+
+    const QList<AskedSaveFile> asked = prompts.askedSaveFiles();
+    ASSERT_EQ(asked.size(), 4);
+    EXPECT_EQ(asked.at(0).question.title, question.title);
+    EXPECT_EQ(asked.at(0).question.filterPatterns, question.filterPatterns);
+    EXPECT_EQ(asked.at(0).question.defaultSuffix, QStringLiteral("ardat"));
+    EXPECT_EQ(asked.at(1).answer.path, QStringLiteral("/tmp/y.ardat"));
+    EXPECT_EQ(asked.at(3).answer.outcome, SaveFileAnswer::Outcome::Cancelled);
+}

@@ -113,3 +113,71 @@ TEST(LinuxSystemInfo, NamesTheRunningKernel)
     EXPECT_TRUE(version.release.startsWith(QStringLiteral("%1.%2").arg(version.major).arg(version.minor)))
         << version.release.toStdString();
 }
+
+namespace {
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
+    {
+        m_had = qEnvironmentVariableIsSet(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had = false;
+};
+
+} // namespace
+
+TEST(LinuxSystemInfo, TheDesktopIsMadeWhenMissingAndIsTheHomeFolderWithoutOne)
+{
+    struct Case
+    {
+        const char* userDirs; // the user's user-dirs.dirs, or null for none
+        QString expected;     // below the home folder; empty for the home folder itself
+    };
+    const Case cases[] = {
+        {nullptr, QStringLiteral("Desktop")},
+        {"XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", QStringLiteral("Schreibtisch")},
+        // A user who turned the desktop off has it at home.
+        {"XDG_DESKTOP_DIR=\"$HOME/\"\n", QString()},
+        // A desktop that cannot be made (below a plain file) leaves the home folder.
+        {"XDG_DESKTOP_DIR=\"$HOME/plain/Desktop\"\n", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDirs ? c.userDirs : "no user-dirs.dirs");
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        const QString config = home.filePath(QStringLiteral(".config"));
+        ASSERT_TRUE(QDir().mkpath(config));
+        QFile plain(home.filePath(QStringLiteral("plain")));
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        if (c.userDirs != nullptr) {
+            QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+            dirs.write(c.userDirs);
+        }
+        ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+        ScopedEnvironment configVariable("XDG_CONFIG_HOME", QFile::encodeName(config));
+
+        QString folder;
+        ASSERT_TRUE(LinuxSystemInfo().desktopFolder(folder));
+        const QString expected = c.expected.isEmpty() ? QDir::cleanPath(home.path())
+                                                      : QDir::cleanPath(home.filePath(c.expected));
+        EXPECT_EQ(folder, expected);
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    }
+}

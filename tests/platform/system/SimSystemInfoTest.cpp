@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace arvella::platform;
 
 // The documented machine: tests of the engine compare against exactly these facts.
@@ -101,4 +104,30 @@ TEST(SystemInfoAccessor, ChoosesSimAndAcceptsAReplacement)
     EXPECT_EQ(systemInfo().cpuSpeedMhz(), 1234u);
     setSystemInfoForTesting(nullptr);
     EXPECT_EQ(&systemInfo(), static_cast<ISystemInfo*>(&simSystemInfo()));
+}
+
+TEST(SimSystemInfo, TheDesktopIsAPrivateFolderUnlessTestsChooseAnother)
+{
+    SimSystemInfo sim;
+    QString folder = QStringLiteral("kept");
+    ASSERT_TRUE(sim.desktopFolder(folder));
+    // Never the user's own desktop: a folder of its own in the temporary folder, made 0700.
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/arvella-sim-desktop-"))) << folder.toStdString();
+    const QFileInfo info(folder);
+    EXPECT_TRUE(info.isDir());
+    EXPECT_FALSE(info.isSymLink());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+
+    sim.setDesktopFolder(QStringLiteral("/somewhere/desktop"));
+    ASSERT_TRUE(sim.desktopFolder(folder));
+    EXPECT_EQ(folder, QStringLiteral("/somewhere/desktop"));
+
+    sim.failDesktopFolder(true);
+    EXPECT_FALSE(sim.desktopFolder(folder));
+    EXPECT_EQ(folder, QStringLiteral("/somewhere/desktop"));
+
+    sim.reset();
+    ASSERT_TRUE(sim.desktopFolder(folder));
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath() + QStringLiteral("/arvella-sim-desktop-")));
 }

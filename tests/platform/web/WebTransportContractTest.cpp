@@ -202,6 +202,56 @@ TEST_P(WebTransportContract, FtpDownloadsAndRefusals)
     }
 }
 
+TEST_P(WebTransportContract, RedirectsAreTheReplyWhenNotFollowed)
+{
+    for (const int code : {301, 302, 303, 307}) {
+        const QString target = m_backend->http(QStringLiteral("/files/a.txt"));
+        WebRequest r = request(m_backend->http(redirectPath(target, code)));
+        r.method = WebMethod::Post;
+        r.body = "data";
+        r.followRedirects = false;
+        WebError error;
+        std::unique_ptr<IWebTransfer> transfer = m_backend->transport().open(r, error);
+        ASSERT_NE(transfer, nullptr) << code << ": " << error.text.toStdString();
+        EXPECT_EQ(transfer->status(), code);
+        EXPECT_EQ(transfer->header("Location"), target.toUtf8()) << code;
+    }
+}
+
+TEST_P(WebTransportContract, FtpUploadsStoreTheBodyByteForByte)
+{
+    // Line ends, zero bytes and bytes above 127 arrive unchanged (binary transfer type).
+    const QByteArray bytes = QByteArray("date\ttime\r\n\xc3\xa9\0\r\n", 16) + fixtureBinary();
+    WebRequest upload = request(m_backend->ftp(QStringLiteral("incoming/run.ardat")));
+    upload.method = WebMethod::Upload;
+    upload.body = bytes;
+    upload.user = QStringLiteral("user");
+    upload.password = QStringLiteral("secret");
+    WebError error;
+    std::unique_ptr<IWebTransfer> transfer = m_backend->transport().open(upload, error);
+    ASSERT_NE(transfer, nullptr) << error.text.toStdString();
+    EXPECT_EQ(transfer->status(), 226);
+    transfer.reset();
+
+    WebRequest download = request(upload.url);
+    download.user = upload.user;
+    download.password = upload.password;
+    qint32 status = 0;
+    QByteArray body;
+    ASSERT_TRUE(get(download, status, body, error)) << error.text.toStdString();
+    EXPECT_TRUE(body == bytes) << body.size() << " bytes came back of " << bytes.size();
+
+    // A refused login stores nothing; uploads go to ftp only.
+    upload.url = m_backend->ftp(QStringLiteral("incoming/other.ardat"));
+    upload.password = QStringLiteral("wrong");
+    EXPECT_EQ(m_backend->transport().open(upload, error), nullptr);
+    EXPECT_EQ(error.code, WebErrorCode::LoginDenied) << error.text.toStdString();
+    upload.password = QStringLiteral("secret");
+    upload.url = m_backend->http(QStringLiteral("/upload"));
+    EXPECT_EQ(m_backend->transport().open(upload, error), nullptr);
+    EXPECT_EQ(error.code, WebErrorCode::UnsupportedProtocol);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, WebTransportContract,
                          ::testing::Values(std::function<WebBackend*()>([] { return new SimBackend; }),
                                            std::function<WebBackend*()>([] { return new CurlBackend; })),

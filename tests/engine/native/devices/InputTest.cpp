@@ -73,15 +73,15 @@ QStringList executionErrors()
 // A trial whose run the test stands in for: its frame time counts from an origin the test sets,
 // it records the response interrupts it is asked for, and as a rating question it has controls
 // whose answers read as words.
-class TestTrial final : public Trial, public RunningTrial, public survey::QuestionControls
+class TestTrial final : public Trial, public survey::QuestionControls
 {
 public:
     using Trial::Trial;
 
     void applyResponseInterrupt(bool present) override { interrupts.push_back(present); }
-    qint64 elapsedMs() override
+    qint64 elapsedMs() const override
     {
-        return Input::countsToMs(frameOrigin, platform::performanceCounter(),
+        return Input::countsToMs(testOrigin, platform::performanceCounter(),
                                  platform::performanceFrequency());
     }
     void createControls() override { ++controlsCreated; }
@@ -90,7 +90,7 @@ public:
     QString editText() override { return QString(); }
     qint32 numberOfPoints() const override { return 5; }
 
-    qint64 frameOrigin = 0;
+    qint64 testOrigin = 0;
     std::vector<bool> interrupts;
     int controlsCreated = 0;
     int controlsDestroyed = 0;
@@ -1021,7 +1021,7 @@ TEST_F(InputTest, TheResponseWindowShowsItsStimuliAndJudgesHits)
             ASSERT_TRUE(input->attachTrial(trial));
             ASSERT_TRUE(input->startListening());
             const qint64 start = clock.counts();
-            testTrial->frameOrigin = start;
+            testTrial->testOrigin = start;
             if (c.key >= 0)
                 keyAt(c.key, Qt::Key_Space);
             collect(polled);
@@ -1110,7 +1110,7 @@ TEST_F(InputTest, WrongAnswersShowTheErrorFeedbackUntilTheRightOne)
         const PixelRect errorArea = stimulus("err")->rect();
         ASSERT_TRUE(input->attachTrial(trial));
         ASSERT_TRUE(input->startListening());
-        dynamic_cast<TestTrial*>(trial)->frameOrigin = clock.counts();
+        dynamic_cast<TestTrial*>(trial)->testOrigin = clock.counts();
         const int framesBefore = sim->frameLog().size();
         bool showingAfterA = false;
         bool showingAfterB = false;

@@ -5,11 +5,14 @@
 
 #include "engine/files/Path.h"
 #include "engine/host/RunContext.h"
+#include "engine/native/devices/DeviceInput.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/Manager.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/SimClock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
 #include "platform/window/RunLock.h"
@@ -88,6 +91,8 @@ protected:
         // The run lock of these runs is their own: other test programs may run at the same time.
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
         platform::setPromptsForTesting(&m_prompts);
+        platform::setClockForTesting(&m_clock);
+        answerWithSpaceBar();
         g_notified.clear();
         g_duringRun = nullptr;
         ASSERT_TRUE(initializeEngine(pngPicture(), &recordNotified, nullptr));
@@ -97,6 +102,7 @@ protected:
     {
         g_duringRun = nullptr;
         platform::setPromptsForTesting(nullptr);
+        platform::setClockForTesting(nullptr);
         qputenv("XDG_DATA_HOME", m_savedDataHome);
         qputenv("XDG_RUNTIME_DIR", m_savedRuntimeDir);
         if (m_savedDataHome.isNull())
@@ -160,7 +166,19 @@ protected:
         EXPECT_EQ(hostRunContext().runClock(), nullptr);
     }
 
+    // The participant of the monkey runs until the monkey exists: every 100 ms of the run the
+    // space bar as a simulated key, which answers the preview trials of a script without events.
+    void answerWithSpaceBar()
+    {
+        m_clock.schedule(m_clock.counts() + m_clock.frequency() / 10, [this] {
+            if (DeviceInput* input = DeviceInput::current())
+                input->simulateKey(57);
+            answerWithSpaceBar();
+        });
+    }
+
     QTemporaryDir m_dir;
+    platform::SimClock m_clock{1'000'000};
     platform::SimPrompts m_prompts;
     QByteArray m_savedDataHome;
     QByteArray m_savedRuntimeDir;

@@ -2,7 +2,7 @@
 #include "engine/host/RunClock.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/display/IUpdatable.h"
+#include "engine/display/IUpdatable.h"
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/Script.h"
