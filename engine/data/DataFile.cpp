@@ -1,44 +1,36 @@
 #include "engine/data/DataFile.h"
 
-#include "engine/data/DataDelivery.h"
 #include "engine/data/DataManager.h"
 #include "engine/host/RunContext.h"
+#include "engine/host/RuntimeMessage.h"
 #include "engine/script/Script.h"
 
 namespace arvella {
 
 DataFile::~DataFile() = default;
 
-DataDelivery& DataFile::delivery() const
+DataUploadSettings DataFile::uploadSettings() const
 {
-    if (const Script* current = script()) {
-        if (DataDelivery* installed = current->runContext().dataDelivery())
-            return *installed;
-    }
-    return unavailableDataDelivery();
-}
-
-DataDeliveryTarget DataFile::loginTarget() const
-{
-    DataDeliveryTarget target = deliveryTarget();
+    DataUploadSettings settings = DataFileBase::uploadSettings();
     // Summary and survey files log in as the script's data element says, as its own file does.
     if (const Script* current = script()) {
         if (const auto* data = dynamic_cast<const DataManager*>(current->dataElement())) {
-            target.userId = data->userId();
-            target.password = data->password();
+            settings.userId = data->userId();
+            settings.password = data->password();
         }
     }
-    return target;
-}
-
-bool DataFile::deliver(const QByteArray& bytes)
-{
-    return delivery().deliver(loginTarget(), bytes);
+    return settings;
 }
 
 bool DataFile::backupSave()
 {
-    return delivery().backupSave(loginTarget(), text());
+    const Script* current = script();
+    const RunContext::BackupSaveHandler* save = current != nullptr ? &current->runContext().backupSaveHandler() : nullptr;
+    if (save == nullptr || !*save) {
+        notifyExecutionError(QStringLiteral("Backup save of '%1' is not available in this run."), fileName());
+        return false;
+    }
+    return (*save)(text(), fileName(), isEncrypted(), encryptionKey());
 }
 
 } // namespace arvella

@@ -4,24 +4,17 @@
 
 namespace arvella {
 
-class DataDelivery;
-
-// The data file of a run: delivery to ftp and http(s) locations and the backup save go through
-// the run's data delivery (RunContext::dataDelivery), with the login of the script's data
-// element. A run whose host installed no delivery uses unavailableDataDelivery.
+// The data file of a run: its delivery logs in with the script data element's /userid and
+// /password, and its backup save is the one the run's host installed (RunContext's backup-save
+// handler); without one the data cannot be saved that way, which is reported.
 class DataFile final : public DataFileBase
 {
 public:
     using DataFileBase::DataFileBase;
     ~DataFile() override;
 
-    bool deliver(const QByteArray& bytes) override;
     bool backupSave() override;
-
-private:
-    DataDelivery& delivery() const;
-    // The target with the data element's /userid and /password as the server login.
-    DataDeliveryTarget loginTarget() const;
+    DataUploadSettings uploadSettings() const override;
 };
 
 } // namespace arvella

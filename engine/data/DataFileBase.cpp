@@ -32,8 +32,6 @@ const QLatin1String RenameRefused{
     "Failed to rename invalid data file '%1' to '%2'!\nCowardly refusing to overwrite or append to the file!"};
 const QLatin1String WriteValidationFailure{
     "Data file write validation failure! Expected %1 bytes but found %2 bytes in file '%3'"};
-const QLatin1String WholeFileValidationFailure{
-    "Data file write size validation failure! Expected %1 bytes but found %2 bytes in file '%3'"};
 
 void log(const QString& text)
 {
@@ -371,38 +369,6 @@ bool DataFileBase::write(const QString& text, bool isRecord)
     return false;
 }
 
-bool DataFileBase::writeWholeFile(const QByteArray& bytes)
-{
-    const QString path = systemPath();
-    platform::FileError error;
-    std::unique_ptr<platform::IOpenFile> file;
-    if (path.isEmpty()) {
-        error = platform::FileError{ENOENT, QStringLiteral("The path leads to no folder of this computer")};
-        reportFileError(m_fullPath, error, __LINE__);
-    } else if (!(file = platform::fileSystem().open(path, platform::FileOpenMode::Replace, error))) {
-        reportFileError(path, error, __LINE__);
-    } else if (!file->append(bytes)) {
-        reportFileError(path, file->error(), __LINE__);
-    } else if (!file->sync()) {
-        reportFileError(path, file->error(), __LINE__);
-    } else {
-        const qint64 found = file->size();
-        file->close();
-        if (found == bytes.size()) {
-            log(QStringLiteral("Wrote DataFile='%1'. Final FileSize=%2 bytes.").arg(path).arg(found));
-        } else {
-            log(QStringLiteral("Wrote DataFile='%1'. File size validation failure! Expected %2 bytes but found %3 bytes!")
-                    .arg(path)
-                    .arg(bytes.size())
-                    .arg(found));
-            notifyScriptWarning(QString(WholeFileValidationFailure).arg(bytes.size()).arg(found).arg(path));
-        }
-        return true;
-    }
-    reportUnableToSave(m_fileName);
-    return false;
-}
-
 bool DataFileBase::close()
 {
     if (m_finished)
@@ -418,56 +384,38 @@ bool DataFileBase::close()
     bool stored = false;
     if (isLocalPlain()) {
         closeLocalFile();
-        stored = !m_writeFailed;
+        stored = !m_writeFailed || backupSave();
+    } else if (m_kind >= PathKind::Local && m_kind <= PathKind::Https) {
+        // Written or sent in one piece, encrypted when asked, with the backup save when that
+        // fails for good.
+        DataUpload upload(uploadSettings());
+        stored = upload.deliver(m_buffer, [this] { return backupSave(); });
     } else {
-        QByteArray bytes = m_buffer.toUtf8();
-        // Every reader of encrypted documents expects the text to end with one zero byte.
-        if (m_encrypted)
-            bytes = EncryptedDocument::encrypt(bytes, m_key, PasswordEncoding::Latin1);
-        switch (m_kind) {
-        case PathKind::Local:
-        case PathKind::Unc:
-            stored = writeWholeFile(bytes);
-            break;
-        case PathKind::Ftp:
-        case PathKind::Http:
-        case PathKind::Https:
-            stored = deliver(bytes);
-            break;
-        case PathKind::Mailto:
-            // Nothing is sent to a mail address.
-            stored = true;
-            break;
-        default:
-            // A location of no usable kind keeps nothing: the rows go to the backup save.
-            reports::reportEngineError(__LINE__, Source);
-            stored = false;
-            break;
-        }
-    }
-    if (!stored)
+        // A location of no usable kind keeps nothing: the rows go to the backup save.
+        reports::reportEngineError(__LINE__, Source);
         stored = backupSave();
+    }
     m_finished = true;
     return stored;
 }
 
 // ---- Delivery ------------------------------------------------------------------------------------
 
-DataDeliveryTarget DataFileBase::deliveryTarget() const
+DataUploadSettings DataFileBase::uploadSettings() const
 {
-    DataDeliveryTarget target;
-    target.kind = m_kind;
-    target.fullPath = m_fullPath;
-    target.fileName = m_fileName;
-    target.baseName = m_baseName;
-    target.extension = extension();
-    target.encrypted = m_encrypted;
-    target.key = m_key;
+    DataUploadSettings settings;
+    settings.locationKind = m_kind;
+    settings.fullPath = m_fullPath;
+    settings.fileName = m_fileName;
+    settings.baseName = m_baseName;
+    settings.extension = extension();
+    settings.encrypted = m_encrypted;
+    settings.key = m_key;
     if (const Script* current = script()) {
-        target.groupId = current->groupId();
-        target.subjectId = current->subjectId();
+        settings.groupId = current->groupId();
+        settings.subjectId = current->subjectId();
     }
-    return target;
+    return settings;
 }
 
 // ---- Companion files -----------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/data/DataDelivery.h"
+#include "engine/data/DataUpload.h"
 #include "engine/files/Path.h"
 #include "engine/host/RuntimeMessage.h"
 
@@ -34,8 +34,8 @@ class Script;
 // the last resort as well.
 //
 // "Local plain file": location kind Local and not encrypted. File operations go through the
-// platform's file system (platform::fileSystem), delivery and the backup save through deliver and
-// backupSave, which DataFile implements. Run thread only.
+// platform's file system (platform::fileSystem); every other file is written or sent whole by
+// DataUpload, and the backup save is backupSave, which DataFile implements. Run thread only.
 class DataFileBase
 {
 public:
@@ -60,8 +60,6 @@ public:
     // Appends the bytes to the open local file and hands them to the storage device; a failure is
     // a file error.
     virtual bool writeBytes(const QByteArray& bytes);
-    // Sends the bytes to an ftp or http(s) location, with its retries; true once delivered.
-    virtual bool deliver(const QByteArray& bytes) = 0;
     // Saves the run's whole text (text()) on the participant's computer; true when saved.
     virtual bool backupSave() = 0;
 
@@ -72,6 +70,8 @@ public:
     // otherwise "ardatc" when encrypted, else "ardat".
     QString extension() const;
     bool isEncrypted() const { return m_encrypted; }
+    // The key of an encrypted file (empty: the default file password). A secret: never shown.
+    const QString& encryptionKey() const { return m_key; }
     bool isLocalPlain() const { return m_kind == PathKind::Local && !m_encrypted; }
     // The start time in the names: the script's start (UTC) as "yyyy-MM-dd-hh-mm-ss-zzz".
     const QString& startTime() const { return m_startTime; }
@@ -83,9 +83,10 @@ public:
     // Hands over one header line (isRecord false) or one record. The header is held until the
     // first record. False when a local write failed: the text is kept for the backup save.
     bool write(const QString& text, bool isRecord);
-    // Finishes the file at the end of the run: closes a local plain file, or writes or delivers
-    // the whole text; when that fails (or a local write failed during the run) the backup save.
-    // True when the data are stored. Nothing happens (true) when no record was written.
+    // Finishes the file at the end of the run: closes a local plain file, or has DataUpload write
+    // or deliver the whole text; when that fails (or a local write failed during the run) the
+    // backup save. True when the data are stored. Nothing happens (true) when no record was
+    // written.
     bool close();
 
     // The path of a companion file of the running trial in the subfolder beside this file
@@ -99,8 +100,9 @@ public:
     const QString& text() const { return m_buffer; }
     // A local write failed during this run: the rows wait in text() for the backup save.
     bool writeFailed() const { return m_writeFailed; }
-    // What deliver and backupSave tell the delivery about this file.
-    DataDeliveryTarget deliveryTarget() const;
+    // What DataUpload needs of this file: kind, names, ids and encryption (the server login is
+    // DataFile's to add).
+    virtual DataUploadSettings uploadSettings() const;
     Element* owner() const { return m_owner; }
 
     // The subject id as it may stand in a file name: "/", "\" and NUL become "_".
@@ -117,9 +119,6 @@ private:
     bool openForAppend();
     // Closes the local file and compares its size with what was written to it.
     void closeLocalFile();
-    // Writes the whole file (Local encrypted and UNC files); false after the "unable to save"
-    // error.
-    bool writeWholeFile(const QByteArray& bytes);
     // The path on this machine of the full path (drive letters and shares mapped); empty when
     // it maps to none.
     QString systemPath() const;

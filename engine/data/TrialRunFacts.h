@@ -9,8 +9,8 @@ class Element;
 class Trial;
 
 // What a trial's last run leaves for its data row and its companion files: the block and trial
-// numbers the run was given and the pauses and duration it evaluated. A trial class that keeps
-// them answers them; otherwise the numbers are 0 and the settings are evaluated now.
+// numbers the run was given and the pauses and duration it evaluated (all 0 before its first
+// run).
 struct TrialRunFacts
 {
     qint32 blockNumber = 0;

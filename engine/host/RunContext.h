@@ -25,7 +25,6 @@ class ResponseCollection;
 class RunWindowDisplay;
 class SimulatedResponder;
 class Script;
-class DataDelivery;
 
 // Everything the engine needs of the run's host, in one place: where messages go, the log, the
 // run's stopwatch, the message pump, the display's conversions, the stop flags and the handlers of
@@ -69,6 +68,11 @@ public:
     // Sets the run window's mouse mode for a trial: whether the window takes mouse input, whether
     // the cursor shows, and whether it is the cross (the eye tracker's) rather than the arrow.
     using MouseModeHandler = std::function<void(bool mouseInput, bool cursorVisible, bool crossCursor)>;
+    // Saves a data file's whole text on the participant's computer (the save dialog, or the
+    // desktop in the simulated run modes) under the file's own name, encrypted with the key
+    // (empty: the default file password) when asked; true when saved. Failures are reported.
+    using BackupSaveHandler =
+        std::function<bool(const QString& text, const QString& fileName, bool encrypted, const QString& key)>;
 
     RunContext();
     ~RunContext();
@@ -174,10 +178,10 @@ public:
     // True while the host's debug window shows; counters and lists make no new selection then.
     bool debugWindowShowing() const { return m_debugWindowShowing; }
     void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
-    // How data files that are not written locally reach their target at the end of the run, and
-    // the backup save (null: none; such files then cannot be stored, which is reported).
-    DataDelivery* dataDelivery() const { return m_dataDelivery; }
-    void setDataDelivery(DataDelivery* delivery) { m_dataDelivery = delivery; }
+    // The backup save of the run's data files: the last resort for a data text that could not be
+    // stored where it belonged (null: none; the text then cannot be saved, which is reported).
+    const BackupSaveHandler& backupSaveHandler() const { return m_backupSaveHandler; }
+    void setBackupSaveHandler(BackupSaveHandler handler) { m_backupSaveHandler = std::move(handler); }
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -216,7 +220,7 @@ private:
     DeviceInputBase* m_deviceInput = nullptr;
     MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
-    DataDelivery* m_dataDelivery = nullptr;
+    BackupSaveHandler m_backupSaveHandler;
 };
 
 } // namespace arvella

@@ -1,17 +1,21 @@
 #pragma once
 
 // The base of the data tests: a script built from a text in a private folder, whose data element
-// writes through the simulated disk, whose data delivery records what it is handed, and whose
-// messages are captured. Trials are given their results with Trial's setters and handed to the
+// writes through the simulated disk and sends through the simulated web on a virtual clock, whose
+// backup save records what it is handed, and whose messages are captured. Trials are given their results with Trial's setters and handed to the
 // data element as the trial run does after a trial ends.
 
-#include "engine/data/DataDelivery.h"
 #include "engine/data/DataManager.h"
+#include "engine/files/Path.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/RunContext.h"
 #include "engine/script/Script.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/SimClock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SimFileSystem.h"
+#include "platform/web/SimWebTransport.h"
+#include "platform/web/WebTransport.h"
 #include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
@@ -27,40 +31,26 @@
 
 namespace arvella::testing {
 
-// A data delivery that keeps every call and answers as the test says.
-class RecordingDelivery final : public DataDelivery
+// A backup save that keeps what it was given and answers as the test says.
+struct RecordingBackupSave
 {
-public:
     struct Call
     {
-        QString operation; // "deliver" or "backupSave"
-        DataDeliveryTarget target;
-        QByteArray bytes;  // what deliver was given
-        QString text;      // what backupSave was given
+        QString text;
+        QString fileName;
+        bool encrypted = false;
+        QString key;
     };
 
-    bool deliver(const DataDeliveryTarget& target, const QByteArray& bytes) override
+    RunContext::BackupSaveHandler handler()
     {
-        calls.push_back({QStringLiteral("deliver"), target, bytes, QString()});
-        return delivers;
-    }
-    bool backupSave(const DataDeliveryTarget& target, const QString& text) override
-    {
-        calls.push_back({QStringLiteral("backupSave"), target, QByteArray(), text});
-        return saves;
-    }
-
-    // The operations called, in order.
-    QStringList operations() const
-    {
-        QStringList names;
-        for (const Call& call : calls)
-            names << call.operation;
-        return names;
+        return [this](const QString& text, const QString& fileName, bool encrypted, const QString& key) {
+            calls.push_back({text, fileName, encrypted, key});
+            return saves;
+        };
     }
 
     std::vector<Call> calls;
-    bool delivers = false;
     bool saves = true;
 };
 
@@ -71,14 +61,18 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         g_sent.clear();
-        context.setDataDelivery(&delivery);
+        context.setBackupSaveHandler(backups.handler());
         platform::setFileSystemForTesting(&disk);
+        platform::setWebTransportForTesting(&web);
+        platform::setClockForTesting(&clock);
         m_identity = webIdentity();
     }
 
     void TearDown() override
     {
         script.reset();
+        platform::setClockForTesting(nullptr);
+        platform::setWebTransportForTesting(nullptr);
         platform::setFileSystemForTesting(nullptr);
         setWebIdentity(m_identity);
     }
@@ -176,8 +170,10 @@ protected:
 
     QTemporaryDir folder;
     CapturingContext context;
-    RecordingDelivery delivery;
+    RecordingBackupSave backups;
     platform::SimFileSystem disk;
+    platform::SimWebTransport web;
+    platform::SimClock clock{1'000'000};
     std::unique_ptr<Script> script;
 
 private:

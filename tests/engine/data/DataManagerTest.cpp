@@ -7,6 +7,7 @@
 #include "engine/files/EncryptedDocument.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
+#include "platform/web/GzipInflater.h"
 #include "tests/support/DataScriptTest.h"
 #include "tests/support/DisplayTestSupport.h"
 
@@ -271,12 +272,13 @@ TEST_F(DataManagerTest, AFileThatCannotBeMovedAsideIsLeftAloneAndTheRowsGoToTheB
                                     .arg(file, start)))
         << errors.join(u'\n').toStdString();
 
-    delivery.saves = true;
+    backups.saves = true;
     EXPECT_TRUE(data()->close()) << "the backup save stored the data";
     EXPECT_EQ(readBytes(file), "half a li");
-    ASSERT_EQ(delivery.operations(), QStringList({QStringLiteral("backupSave")}));
-    EXPECT_EQ(delivery.calls.at(0).text, QStringLiteral("trialcode\tlatency\r\nt1\t10\r\nsecond\t20\r\n"));
-    EXPECT_EQ(delivery.calls.at(0).target.fileName, QStringLiteral("exp.ardat"));
+    ASSERT_EQ(backups.calls.size(), 1u);
+    EXPECT_EQ(backups.calls.at(0).text, QStringLiteral("trialcode\tlatency\r\nt1\t10\r\nsecond\t20\r\n"));
+    EXPECT_EQ(backups.calls.at(0).fileName, QStringLiteral("exp.ardat"));
+    EXPECT_FALSE(backups.calls.at(0).encrypted);
 }
 
 TEST_F(DataManagerTest, AFailedWriteKeepsEveryRowForTheBackupSave)
@@ -284,8 +286,8 @@ TEST_F(DataManagerTest, AFailedWriteKeepsEveryRowForTheBackupSave)
     for (const bool saved : {true, false}) {
         SCOPED_TRACE(saved ? "saved" : "not saved");
         QFile::remove(path(QStringLiteral("exp.ardat")));
-        delivery.calls.clear();
-        delivery.saves = saved;
+        backups.calls.clear();
+        backups.saves = saved;
         ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [trialcode, latency]\n</data>\n")));
         ASSERT_TRUE(data()->open());
         g_sent.clear();
@@ -300,8 +302,8 @@ TEST_F(DataManagerTest, AFailedWriteKeepsEveryRowForTheBackupSave)
         EXPECT_EQ(errors.filter(QStringLiteral("Arvella was unable to save the data to")).size(), 1)
             << errors.join(u'\n').toStdString();
         EXPECT_EQ(data()->close(), saved) << "the close answers what the backup save did";
-        ASSERT_EQ(delivery.operations(), QStringList({QStringLiteral("backupSave")}));
-        EXPECT_EQ(delivery.calls.at(0).text,
+        ASSERT_EQ(backups.calls.size(), 1u);
+        EXPECT_EQ(backups.calls.at(0).text,
                   QStringLiteral("trialcode\tlatency\r\nt1\t1\r\nsecond\t2\r\nt1\t3\r\n"));
         // The file holds what fitted on the disk: the rows before the failure whole.
         EXPECT_TRUE(readBytes(path(QStringLiteral("exp.ardat"))).startsWith(first));
@@ -403,76 +405,105 @@ TEST_F(DataManagerTest, TheLocationNamesTheFileBesideTheScript)
               QStringLiteral("Unable to access the data file at \"missing/x.ardat\". Verify this is a valid path."));
 }
 
-TEST_F(DataManagerTest, RemoteFilesAreDeliveredWholeAtTheEnd)
+TEST_F(DataManagerTest, FtpFilesAreStoredWholeAtTheEndUnderTheirOwnName)
 {
     struct Case
     {
         const char* file;
-        PathKind kind;
-        QString fullPath; // %1: the file name
+        const char* address; // %1: the file name
         const char* nameFormat;
         bool encrypted;
     };
     const Case cases[] = {
-        {"https://data.example.org/upload.ashx", PathKind::Https, "https://data.example.org/upload.ashx", "exp.%1.ardat", false},
-        {"http://127.0.0.1:8080/in.ashx", PathKind::Http, "http://127.0.0.1:8080/in.ashx", "exp.%1.ardat", false},
-        {"ftp://127.0.0.1:2121/incoming/", PathKind::Ftp, "ftp://127.0.0.1:2121/incoming/%1", "exp.%1.ardat", false},
-        {"ftp://host/incoming/run.ardat", PathKind::Ftp, "ftp://host/incoming/%1", "run.%1.ardat", false},
-        {"https://data.example.org/upload.ashx", PathKind::Https, "https://data.example.org/upload.ashx", "exp.%1.ardatc", true},
+        {"ftp://127.0.0.1:2121/incoming/", "ftp://127.0.0.1:2121/incoming/%1", "exp.%1.ardat", false},
+        {"ftp://host/incoming/run.ardat", "ftp://host/incoming/%1", "run.%1.ardat", false},
+        {"ftp://host/incoming/", "ftp://host/incoming/%1", "exp.%1.ardatc", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        delivery.calls.clear();
-        delivery.delivers = true;
+        web.clear();
         ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/file = \"%1\"\n/columns = [trialcode]\n%2"
                                                      "/userid = \"lab\"\n/password = \"pw\"\n</data>\n")
                                           .arg(QLatin1String(c.file), c.encrypted ? QStringLiteral("/encrypt = true\n")
                                                                                   : QString())));
         const QString start = script->startDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
         const QString name = QString::fromLatin1(c.nameFormat).arg(start);
+        const QString address = QString::fromLatin1(c.address).arg(name);
+        EXPECT_EQ(data()->dataFileName(), name);
+        EXPECT_EQ(data()->dataFilePath(), address);
         record(QStringLiteral("t1"), true, 1, QString());
+        EXPECT_TRUE(web.requests().isEmpty()) << "nothing is sent before the end";
         record(QStringLiteral("t2"), true, 1, QString());
         ASSERT_TRUE(data()->close());
 
-        ASSERT_EQ(delivery.operations(), QStringList({QStringLiteral("deliver")}));
-        const RecordingDelivery::Call& call = delivery.calls.at(0);
-        EXPECT_EQ(call.target.kind, c.kind);
-        EXPECT_EQ(call.target.fileName, name);
-        EXPECT_EQ(call.target.fullPath, c.fullPath.contains(QLatin1String("%1")) ? c.fullPath.arg(name) : c.fullPath);
-        EXPECT_EQ(call.target.userId, QStringLiteral("lab"));
-        EXPECT_EQ(call.target.password, QStringLiteral("pw"));
-        EXPECT_EQ(call.target.subjectId, QStringLiteral("7"));
-        EXPECT_EQ(call.target.encrypted, c.encrypted);
+        const QList<platform::WebRequest> requests = web.requests();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests.at(0).method, platform::WebMethod::Upload);
+        EXPECT_EQ(requests.at(0).url, address);
+        EXPECT_EQ(requests.at(0).user, QStringLiteral("lab"));
+        EXPECT_EQ(requests.at(0).password, QStringLiteral("pw"));
         const QByteArray text = "trialcode\r\nt1\r\nsecond\r\n";
         if (c.encrypted) {
             QByteArray document;
-            ASSERT_EQ(EncryptedDocument::decrypt(call.bytes, QString(), PasswordEncoding::Latin1, document),
+            ASSERT_EQ(EncryptedDocument::decrypt(requests.at(0).body, QString(), PasswordEncoding::Latin1, document),
                       EncryptedDocument::Status::Ok);
             EXPECT_EQ(document, text);
         } else {
-            EXPECT_EQ(call.bytes, text) << "the whole text, ending with its line break";
+            EXPECT_EQ(requests.at(0).body, text) << "the whole text, ending with its line break";
         }
+        EXPECT_TRUE(backups.calls.empty());
     }
 }
 
-TEST_F(DataManagerTest, AFailedDeliveryEndsInTheBackupSave)
+TEST_F(DataManagerTest, ARefusedUploadEndsInTheBackupSaveOfTheWholeText)
 {
-    delivery.delivers = false;
-    delivery.saves = false;
-    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/file = \"https://data.example.org/upload.ashx\"\n"
-                                                 "/columns = [trialcode]\n</data>\n")));
-    record(QStringLiteral("t1"), true, 1, QString());
-    EXPECT_FALSE(data()->close());
-    EXPECT_EQ(delivery.operations(), QStringList({QStringLiteral("deliver"), QStringLiteral("backupSave")}));
-    EXPECT_EQ(delivery.calls.at(1).text, QStringLiteral("trialcode\r\nt1\r\n"));
+    // The host's script path and user id sign the upload address.
+    WebIdentity identity = webIdentity();
+    identity.runScriptPath = QStringLiteral("/lab/exp.arx");
+    identity.runUserId = QStringLiteral("lab7");
+    setWebIdentity(identity);
+    const QString service = QStringLiteral("https://data.example.org/upload.ashx");
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved" : "not saved");
+        web.clear();
+        backups.calls.clear();
+        backups.saves = saved;
+        ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/file = \"%1\"\n/columns = [trialcode, response]\n"
+                                                     "/encrypt = true(\"k3y\")\n</data>\n")
+                                          .arg(service)));
+        record(QStringLiteral("t1"), true, 1, QStringLiteral("\u00e9"));
+        g_sent.clear();
+        // The simulated service knows no such address: 404, which no second attempt can change.
+        EXPECT_EQ(data()->close(), saved) << "the close answers what the backup save did";
 
-    // Without a delivery in the run the failure is reported, never silent.
-    context.setDataDelivery(nullptr);
-    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/file = \"https://data.example.org/upload.ashx\"\n</data>\n")));
+        const QList<platform::WebRequest> requests = web.requests();
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_TRUE(requests.at(0).url.startsWith(service + QStringLiteral("?Extension=.ardatc&AltName=exp&")))
+            << requests.at(0).url.toStdString();
+        QByteArray inflated;
+        ASSERT_EQ(platform::GzipInflater::inflate(requests.at(0).body, 0, inflated),
+                  platform::GzipInflater::Result::Inflated);
+        QByteArray document;
+        ASSERT_EQ(EncryptedDocument::decrypt(inflated, QStringLiteral("k3y"), PasswordEncoding::Latin1, document),
+                  EncryptedDocument::Status::Ok);
+        EXPECT_EQ(QString::fromUtf8(document), QStringLiteral("trialcode\tresponse\r\nt1\t\u00e9\r\n"));
+
+        ASSERT_EQ(backups.calls.size(), 1u);
+        const RecordingBackupSave::Call& backup = backups.calls.at(0);
+        EXPECT_EQ(backup.text, QStringLiteral("trialcode\tresponse\r\nt1\t\u00e9\r\n"));
+        EXPECT_EQ(backup.fileName, data()->dataFileName());
+        EXPECT_TRUE(backup.encrypted);
+        EXPECT_EQ(backup.key, QStringLiteral("k3y"));
+        EXPECT_FALSE(sent(RuntimeMessageKind::ExecutionError).filter(QStringLiteral("unable to save")).isEmpty());
+    }
+
+    // A run without a backup save says so: the data are never dropped in silence.
+    context.setBackupSaveHandler(nullptr);
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/file = \"%1\"\n</data>\n").arg(service)));
     record(QStringLiteral("t1"), true, 1, QString());
     g_sent.clear();
     EXPECT_FALSE(data()->close());
-    EXPECT_EQ(sent(RuntimeMessageKind::ExecutionError).size(), 2);
+    EXPECT_EQ(sent(RuntimeMessageKind::ExecutionError).filter(QStringLiteral("Backup save of")).size(), 1);
 }
 
 TEST_F(DataManagerTest, AMailAddressIsNamedButNothingIsSent)
@@ -481,7 +512,8 @@ TEST_F(DataManagerTest, AMailAddressIsNamedButNothingIsSent)
     EXPECT_EQ(data()->dataFilePath(), QStringLiteral("mailto:lab@example.org"));
     record(QStringLiteral("t1"), true, 1, QString());
     EXPECT_TRUE(data()->close());
-    EXPECT_TRUE(delivery.calls.empty());
+    EXPECT_TRUE(web.requests().isEmpty());
+    EXPECT_TRUE(backups.calls.empty());
 }
 
 TEST_F(DataManagerTest, NoRecordNoFile)
