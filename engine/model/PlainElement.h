@@ -41,11 +41,12 @@ private:
     SchemaProperties m_schemaProperties;
 };
 
-// The element the factory makes for a declared element of a type that has no class of its own:
-// a Stimulus for the stimulus types (clock, html, picture, port, shape, sound, systembeep, text,
-// video, xid), a Response for response, an Item for item, a PlainElement for every other type. Its properties are
-// registered (makeElement); it is in the current script's maps but not owned by it: the caller
-// hands it to Script::adoptElement. Null for a type out of range.
+// The element the factory makes for a declared element of a type that Script does not make
+// itself: a Picture, Shape or Text for those types, a Stimulus for the other stimulus types
+// (clock, html, port, sound, systembeep, video, xid), a Response for response, an Item for item, a
+// PlainElement for every other type. Its properties are registered (makeElement); it is in the
+// current script's maps but not owned by it: the caller hands it to Script::adoptElement. Null for
+// a type out of range.
 std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString& name);
 
 } // namespace arvella
