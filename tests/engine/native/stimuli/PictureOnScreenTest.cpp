@@ -3,9 +3,11 @@
 // formats, the messages for files that cannot be shown, and a screen capture.
 
 #include "engine/expressions/ExpressionSetting.h"
+#include "engine/native/display/GraphicsSurface.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/stimuli/Picture.h"
 #include "engine/stimuli/Shape.h"
+#include "tests/support/ColourSetting.h"
 #include "tests/support/StimulusOnScreen.h"
 
 #include <gtest/gtest.h>
@@ -428,6 +430,36 @@ TEST_F(PictureOnScreen, AnItemsExpressionNamesTheFileAtPrepare)
     EXPECT_EQ(p->imagePath(), path(QStringLiteral("four.png")));
     EXPECT_EQ(sizeText(p->displayWidth(), p->displayHeight()), QStringLiteral("400x300"));
     EXPECT_TRUE(p->draw());
+}
+
+// A picture another element makes for itself (the survey's image item) takes its box from that
+// element and draws into that element's surface rather than onto the screen.
+TEST_F(PictureOnScreen, AnOwnedPictureDrawsIntoItsOwnersSurface)
+{
+    ASSERT_TRUE(build(QStringLiteral("<text owner>\n/items = (\"page\")\n</text>\n")))
+        << messages().join(u'\n').toStdString();
+    auto image = makeElement<Picture>(script->findStimulus(QStringLiteral("owner")), QStringLiteral("image"),
+                                      int(Element::NamedAfterOwner));
+    image->appendItemText(path(QStringLiteral("four.png")));
+    const ExpressionSetting width(nullptr, 200.0, ExpressionSetting::Horizontal, ARExtent::Px);
+    const ExpressionSetting height(nullptr, 100.0, ExpressionSetting::Vertical, ARExtent::Px);
+    image->setSize(&width, &height);
+    image->setPosition(200, 150);
+    ASSERT_TRUE(image->prepare()) << messages().join(u'\n').toStdString();
+    EXPECT_EQ(rectText(image->rect()), QStringLiteral("134,100 133x100"));
+
+    arvella::testing::Colour white(255, 255, 255);
+    GraphicsSurface* page = nullptr;
+    ASSERT_TRUE(display->createOffScreenSurface(400, 300, white.setting, page, nullptr));
+    const quint64 framesBefore = sim->frameLog().totalFrames();
+    ASSERT_TRUE(image->drawTo(page));
+    EXPECT_FALSE(display->isFrameOpen()) << "the screen is not drawn on";
+    EXPECT_EQ(sim->frameLog().totalFrames(), framesBefore);
+    EXPECT_NE(page->image().pixel(200, 150), qRgb(255, 255, 255));
+    EXPECT_EQ(page->image().pixel(130, 150), qRgb(255, 255, 255)) << "left of the picture";
+    EXPECT_EQ(page->image().pixel(200, 95), qRgb(255, 255, 255)) << "above the picture";
+    image->release();
+    display->releaseSurface(page);
 }
 
 // The screen capture of a picture and a shape shown together: the file written through the
