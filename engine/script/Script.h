@@ -180,6 +180,15 @@ public:
     void extractElements();
     // The script and every file it included, each once, in the order taken in.
     QStringList scriptFiles() const;
+    // The media files and addresses the stimuli name (pictures, sounds...), each once (compared
+    // exactly), in the order they were first named.
+    const QStringList& referencedPaths() const { return m_referencedPaths; }
+    // Lists the path unless it is listed already.
+    void addReferencedPath(const QString& path)
+    {
+        if (!m_referencedPaths.contains(path))
+            m_referencedPaths.append(path);
+    }
 
     // ---- Lookups by name
     // The stimulus under the name (variables substituted), or null.
@@ -399,6 +408,7 @@ private:
     std::unique_ptr<ExpressionParser> m_parser;
     QStringList m_errorTexts;
     QStringList m_warningTexts;
+    QStringList m_referencedPaths;
     ElementMap m_lookupMap;
     ElementMap m_reportMap;
     std::array<ElementMap, ElementFamilyCount> m_families;

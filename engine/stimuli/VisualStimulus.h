@@ -84,6 +84,10 @@ public:
     GraphicsSurface* surface() const { return m_surface; }
     quint64 surfaceGeneration() const { return m_surfaceGeneration; }
     const PixelRect& sourceRect() const { return m_sourceRect; }
+    qint32 surfaceWidth() const { return m_surfaceWidth; }
+    qint32 surfaceHeight() const { return m_surfaceHeight; }
+    qint32 displayWidth() const { return m_displayWidth; }
+    qint32 displayHeight() const { return m_displayHeight; }
 
     // The colour's channels from a packed integer, red in the lowest byte. The fourth byte is the
     // alpha channel when the integer has one (above 0xFFFFFF); a 24-bit colour, as the colour
