@@ -3,6 +3,7 @@
 #include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/devices/ResponseCollection.h"
+#include "engine/flow/Trial.h"
 #include "engine/native/devices/Input.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/window/RunMessage.h"
