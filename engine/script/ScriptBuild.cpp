@@ -116,7 +116,7 @@ void Script::createBuiltInElements()
         m_variables = createElement<VariableManager>();
     if (!m_instruct && !(m_instruct = existing("instruct")))
         m_instruct = createGenericElement(element::instruct, QString());
-    // TODO(devices): the monkey's responder event comes with its class.
+    // The run manager makes its own monkey (with the responder) before this; others get a plain one.
     if (!m_monkey && !(m_monkey = existing("monkey")))
         m_monkey = createGenericElement(element::monkey, QString());
     if (!m_expressions && !(m_expressions = dynamic_cast<Expressions*>(existing("expressions"))))
