@@ -347,9 +347,10 @@ TEST_F(BlockRunTest, BlockFeedbackShowsTheBlocksStatistics)
 TEST_F(BlockRunTest, TheResponseWindowAdaptsAfterEachBlock)
 {
     ASSERT_TRUE(buildRun(trials() + QStringLiteral(
-        "<response rw> /mode = window /rwcenter = 600 /rwwidth = 200 </response>\n"
+        "<response rw> /mode = window /rwcenter = 600 /rwwidth = 200 /rwstimulus = a /rwhitstimulus = bg\n"
+        "</response>\n"
         "<block b> /trials = [1-2 = t1] /response = rw\n"
-        "  /onblockbegin = [values.log = concat(values.log, response.rw.windowcenter, \" \")] </block>\n"
+        "  /onblockbegin = [values.log = concat(concat(values.log, response.rw.windowcenter), \" \")] </block>\n"
         "<expt e> /blocks = [1-3 = b] </expt>\n")))
         << sent();
     // Fast and right: the window narrows by its decrement unit (33 ms) after each block.
@@ -443,12 +444,13 @@ TEST_F(BlockRunTest, BlocksReportUnassignedPositionsAndAnswerTheirProperties)
 
     ASSERT_TRUE(buildRun(trials() + QStringLiteral(
         "<block b> /trials = [1-2 = t1; 3 = t2] /screencolor = (0, 0, 255)\n"
-        "  /ontrialend = [values.log = concat(values.log, block.b.currenttrialnumber, \"/\",\n"
-        "    block.b.trialscount, \"/\", block.b.currentblocknumber, \" \")] </block>\n")))
+        "  /ontrialend = [values.log = concat(concat(concat(concat(concat(concat(values.log,\n"
+        "    block.b.currenttrialnumber), \"/\"), block.b.trialscount), \"/\"), block.b.currentblocknumber),\n"
+        "    \" \")] </block>\n")))
         << sent();
     Block* b = block("b");
     ASSERT_TRUE(runEvent(*b, 7)) << sent();
-    EXPECT_EQ(log().toStdString(), std::string("1/3/7 2/3/7 3/3/7 "));
+    EXPECT_EQ(log().toStdString(), std::string("1/3/7 2/3/7 3/3/7 ")) << sent();
     ExpressionSetting color(nullptr, QStringLiteral("block.b.screencolor"));
     EXPECT_EQ(color.evaluateInteger(), 0xFF0000);
     ExpressionSetting response(nullptr, QStringLiteral("block.b.response"));
