@@ -22,6 +22,7 @@ namespace arvella {
 
 class ARSet;
 class AuditTrail;
+class ColorSetting;
 class Counter;
 class Defaults;
 class Element;
@@ -209,6 +210,10 @@ public:
     void setCurrentExpt(Element* expt) { m_currentExpt = expt; }
     void setCurrentBlock(Element* block) { m_currentBlock = block; }
     void setCurrentTrial(Element* trial) { m_currentTrial = trial; }
+    // The colour the screen is cleared and stimuli erased with now: the running block's screen
+    // colour, else the defaults' (null without defaults). Observed.
+    ColorSetting* currentScreenColor() const;
+    void setCurrentScreenColor(ColorSetting* color) { m_currentScreenColor = color; }
 
     // ---- What belongs to this script
     // Its script properties and functions, by lower-cased qualified name. PropertyBag registers
@@ -458,6 +463,7 @@ private:
     Element* m_currentExpt = nullptr;
     Element* m_currentBlock = nullptr;
     Element* m_currentTrial = nullptr;
+    ColorSetting* m_currentScreenColor = nullptr;
     // The include files of the build: made by the first expandIncludes, kept for the script files.
     std::unique_ptr<IncludeExpander> m_includeExpander;
 };

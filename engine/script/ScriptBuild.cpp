@@ -9,7 +9,8 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
-#include "engine/flow/PlainEvent.h"
+#include "engine/flow/Block.h"
+#include "engine/flow/Expt.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -154,9 +155,9 @@ Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
     case element::trial:
         return createElement<Trial>(name, QString());
     case element::block:
+        return createElement<Block>(name, QString());
     case element::expt:
-        // TODO(flow): Block and Expt once their classes exist.
-        return createElement<PlainEvent>(name, QString(), type);
+        return createElement<Expt>(name, QString());
     default:
         return adoptElement(createPlainElement(type, name));
     }
@@ -252,7 +253,7 @@ Element* Script::createElement(const QString& text, int position, ElementTypeCod
         }
         // An expt without a name takes the next generated one; a declared expt of that name
         // makes it a duplicate.
-        created = adoptElement(makeElement<PlainEvent>(nullptr, QString(), Element::Numbered, type));
+        created = adoptElement(makeElement<Expt>(nullptr, QString(), int(Element::Numbered)));
         if (family(ElementFamily::Expts).value(created->name().toLower(), nullptr) != created) {
             reportedName = created->name();
             discardElement(created);

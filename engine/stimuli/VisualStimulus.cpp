@@ -285,10 +285,11 @@ bool VisualStimulus::erase()
         return false;
     ColorSetting* color = &m_eraseColor;
     if (eraseMode() != EraseWithColor) {
-        Defaults* defaults = scriptDefaults();
-        if (!defaults)
+        // The screen colour in force: the running block's, else the defaults'.
+        const Script* script = Script::current();
+        color = script ? script->currentScreenColor() : nullptr;
+        if (!color)
             return false;
-        color = &defaults->screenColor();
     }
     // A transparent colour leaves the screen as it is: filling with it would show black.
     if (color->channelByte(ColorSetting::Alpha) == 0)

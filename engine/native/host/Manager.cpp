@@ -341,6 +341,8 @@ Manager::Outcome Manager::runBlocks()
         // A survey keeps its own data file.
         if (element->elementType() != element::survey && !openData(__LINE__))
             return Outcome::Failed;
+        // The run's block count, as an expt keeps it: reset intervals count these blocks.
+        m_script->setBlockCount(m_script->blockCount() + 1);
         if (!block->run(++counter, 0)) {
             reports::reportEngineError(__LINE__, Source);
             return Outcome::Failed;

@@ -2,7 +2,7 @@
 
 #include "engine/attributes/ResponseFeedback.h"
 #include "engine/expressions/ExpressionSetting.h"
-#include "engine/flow/PlainEvent.h"
+#include "engine/flow/Block.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/responses/Response.h"
