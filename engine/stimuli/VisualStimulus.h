@@ -95,6 +95,13 @@ public:
     static void writePackedColor(ColorSetting& color, qint64 packed);
     // red + green * 256 + blue * 65536.
     static qint64 readPackedColor(ColorSetting& color);
+    // The text colour properties of a stimulus that draws text (textcolor, textbgcolor and their
+    // red, green and blue parts) read from or written to its two colours. False when code names
+    // none of them; else true with the property's own answer in result.
+    static bool readTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                      ExpressionValue& value, bool& result);
+    static bool writeTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                       const ExpressionValue& value, bool& result);
     static QRect toQRect(const PixelRect& rect)
     {
         return QRect(rect.left, rect.top, rect.width, rect.height);
