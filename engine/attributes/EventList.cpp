@@ -88,11 +88,15 @@ bool EventList::setEntry(Element& event, ARSet* set, qint64 number)
     if (stored == nullptr) {
         stored = set;
         set->incrementLimit();
+        if (entryStored)
+            entryStored(*set);
         return true;
     }
     if (stored != set && isNameOrSequence(*stored) && isNameOrSequence(*set)) {
         stored->setKind(15);
         stored->copyMembers(*set);
+        if (entryStored)
+            entryStored(*set);
         return true;
     }
     event.reportIntegerError(QString(Redefinition), number);

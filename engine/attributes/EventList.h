@@ -56,6 +56,9 @@ public:
     // setEntry checks it (a trial's /stimulustimes are times in ms, stored at their frame). None:
     // stored as written.
     std::function<qint64(qint64)> numberMap;
+    // Called with the set of every entry that setEntry stored or merged: the members it lists are
+    // now listed once more (a block counts the uses of its trials' frames). None: nothing.
+    std::function<void(ARSet& set)> entryStored;
     // Drops every entry (the list becomes empty) without touching the members.
     void clear() { m_entries.clear(); }
     // Stores set at the 0-based position unchecked, growing the list with empty entries up to it;

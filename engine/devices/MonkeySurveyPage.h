@@ -9,6 +9,8 @@ class MonkeySurveyPage
 public:
     virtual ~MonkeySurveyPage() = default;
     virtual void generateMonkeyResponses() = 0;
+    // Whether the page shows its back button, which the monkey then presses now and then.
+    virtual bool isBackButtonShown() const { return false; }
 };
 
 } // namespace arvella

@@ -25,6 +25,10 @@ struct SimulatedResponse
     Element* target = nullptr;
     // openended, speech, voice and tcpiplistener: the answer's text.
     QString text;
+    // The response window it answers (TrialInput::responseWindowSerial when it was scheduled); a
+    // response that arrives after its window closed is dropped. 0: no window (instruction pages
+    // and survey clicks), taken whenever it arrives.
+    quint64 windowSerial = 0;
 };
 
 } // namespace arvella

@@ -27,6 +27,9 @@ public:
     // Offers a run-thread message that a wait did not wait for to the running trial; true when the
     // trial consumed it.
     virtual bool offerMessage(const platform::RunMessage& message) = 0;
+    // The serial number of the response window open now, or 0 while none is: each window gets a
+    // new one, so that a simulated response meant for an earlier window can be told apart.
+    virtual quint64 responseWindowSerial() const { return 0; }
 };
 
 } // namespace arvella

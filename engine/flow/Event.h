@@ -53,11 +53,10 @@ private:
 // event's own when it sets them, else its parent's, and finally the script's defaults'.
 //
 // Attributes that the event classes do not read themselves go to PlainAttributes as a plain
-// element's would (so block and expt, which have no class of their own yet, parse everything),
-// and then to Element, which reports unknown ones. Properties and functions are registered when
+// element's would (an expt's /subjects and /groupassignment, for instance), and then to Element, which reports unknown ones. Properties and functions are registered when
 // first named (propertyOnDemand): the event's own first, then its type's schema (SchemaProperties)
 // for what no class answers yet.
-class Event : public Element, public EventServices
+class Event : public Element, public virtual EventServices
 {
 public:
     // The "unlimited" answer of remainingTime.
@@ -162,6 +161,8 @@ public:
     void setNextEvent(Element* next) { m_nextEvent = next; m_nextEventSet = next != nullptr; }
     // Forgets the next event (set or chosen by a branch).
     void clearNextEvent() { m_nextEvent = nullptr; m_nextEventSet = false; }
+    // The next event already set or chosen, without evaluating /branch again; null when none.
+    Element* chosenNextEvent() const { return m_nextEventSet ? m_nextEvent : nullptr; }
     qint64 listPosition() const { return m_listPosition; }
     void setListPosition(qint64 position) { m_listPosition = position; }
     qint32 runPosition() const { return m_runPosition; }

@@ -28,10 +28,11 @@ public:
     static EventServices* of(Element* element);
 };
 
-// What the run manager needs of an expt beyond running it: the event its branch chose. Its
+// What the run manager needs of an expt beyond running it: the event its branch chose (the event
+// services are a virtual base, so that an event class may implement both). Its
 // between-subjects groups, in which the run writes the assigned group before the expts run, are
 // the element's own (Element::subjectGroups).
-class ExptServices : public EventServices
+class ExptServices : public virtual EventServices
 {
 public:
     // The event the expt's branch chose in its last run, which the run takes next; the expt

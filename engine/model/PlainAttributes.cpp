@@ -420,8 +420,7 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
         return element.parseColorInto(text, *value.color);
     }
     case attr::txcolor:
-    case attr::color:
-    case attr::transparentcolor: {
+    case attr::color: {
         PlainAttributeValue& value = record(type, code);
         if (type == survey || type == surveypage || isSurveyItem(type))
             return element.parseNewColor(text, value.color);

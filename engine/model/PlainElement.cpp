@@ -7,6 +7,8 @@
 #include "engine/responses/Response.h"
 #include "engine/stimuli/Clock.h"
 #include "engine/stimuli/Item.h"
+#include "engine/stimuli/Picture.h"
+#include "engine/stimuli/Shape.h"
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/Text.h"
 
@@ -39,10 +41,18 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
 {
     if (type < 0 || type >= ElementTypeCount)
         return nullptr;
-    if (type == element::text)
+    switch (type) {
+    case element::picture:
+        return makeElement<Picture>(name);
+    case element::shape:
+        return makeElement<Shape>(name);
+    case element::text:
         return makeElement<Text>(name);
-    if (type == element::clock)
+    case element::clock:
         return makeElement<Clock>(name);
+    default:
+        break;
+    }
     if (isStimulusType(type) || type == element::systembeep)
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

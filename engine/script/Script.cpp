@@ -343,4 +343,11 @@ void Script::reportCollectedMessages()
         m_errorCount += element->reportCollectedMessages();
 }
 
+ColorSetting* Script::currentScreenColor() const
+{
+    if (m_currentScreenColor)
+        return m_currentScreenColor;
+    return m_defaults ? &m_defaults->screenColor() : nullptr;
+}
+
 } // namespace arvella

@@ -22,6 +22,7 @@ namespace arvella {
 
 class ARSet;
 class AuditTrail;
+class ColorSetting;
 class Counter;
 class Defaults;
 class Element;
@@ -180,6 +181,15 @@ public:
     void extractElements();
     // The script and every file it included, each once, in the order taken in.
     QStringList scriptFiles() const;
+    // The media files and addresses the stimuli name (pictures, sounds...), each once (compared
+    // exactly), in the order they were first named.
+    const QStringList& referencedPaths() const { return m_referencedPaths; }
+    // Lists the path unless it is listed already.
+    void addReferencedPath(const QString& path)
+    {
+        if (!m_referencedPaths.contains(path))
+            m_referencedPaths.append(path);
+    }
 
     // ---- Lookups by name
     // The stimulus under the name (variables substituted), or null.
@@ -200,6 +210,10 @@ public:
     void setCurrentExpt(Element* expt) { m_currentExpt = expt; }
     void setCurrentBlock(Element* block) { m_currentBlock = block; }
     void setCurrentTrial(Element* trial) { m_currentTrial = trial; }
+    // The colour the screen is cleared and stimuli erased with now: the running block's screen
+    // colour, else the defaults' (null without defaults). Observed.
+    ColorSetting* currentScreenColor() const;
+    void setCurrentScreenColor(ColorSetting* color) { m_currentScreenColor = color; }
 
     // ---- What belongs to this script
     // Its script properties and functions, by lower-cased qualified name. PropertyBag registers
@@ -399,6 +413,7 @@ private:
     std::unique_ptr<ExpressionParser> m_parser;
     QStringList m_errorTexts;
     QStringList m_warningTexts;
+    QStringList m_referencedPaths;
     ElementMap m_lookupMap;
     ElementMap m_reportMap;
     std::array<ElementMap, ElementFamilyCount> m_families;
@@ -448,6 +463,7 @@ private:
     Element* m_currentExpt = nullptr;
     Element* m_currentBlock = nullptr;
     Element* m_currentTrial = nullptr;
+    ColorSetting* m_currentScreenColor = nullptr;
     // The include files of the build: made by the first expandIncludes, kept for the script files.
     std::unique_ptr<IncludeExpander> m_includeExpander;
 };

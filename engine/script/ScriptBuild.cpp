@@ -11,7 +11,8 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
-#include "engine/flow/PlainEvent.h"
+#include "engine/flow/Block.h"
+#include "engine/flow/Expt.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -120,7 +121,7 @@ void Script::createBuiltInElements()
         m_variables = createElement<VariableManager>();
     if (!m_instruct && !(m_instruct = existing("instruct")))
         m_instruct = createGenericElement(element::instruct, QString());
-    // TODO(devices): the monkey's responder event comes with its class.
+    // The run manager makes its own monkey (with the responder) before this; others get a plain one.
     if (!m_monkey && !(m_monkey = existing("monkey")))
         m_monkey = createGenericElement(element::monkey, QString());
     if (!m_expressions && !(m_expressions = dynamic_cast<Expressions*>(existing("expressions"))))
@@ -158,9 +159,9 @@ Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
     case element::trial:
         return createElement<Trial>(name, QString());
     case element::block:
+        return createElement<Block>(name, QString());
     case element::expt:
-        // TODO(flow): Block and Expt once their classes exist.
-        return createElement<PlainEvent>(name, QString(), type);
+        return createElement<Expt>(name, QString());
     default:
         return adoptElement(createPlainElement(type, name));
     }
@@ -256,7 +257,7 @@ Element* Script::createElement(const QString& text, int position, ElementTypeCod
         }
         // An expt without a name takes the next generated one; a declared expt of that name
         // makes it a duplicate.
-        created = adoptElement(makeElement<PlainEvent>(nullptr, QString(), Element::Numbered, type));
+        created = adoptElement(makeElement<Expt>(nullptr, QString(), int(Element::Numbered)));
         if (family(ElementFamily::Expts).value(created->name().toLower(), nullptr) != created) {
             reportedName = created->name();
             discardElement(created);

@@ -256,6 +256,13 @@ bool ARSet::isRandomKind(qint32 kind)
            || (kind >= SelectionModeReplace && kind <= SelectionModeReplaceNot);
 }
 
+void ARSet::resetSelection()
+{
+    discardRandomOrder();
+    m_current = nullptr;
+    m_position = 0;
+}
+
 void ARSet::discardRandomOrder()
 {
     m_order.clear();

@@ -58,6 +58,9 @@ public:
 
     // Appends every member of other, in order.
     void copyMembers(const ARSet& other);
+    // Starts the selection anew, as when the event that uses the set begins: no random order, no
+    // draw used, no current member, the sequence at its start. The members and the limit stay.
+    void resetSelection();
     // Builds a new random order of limit entries (limit becomes the member count when it is 0),
     // drawn by a counter of the set's kind over the member numbers. Without members no order is
     // built.

@@ -157,26 +157,12 @@ bool Clock::getProperty(Property& property, ExpressionValue& value)
         else
             value = ExpressionValue();
         return true;
-    case prop::textcolor:
-        value.setInt64(readPackedColor(m_txColor));
-        return true;
-    case prop::textcolorred:
-        return m_txColor.red(value);
-    case prop::textcolorgreen:
-        return m_txColor.green(value);
-    case prop::textcolorblue:
-        return m_txColor.blue(value);
-    case prop::textbgcolor:
-        value.setInt64(readPackedColor(m_bgColor));
-        return true;
-    case prop::textbgcolorred:
-        return m_bgColor.red(value);
-    case prop::textbgcolorgreen:
-        return m_bgColor.green(value);
-    case prop::textbgcolorblue:
-        return m_bgColor.blue(value);
-    default:
+    default: {
+        bool result = false;
+        if (readTextColorProperty(property.code(), m_txColor, m_bgColor, value, result))
+            return result;
         return VisualStimulus::getProperty(property, value);
+    }
     }
 }
 
@@ -192,26 +178,12 @@ bool Clock::setProperty(Property& property, const ExpressionValue& value)
         if (!m_font)
             m_font = std::make_unique<ARFont>(this);
         return m_font->setHeight(value);
-    case prop::textcolor:
-        writePackedColor(m_txColor, value.toInteger());
-        return true;
-    case prop::textcolorred:
-        return m_txColor.setRed(value);
-    case prop::textcolorgreen:
-        return m_txColor.setGreen(value);
-    case prop::textcolorblue:
-        return m_txColor.setBlue(value);
-    case prop::textbgcolor:
-        writePackedColor(m_bgColor, value.toInteger());
-        return true;
-    case prop::textbgcolorred:
-        return m_bgColor.setRed(value);
-    case prop::textbgcolorgreen:
-        return m_bgColor.setGreen(value);
-    case prop::textbgcolorblue:
-        return m_bgColor.setBlue(value);
-    default:
+    default: {
+        bool result = false;
+        if (writeTextColorProperty(property.code(), m_txColor, m_bgColor, value, result))
+            return result;
         return VisualStimulus::setProperty(property, value);
+    }
     }
 }
 

@@ -106,6 +106,11 @@ public:
     // stimulus the script defines. False when a trial failed; the items left are not shown once
     // the run is stopping.
     virtual bool cycleItems(qint32 blockNumber);
+    // A block that presents the stimulus (in its trials or as its background) begins: called once
+    // per block begin, after the block reset its statistics and selections and before anything
+    // is prepared, for a stimulus to restart what it keeps per block (a clock whose rate resets
+    // with every block). Base: nothing.
+    virtual void blockBegun() {}
 
     // ---- Items
     // Removes every item text (of the shared list too), forgets the item paths and, with its own

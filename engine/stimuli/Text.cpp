@@ -108,26 +108,12 @@ bool Text::getProperty(Property& property, ExpressionValue& value)
         else
             value = ExpressionValue();
         return true;
-    case prop::textcolor:
-        value.setInt64(readPackedColor(m_txcolor));
-        return true;
-    case prop::textcolorred:
-        return m_txcolor.red(value);
-    case prop::textcolorgreen:
-        return m_txcolor.green(value);
-    case prop::textcolorblue:
-        return m_txcolor.blue(value);
-    case prop::textbgcolor:
-        value.setInt64(readPackedColor(m_txbgcolor));
-        return true;
-    case prop::textbgcolorred:
-        return m_txbgcolor.red(value);
-    case prop::textbgcolorgreen:
-        return m_txbgcolor.green(value);
-    case prop::textbgcolorblue:
-        return m_txbgcolor.blue(value);
-    default:
+    default: {
+        bool result = false;
+        if (readTextColorProperty(property.code(), m_txcolor, m_txbgcolor, value, result))
+            return result;
         return VisualStimulus::getProperty(property, value);
+    }
     }
 }
 
@@ -140,26 +126,12 @@ bool Text::setProperty(Property& property, const ExpressionValue& value)
         if (isPrepared() && !isSkipped() && layout())
             placeOnScreen();
         return true;
-    case prop::textcolor:
-        writePackedColor(m_txcolor, value.toInteger());
-        return true;
-    case prop::textcolorred:
-        return m_txcolor.setRed(value);
-    case prop::textcolorgreen:
-        return m_txcolor.setGreen(value);
-    case prop::textcolorblue:
-        return m_txcolor.setBlue(value);
-    case prop::textbgcolor:
-        writePackedColor(m_txbgcolor, value.toInteger());
-        return true;
-    case prop::textbgcolorred:
-        return m_txbgcolor.setRed(value);
-    case prop::textbgcolorgreen:
-        return m_txbgcolor.setGreen(value);
-    case prop::textbgcolorblue:
-        return m_txbgcolor.setBlue(value);
-    default:
+    default: {
+        bool result = false;
+        if (writeTextColorProperty(property.code(), m_txcolor, m_txbgcolor, value, result))
+            return result;
         return VisualStimulus::setProperty(property, value);
+    }
     }
 }
 

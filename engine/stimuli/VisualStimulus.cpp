@@ -83,6 +83,64 @@ qint64 VisualStimulus::readPackedColor(ColorSetting& color)
     return qint64(color.toWindowsColor());
 }
 
+bool VisualStimulus::readTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                           ExpressionValue& value, bool& result)
+{
+    const bool isBackground = code == prop::textbgcolor || code == prop::textbgcolorred
+                              || code == prop::textbgcolorgreen || code == prop::textbgcolorblue;
+    ColorSetting& color = isBackground ? background : text;
+    switch (code) {
+    case prop::textcolor:
+    case prop::textbgcolor:
+        value.setInt64(readPackedColor(color));
+        result = true;
+        return true;
+    case prop::textcolorred:
+    case prop::textbgcolorred:
+        result = color.red(value);
+        return true;
+    case prop::textcolorgreen:
+    case prop::textbgcolorgreen:
+        result = color.green(value);
+        return true;
+    case prop::textcolorblue:
+    case prop::textbgcolorblue:
+        result = color.blue(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VisualStimulus::writeTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                            const ExpressionValue& value, bool& result)
+{
+    const bool isBackground = code == prop::textbgcolor || code == prop::textbgcolorred
+                              || code == prop::textbgcolorgreen || code == prop::textbgcolorblue;
+    ColorSetting& color = isBackground ? background : text;
+    switch (code) {
+    case prop::textcolor:
+    case prop::textbgcolor:
+        writePackedColor(color, value.toInteger());
+        result = true;
+        return true;
+    case prop::textcolorred:
+    case prop::textbgcolorred:
+        result = color.setRed(value);
+        return true;
+    case prop::textcolorgreen:
+    case prop::textbgcolorgreen:
+        result = color.setGreen(value);
+        return true;
+    case prop::textcolorblue:
+    case prop::textbgcolorblue:
+        result = color.setBlue(value);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---- PropertyBag -------------------------------------------------------------------------------
 
 void VisualStimulus::registerProperties()
@@ -285,10 +343,11 @@ bool VisualStimulus::erase()
         return false;
     ColorSetting* color = &m_eraseColor;
     if (eraseMode() != EraseWithColor) {
-        Defaults* defaults = scriptDefaults();
-        if (!defaults)
+        // The screen colour in force: the running block's, else the defaults'.
+        const Script* script = Script::current();
+        color = script ? script->currentScreenColor() : nullptr;
+        if (!color)
             return false;
-        color = &defaults->screenColor();
     }
     // A transparent colour leaves the screen as it is: filling with it would show black.
     if (color->channelByte(ColorSetting::Alpha) == 0)

@@ -84,6 +84,10 @@ public:
     GraphicsSurface* surface() const { return m_surface; }
     quint64 surfaceGeneration() const { return m_surfaceGeneration; }
     const PixelRect& sourceRect() const { return m_sourceRect; }
+    qint32 surfaceWidth() const { return m_surfaceWidth; }
+    qint32 surfaceHeight() const { return m_surfaceHeight; }
+    qint32 displayWidth() const { return m_displayWidth; }
+    qint32 displayHeight() const { return m_displayHeight; }
 
     // The colour's channels from a packed integer, red in the lowest byte. The fourth byte is the
     // alpha channel when the integer has one (above 0xFFFFFF); a 24-bit colour, as the colour
@@ -91,6 +95,13 @@ public:
     static void writePackedColor(ColorSetting& color, qint64 packed);
     // red + green * 256 + blue * 65536.
     static qint64 readPackedColor(ColorSetting& color);
+    // The text colour properties of a stimulus that draws text (textcolor, textbgcolor and their
+    // red, green and blue parts) read from or written to its two colours. False when code names
+    // none of them; else true with the property's own answer in result.
+    static bool readTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                      ExpressionValue& value, bool& result);
+    static bool writeTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                       const ExpressionValue& value, bool& result);
     static QRect toQRect(const PixelRect& rect)
     {
         return QRect(rect.left, rect.top, rect.width, rect.height);

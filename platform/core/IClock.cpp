@@ -1,5 +1,7 @@
 #include "platform/core/IClock.h"
 
+#include "platform/core/WaitSignal.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -13,6 +15,22 @@ void IClock::idleUntil(qint64 deadline, IIdleWake*)
 void IClock::spinUntil(qint64 target)
 {
     sleepUntil(target);
+}
+
+bool IClock::waitForSignal(qint64 deadline, WaitSignal& signal)
+{
+    constexpr qint64 Step = CountsPerSecond / 1000;
+    for (qint64 now = counts(); now < deadline; now = counts()) {
+        if (signal.isSet())
+            return true;
+        sleepUntil(deadline - now > Step ? now + Step : deadline);
+    }
+    return signal.isSet();
+}
+
+std::unique_ptr<IClock::WorkerSeat> IClock::reserveWorker()
+{
+    return nullptr;
 }
 
 void IClock::sleepFor(qint64 duration)

@@ -2,7 +2,11 @@
 
 #include <QtGlobal>
 
+#include <memory>
+
 namespace arvella::platform {
+
+class WaitSignal;
 
 // Every clock of the engine counts in units of 100 ns: 10,000,000 counts per second, the rate of
 // the usual Windows performance counter. The engine's "counts * 1000 / frequency" in 64-bit
@@ -51,6 +55,26 @@ public:
     // the run thread where a sleep's wake-up latency would cost precision. The default waits with
     // sleepUntil(target), right for any clock whose waits move time.
     virtual void spinUntil(qint64 target);
+
+    // The wait of a worker thread that may be stopped: returns once counts() has reached deadline
+    // or signal is set, whichever comes first; true when the signal is set. The default waits
+    // through sleepUntil in steps of a millisecond and looks at the signal between them.
+    virtual bool waitForSignal(qint64 deadline, WaitSignal& signal);
+
+    // A place for a worker thread among the clock's waiters, taken on the thread that starts the
+    // worker (so that no wait made after the start can run ahead of it) and held by the worker
+    // while it runs (WorkerSeat::take on the worker thread; the seat is given up when the taken
+    // object is destroyed, on the worker thread). Clocks whose waits need no such bookkeeping
+    // (the default) answer null, and the worker needs nothing.
+    class WorkerSeat
+    {
+    public:
+        virtual ~WorkerSeat() = default;
+        // Called once, on the worker thread: the returned object marks the thread as the clock's
+        // worker until it is destroyed there.
+        virtual std::unique_ptr<WorkerSeat> take() = 0;
+    };
+    virtual std::unique_ptr<WorkerSeat> reserveWorker();
 
     // Waits duration counts from now (a negative duration waits nothing). A target past the end
     // of the 64-bit range is held at its end instead of wrapping into the past.

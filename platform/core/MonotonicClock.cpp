@@ -1,5 +1,7 @@
 #include "platform/core/MonotonicClock.h"
 
+#include "platform/core/WaitSignal.h"
+
 #include <cerrno>
 #include <ctime>
 #include <limits>
@@ -58,6 +60,15 @@ void MonotonicClock::idleUntil(qint64 deadline, IIdleWake* wake)
         else if (wake->waitForWake(countsToNanoseconds(spinFrom - now)))
             return;
     }
+}
+
+bool MonotonicClock::waitForSignal(qint64 deadline, WaitSignal& signal)
+{
+    for (qint64 now = counts(); now < deadline; now = counts()) {
+        if (signal.waitFor(countsToNanoseconds(deadline - now)))
+            return true;
+    }
+    return signal.isSet();
 }
 
 void MonotonicClock::spinUntil(qint64 target)

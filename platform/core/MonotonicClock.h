@@ -26,6 +26,9 @@ public:
     void idleUntil(qint64 deadline, IIdleWake* wake) override;
     // Reads the counter in a tight loop until it reaches target.
     void spinUntil(qint64 target) override;
+    // Blocks on the signal until the deadline (the wake-up comes late by the kernel's timer slack
+    // and scheduling latency, as a sleeping thread's does).
+    bool waitForSignal(qint64 deadline, WaitSignal& signal) override;
 };
 
 } // namespace arvella::platform

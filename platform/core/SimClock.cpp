@@ -1,5 +1,7 @@
 #include "platform/core/SimClock.h"
 
+#include "platform/core/WaitSignal.h"
+
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -51,6 +53,87 @@ void SimClock::idleUntil(qint64 deadline, IIdleWake*)
 void SimClock::spinUntil(qint64 target)
 {
     sleepUntil(target);
+}
+
+bool SimClock::waitForSignal(qint64 deadline, WaitSignal& signal)
+{
+    if (!isParticipantThread())
+        return IClock::waitForSignal(deadline, signal);
+    Waiter waiter;
+    std::optional<EventId> wakeUp;
+    bool blocked = false;
+    // Set from another thread: the wake-up goes and the thread is busy again at the current time.
+    WaitSignal::WakerId wakerId;
+    const bool added = signal.addWaker(
+        [this, &waiter, &wakeUp, &blocked] {
+            std::lock_guard lock(m_mutex);
+            if (waiter.woken)
+                return;
+            waiter.woken = true;
+            if (wakeUp) {
+                const auto time = m_eventTimes.find(*wakeUp);
+                if (time != m_eventTimes.end()) {
+                    m_events.erase(EventKey{time->second, *wakeUp});
+                    m_eventTimes.erase(time);
+                }
+            }
+            if (blocked)
+                ++m_busy;
+            m_changed.notify_all();
+        },
+        wakerId);
+    if (!added)
+        return true;
+    {
+        std::unique_lock lock(m_mutex);
+        if (!waiter.woken && deadline > m_now.load(std::memory_order_relaxed)) {
+            wakeUp = addEvent(deadline, Event{{}, &waiter});
+            blocked = true;
+            --m_busy;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&waiter] { return waiter.woken; });
+        }
+    }
+    signal.removeWaker(wakerId);
+    return signal.isSet();
+}
+
+namespace {
+
+class SimWorkerSeat final : public IClock::WorkerSeat
+{
+public:
+    explicit SimWorkerSeat(SimClock::Reservation reservation) : m_reservation(std::move(reservation)) {}
+    std::unique_ptr<WorkerSeat> take() override;
+
+private:
+    std::optional<SimClock::Reservation> m_reservation;
+};
+
+class SimWorkerTaken final : public IClock::WorkerSeat
+{
+public:
+    explicit SimWorkerTaken(SimClock::Reservation reservation) : m_participant(std::move(reservation)) {}
+    std::unique_ptr<WorkerSeat> take() override { return nullptr; }
+
+private:
+    SimClock::Participant m_participant;
+};
+
+std::unique_ptr<IClock::WorkerSeat> SimWorkerSeat::take()
+{
+    if (!m_reservation)
+        return nullptr;
+    SimClock::Reservation reservation = std::move(*m_reservation);
+    m_reservation.reset();
+    return std::make_unique<SimWorkerTaken>(std::move(reservation));
+}
+
+} // namespace
+
+std::unique_ptr<IClock::WorkerSeat> SimClock::reserveWorker()
+{
+    return std::make_unique<SimWorkerSeat>(reserveParticipant());
 }
 
 void SimClock::advance(qint64 duration)

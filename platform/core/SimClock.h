@@ -59,6 +59,12 @@ public:
     void idleUntil(qint64 deadline, IIdleWake* wake) override;
     // A busy wait takes no real time either: sleepUntil(target).
     void spinUntil(qint64 target) override;
+    // On a participant thread: blocks until virtual time reaches deadline (a wake-up there, as
+    // sleepUntil) or until the signal is set, from any thread; a set signal takes the wake-up
+    // out again, so the driver no longer stops at it. Elsewhere the default wait.
+    bool waitForSignal(qint64 deadline, WaitSignal& signal) override;
+    // A Reservation, and a Participant of it on the worker thread.
+    std::unique_ptr<WorkerSeat> reserveWorker() override;
 
     // Moves virtual time on by duration counts without anyone waiting (tests and drivers of
     // simulated runs), through the events due on the way, from any thread. A negative duration

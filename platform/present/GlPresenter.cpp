@@ -521,6 +521,11 @@ bool GlPresenter::attach(QWindow* window, const QSize& size)
         surface->setSurfaceType(QSurface::OpenGLSurface);
         surface->setFormat(presentFormat());
         if (window) {
+            // The frames' window lies over the run window's client area: keys and the mouse must
+            // pass through it to the run window, which reads them (X delivers a key to the window
+            // under the pointer inside the focus window, so an input-taking child would swallow
+            // every key and click).
+            surface->setFlags(surface->flags() | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
             surface->setGeometry(QRect(QPoint(0, 0), size));
         } else {
             surface->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);

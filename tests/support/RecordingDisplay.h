@@ -105,11 +105,7 @@ public:
                    .arg(textRect ? QStringLiteral(" in ") + rectText(*textRect) : QString());
         if (width == 0 || height == 0)
             return true;
-        surface = reinterpret_cast<GraphicsSurface*>(quintptr(++m_lastSurface));
-        m_live[m_lastSurface] = true;
-        if (generation)
-            *generation = m_generation;
-        return true;
+        return makeSurface(surface, generation);
     }
     // The renderer's rule: a surface of an earlier generation is released and made again.
     bool ensureTextSurface(qint32 width, qint32 height, const QString& text, ColorSetting& textColor,
@@ -125,6 +121,29 @@ public:
         }
         return createTextSurface(width, height, text, textColor, backgroundColor, transparent, alignment,
                                  font, textRect, rightToLeft, surface, generation);
+    }
+    bool createShapeSurface(qint32 width, qint32 height, qint32 shape, ColorSetting& color,
+                            GraphicsSurface*& surface, quint64* generation) override
+    {
+        log << QStringLiteral("shape surface %1x%2 shape %3 color %4")
+                   .arg(width)
+                   .arg(height)
+                   .arg(shape)
+                   .arg(colorText(color));
+        if (width == 0 || height == 0)
+            return true;
+        return makeSurface(surface, generation);
+    }
+    bool ensureShapeSurface(qint32 width, qint32 height, qint32 shape, ColorSetting& color,
+                            GraphicsSurface*& surface, quint64* generation) override
+    {
+        if (surface && (!generation || *generation == m_generation))
+            return true;
+        if (surface) {
+            releaseSurface(surface);
+            surface = nullptr;
+        }
+        return createShapeSurface(width, height, shape, color, surface, generation);
     }
     bool drawSurface(const QRect& destination, GraphicsSurface* source, const QRect& sourceRect, qint32,
                      GraphicsSurface* target) override
@@ -173,6 +192,15 @@ public:
     bool fillsSucceed = true;
 
 private:
+    bool makeSurface(GraphicsSurface*& surface, quint64* generation)
+    {
+        surface = reinterpret_cast<GraphicsSurface*>(quintptr(++m_lastSurface));
+        m_live[m_lastSurface] = true;
+        if (generation)
+            *generation = m_generation;
+        return true;
+    }
+
     qint32 m_lastSurface = 0;
     quint64 m_generation = 1;
     std::map<qint32, bool> m_live;

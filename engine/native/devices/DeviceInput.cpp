@@ -736,9 +736,14 @@ bool DeviceInput::handleThreadMessage(platform::RunMessage& message)
             m_peers.voiceKey->handleBuffer(message);
         return true;
     case RunMessageId::SimulatedResponse:
-        // The response is freed with the message.
-        if (const SimulatedResponse* response = message.payloadAs<SimulatedResponse>())
-            postInput(*response);
+        // The response is freed with the message. One meant for a response window that has closed
+        // since (a late answer of the trial before) is dropped: it would answer the next trial.
+        if (const SimulatedResponse* response = message.payloadAs<SimulatedResponse>()) {
+            if (response->windowSerial == 0
+                || (m_peers.trialInput != nullptr
+                    && m_peers.trialInput->responseWindowSerial() == response->windowSerial))
+                postInput(*response);
+        }
         return true;
     case RunMessageId::SimulatedSurveyAnswer:
         if (const SimulatedResponse* response = message.payloadAs<SimulatedResponse>()) {

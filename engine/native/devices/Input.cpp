@@ -237,6 +237,7 @@ bool Input::startListening()
         m_speech->markStartTime();
     m_simulatedScheduled = false;
     m_windowState = 0;
+    ++m_windowSerial;
     // The latency clock starts once the device is armed.
     m_startCount = platform::performanceCounter();
     m_listening = true;
@@ -251,6 +252,7 @@ void Input::stopListening()
         disarmDevice();
     m_armed = false;
     m_listening = false;
+    clearSimulatedPortValues();
 }
 
 void Input::reset()
@@ -814,6 +816,25 @@ void Input::scheduleSimulatedResponse()
         return;
     m_simulatedScheduled = true;
     responder->scheduleResponse(m_trial, m_inputSetting, m_trial->validValues());
+}
+
+void Input::clearSimulatedPortValues()
+{
+    if (!isSimulatedRun())
+        return;
+    switch (device()) {
+    case InputDeviceCom:
+    case InputDeviceXid:
+        if (SerialDevice* port = serialDevice())
+            m_devices.simulatePortInput(port, 0);
+        break;
+    case InputDeviceLpt:
+    case InputDeviceLptData:
+        m_devices.simulateParallelPortInput(0);
+        break;
+    default:
+        break;
+    }
 }
 
 void Input::rescheduleSimulatedResponse()

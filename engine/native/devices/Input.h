@@ -149,6 +149,7 @@ public:
     // eye valid are passed over.
     void applyGazeSample(const GazeSample& sample) override;
     bool offerMessage(const platform::RunMessage& message) override;
+    quint64 responseWindowSerial() const override { return m_listening ? m_windowSerial : 0; }
 
     // ---- State
     Trial* trial() const { return m_trial; }
@@ -209,6 +210,9 @@ private:
     void idle();
     // After a rejected response in the simulated run modes: the next simulated response.
     void rescheduleSimulatedResponse();
+    // At the end of a window in the simulated run modes: the simulated port values go, so that
+    // none is read in a later window.
+    void clearSimulatedPortValues();
 
     // ---- Arming the devices
     bool armDevice();
@@ -280,6 +284,8 @@ private:
     bool m_listening = false;
     // The device was armed by startListening and is disarmed by stopListening.
     bool m_armed = false;
+    // Counts the response windows opened; the open one's number is its serial.
+    quint64 m_windowSerial = 0;
     // A simulated response was asked for in this window and not yet rejected.
     bool m_simulatedScheduled = false;
     RandomGenerator m_generator;

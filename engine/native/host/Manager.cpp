@@ -20,6 +20,7 @@
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/devices/Input.h"
+#include "engine/native/devices/Monkey.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
@@ -88,8 +89,10 @@ Manager::~Manager()
 {
     if (g_currentManager == this)
         g_currentManager = nullptr;
-    // TODO(devices): in monkey and fast runs wait for the monkey's responder, and delete the eye
-    // tracker, once those classes exist.
+    // No simulated response outlives the run's devices.
+    // TODO(eyetracking): delete the eye tracker once it has a class of its own.
+    if (Monkey* monkey = runMonkey())
+        monkey->detachFromRun();
     m_serialPorts.clear();
     m_parallelPort.reset();
     releaseInput();
@@ -147,6 +150,8 @@ bool Manager::createEngineObjects()
         m_script = Script::create(&m_context);
         if (!m_script)
             return false;
+        // The run's monkey is the script's built-in monkey element.
+        m_script->createElement<Monkey>(m_context);
         m_script->createBuiltInElements();
         // The run manager outlives nothing of the script, but its properties were registered
         // before the script existed: they enter the new script's registry now.
@@ -213,6 +218,13 @@ bool Manager::prepareRun()
         return found != m_serialPorts.end() ? found->second.get() : nullptr;
     };
     m_input->setPeers(std::move(inputPeers));
+    // In the simulated run modes the monkey answers the trials.
+    if (Monkey* monkey = runMonkey()) {
+        if (isMonkeyRun())
+            monkey->attachToRun();
+        else
+            monkey->detachFromRun();
+    }
     // The device input reads the run's ports (response collection, the eye tracker and the voice
     // key join it when they exist).
     if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
@@ -344,6 +356,8 @@ Manager::Outcome Manager::runBlocks()
         // A survey keeps its own data file.
         if (element->elementType() != element::survey && !openData(__LINE__))
             return Outcome::Failed;
+        // The run's block count, as an expt keeps it: reset intervals count these blocks.
+        m_script->setBlockCount(m_script->blockCount() + 1);
         if (!block->run(++counter, 0)) {
             reports::reportEngineError(__LINE__, Source);
             return Outcome::Failed;
@@ -474,8 +488,10 @@ void Manager::closeOpenDataFiles()
 void Manager::finishRun()
 {
     if (m_script) {
-        // TODO(devices): in monkey and fast runs wait for the monkey's responder; delete the eye
-        // tracker.
+        // A response still on its way is cancelled before the devices go.
+        // TODO(eyetracking): delete the eye tracker.
+        if (Monkey* monkey = runMonkey())
+            monkey->detachFromRun();
         if (DataServices* data = dataServices(); data != nullptr && data->isOpen())
             data->close();
     }
@@ -534,6 +550,11 @@ void Manager::removeFromContext()
     m_context.setHotKeyHandler(nullptr);
     if (g_currentManager == nullptr || g_currentManager == this)
         m_context.setSimulatedRunQuery(nullptr);
+}
+
+Monkey* Manager::runMonkey() const
+{
+    return m_script ? dynamic_cast<Monkey*>(m_script->monkey()) : nullptr;
 }
 
 bool Manager::isMonkeyRun()

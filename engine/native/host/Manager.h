@@ -14,6 +14,7 @@ namespace arvella {
 class DataServices;
 class DeviceInputBase;
 class Element;
+class Monkey;
 class GraphicsBase;
 class Input;
 class ParallelPort;
@@ -87,6 +88,8 @@ public:
 
     // True when the run mode is monkey or fast.
     static bool isMonkeyRun();
+    // The script's monkey when it is the run's own (a script made elsewhere may have a plain one).
+    Monkey* runMonkey() const;
     // The keyword of a host kind: 0 "desktop", 1 "activex", 2 "mozilla", 3 ".net", 4 "java",
     // 5 "player", any other the empty text.
     static QString applicationModeName(qint32 applicationMode);

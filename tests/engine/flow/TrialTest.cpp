@@ -2,7 +2,7 @@
 
 #include "engine/attributes/ResponseFeedback.h"
 #include "engine/expressions/ExpressionSetting.h"
-#include "engine/flow/PlainEvent.h"
+#include "engine/flow/Block.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/responses/Response.h"
@@ -377,7 +377,7 @@ TEST(TrialGathering, ModesGatherFramesFeedbackAndWhatWasShown)
         "<text a> /items = (\"A\") </text><text b> /items = (\"B\") </text><text c> /items = (\"C\") </text>"
         "<text ok> /items = (\"ok\") </text><text no> /items = (\"no\") </text>"
         "<text msg1> /items = (\"1\") </text><text msg2> /items = (\"2\") </text>"
-        "<shape brush> </shape>"
+        "<shape brush> /size = (10, 10) </shape>"
         "<trial t> /validresponse = (\"a\", \"b\") /stimulusframes = [1 = a, b; 3 = noreplace(c)] "
         "/correctmessage = true(ok, 100) /errormessage = true(no, 100) "
         "/responsemessage = (\"a\", msg1, 0) /responsemessage = (\"b\", msg2, 0) /draw = brush </trial>")))

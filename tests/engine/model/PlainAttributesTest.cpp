@@ -16,8 +16,10 @@
 #include "engine/script/Script.h"
 #include "engine/selection/Counter.h"
 #include "engine/stimuli/Item.h"
+#include "engine/stimuli/Shape.h"
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/Text.h"
+#include "engine/stimuli/VisualStimulus.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -100,16 +102,17 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
 {
     const Case cases[] = {
         {"keyword", picture, "/halign = right",
-         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); }, "2", {}},
-        {"refused keyword", picture, "/halign = middle",
-         [](Element& e) { return QString::number(valueOf(e, attr::halign).scalar.integer); }, "-1",
+         [](Element& e) { return QString::number(dynamic_cast<VisualStimulus&>(e).horizontalAlignment()); }, "2",
+         {}},
+        {"refused keyword keeps the default", picture, "/halign = middle",
+         [](Element& e) { return QString::number(dynamic_cast<VisualStimulus&>(e).horizontalAlignment()); }, "0",
          {"E:'middle' is not a valid setting."}},
         {"expression", trial, "/timeout = values.limit",
          [](Element& e) { return settingText(valueOf(e, attr::timeout).first.get()); }, "values.limit axis -1 unit -1", {}},
         {"measure along its axis", picture, "/width = 20% /vposition = 30",
          [](Element& e) {
-             return settingText(valueOf(e, attr::width).first.get()) + u'|'
-                    + settingText(valueOf(e, attr::vposition).first.get());
+             auto& picture = dynamic_cast<VisualStimulus&>(e);
+             return settingText(picture.widthSetting()) + u'|' + settingText(&picture.verticalPosition());
          },
          "20% axis 0 unit 5|30 axis 1 unit 3", {}},
         {"empty expression", trial, "/trialduration = ",
@@ -210,8 +213,8 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
                  .arg(response.signal());
          },
          "1 300 2", {}},
-        {"unknown attribute", shape, "/shape = circle /bogus = 1",
-         [](Element& e) { return QString::number(valueOf(e, attr::shape).scalar.integer); }, "0",
+        {"unknown attribute", shape, "/shape = circle /size = (10, 10) /bogus = 1",
+         [](Element& e) { return QString::number(dynamic_cast<Shape&>(e).shapeKind()); }, "0",
          {"W:/bogus is not a known attribute."}},
     };
     for (const Case& c : cases) {

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <vector>
@@ -144,7 +145,8 @@ QStringList problemsSent()
     return problems;
 }
 
-// Runs in the scripts' folder, where the include finds its file, as a participant of group 1.
+// Runs in a copy of the scripts' folder, where the include finds its file and the pictures
+// theirs, as a participant of group 1.
 class EveryAttributeTest : public MessageCaptureTest
 {
 protected:
@@ -152,7 +154,16 @@ protected:
     {
         MessageCaptureTest::SetUp();
         m_folder = QDir::currentPath();
-        QDir::setCurrent(QStringLiteral(ARVELLA_SOURCE_DIR "/tests/engine/script/data"));
+        ASSERT_TRUE(m_copy.isValid());
+        const QDir source(QStringLiteral(ARVELLA_SOURCE_DIR "/tests/engine/script/data"));
+        for (const QString& name : source.entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(source.filePath(name), QDir(m_copy.path()).filePath(name))) << name.toStdString();
+        // The picture's files. Without a display the build only asks whether they exist.
+        for (const char* media : {"a.png", "b.png"}) {
+            QFile file(QDir(m_copy.path()).filePath(QLatin1String(media)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << media;
+        }
+        QDir::setCurrent(m_copy.path());
         script->setGroupId(QStringLiteral("1"));
         script->setSubjectId(QStringLiteral("1"));
     }
@@ -164,6 +175,7 @@ protected:
 
 private:
     QString m_folder;
+    QTemporaryDir m_copy;
 };
 
 TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarnings)

@@ -5,7 +5,6 @@
 
 #include "engine/files/Path.h"
 #include "engine/host/RunContext.h"
-#include "engine/native/devices/DeviceInput.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/Manager.h"
 #include "engine/native/window/RunWindow.h"
@@ -92,7 +91,6 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
         platform::setPromptsForTesting(&m_prompts);
         platform::setClockForTesting(&m_clock);
-        answerWithSpaceBar();
         g_notified.clear();
         g_duringRun = nullptr;
         ASSERT_TRUE(initializeEngine(pngPicture(), &recordNotified, nullptr));
@@ -164,17 +162,6 @@ protected:
         EXPECT_EQ(currentRunMode(), RunModeIdle);
         EXPECT_FALSE(isRunInProgress());
         EXPECT_EQ(hostRunContext().runClock(), nullptr);
-    }
-
-    // The participant of the monkey runs until the monkey exists: every 100 ms of the run the
-    // space bar as a simulated key, which answers the preview trials of a script without events.
-    void answerWithSpaceBar()
-    {
-        m_clock.schedule(m_clock.counts() + m_clock.frequency() / 10, [this] {
-            if (DeviceInput* input = DeviceInput::current())
-                input->simulateKey(57);
-            answerWithSpaceBar();
-        });
     }
 
     QTemporaryDir m_dir;

@@ -1,0 +1,105 @@
+#include "engine/native/devices/Monkey.h"
+
+#include "engine/host/RunContext.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/devices/ResponseCollection.h"
+#include "engine/flow/Trial.h"
+#include "engine/native/devices/Input.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/window/RunMessage.h"
+#include "platform/window/RunQueue.h"
+
+#include <memory>
+
+namespace arvella {
+
+Monkey::Monkey(RunContext& context) : m_context(context) {}
+
+Monkey::~Monkey()
+{
+    detachFromRun();
+}
+
+void Monkey::attachToRun()
+{
+    m_context.setSimulatedResponder(this);
+}
+
+void Monkey::detachFromRun()
+{
+    waitForResponder();
+    if (m_context.simulatedResponder() == this)
+        m_context.setSimulatedResponder(nullptr);
+}
+
+qint64 Monkey::defaultLatency()
+{
+    Input* input = Input::current();
+    return input != nullptr ? input->simulatedLatency() : 1;
+}
+
+void Monkey::waitForResponder()
+{
+    if (m_thread.joinable()) {
+        // The thread either posts before it sees the signal or never posts.
+        m_stop.set();
+        m_thread.join();
+        m_stop.reset();
+    }
+    m_pending = false;
+    m_ended = true;
+}
+
+void Monkey::joinEnded()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Monkey::pumpUntilResponded()
+{
+    platform::IClock& clock = platform::clock();
+    while (m_thread.joinable() && !m_ended.load()) {
+        if (!m_context.pumpMessage())
+            clock.idleUntil(clock.counts() + clock.frequency() / 1000, &platform::runQueue());
+    }
+    joinEnded();
+}
+
+void Monkey::startResponder(const SimulatedResponse& chosen, qint64 latency)
+{
+    joinEnded();
+    auto response = std::make_unique<SimulatedResponse>(chosen);
+    // Where it goes: the device's serial port, and the response window it answers.
+    if (Input* input = Input::current()) {
+        if ((chosen.device == InputDeviceCom || chosen.device == InputDeviceXid) && input->trial() != nullptr
+            && input->peers().serialPort)
+            response->port = input->peers().serialPort(input->trial()->inputDevice());
+    }
+    if (ResponseCollection* collection = m_context.responseCollection(); collection != nullptr && chosen.target == nullptr)
+        response->windowSerial = collection->responseWindowSerial();
+    m_lastResponse = *response;
+    m_lastLatency = latency;
+
+    platform::IClock& clock = platform::clock();
+    const qint64 deadline = clock.counts() + latency * clock.frequency() / 1000;
+    std::unique_ptr<platform::IClock::WorkerSeat> seat = clock.reserveWorker();
+    const bool surveyClick = chosen.target != nullptr;
+    m_pending = true;
+    m_ended = false;
+    m_thread = std::thread([this, &clock, deadline, surveyClick, seat = std::move(seat),
+                            response = std::move(response)]() mutable {
+        const std::unique_ptr<platform::IClock::WorkerSeat> taken = seat ? seat->take() : nullptr;
+        if (!clock.waitForSignal(deadline, m_stop)) {
+            platform::RunQueue& queue = platform::runQueue();
+            // The survey click carries a copy of its own: each message's payload is freed with it.
+            if (surveyClick)
+                queue.post(platform::RunMessageId::SimulatedSurveyAnswer, 0, 0, platform::makePayload(SimulatedResponse(*response)));
+            queue.post(platform::RunMessageId::SimulatedResponse, 0, 0, platform::makePayload(std::move(*response)));
+        }
+        m_pending = false;
+        m_ended = true;
+    });
+}
+
+} // namespace arvella
