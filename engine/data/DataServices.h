@@ -7,9 +7,8 @@ class Trial;
 
 // What the run manager and the trials need of the data element and of each summarydata element to
 // keep the run's data: open the files before the experiment runs, take each trial's row as the
-// trial ends, and close (save or upload) them when the run ends. The data classes implement it; a
-// plain data element (as the built-in one is until its class exists) records nothing, and the run
-// neither opens nor closes anything for it.
+// trial ends, and close (save or upload) them when the run ends. The data classes implement it; an
+// element without them records nothing, and the run neither opens nor closes anything for it.
 class DataServices
 {
 public:

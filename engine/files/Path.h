@@ -163,6 +163,8 @@ QString editionName(qint32 applicationMode);
 QString userAgent();
 // The http address of the maker's web site with the edition name as its path.
 QString siteUrl();
+// The domain of the maker's web site and web service ("arvella.org").
+QString makerDomain();
 // The web service's base (AR4SERVICEHOST when set, else the built-in https base) with its path
 // replaced by servicePath.
 QUrl serviceHostUrl(const QString& servicePath);

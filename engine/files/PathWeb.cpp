@@ -315,6 +315,11 @@ QString siteUrl()
     return g_siteUrl;
 }
 
+QString makerDomain()
+{
+    return MakerDomain;
+}
+
 QUrl serviceHostUrl(const QString& servicePath)
 {
     QUrl base;

@@ -3,6 +3,7 @@
 #include "engine/attributes/EventList.h"
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/attributes/ResponseFeedback.h"
+#include "engine/data/DataManager.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/Statistics.h"
@@ -507,10 +508,16 @@ qint32 Event::showMouseCursor()
 bool Event::captureScreen()
 {
     switch (m_screenCapture) {
-    case 1:
-        // TODO(data): write the screen to the data file's companion file "screencaptures" once
-        // the data file names its companions; until then nothing is written.
-        return false;
+    case 1: {
+        // A bitmap in "screencaptures" beside the data file, named after the running trial.
+        Script* script = Script::current();
+        auto* data = script != nullptr ? dynamic_cast<DataManager*>(script->dataElement()) : nullptr;
+        GraphicsBase* display = GraphicsBase::current();
+        QString path;
+        if (data == nullptr || !data->companionFilePath(path, QStringLiteral("screencaptures"), QStringLiteral("bmp")))
+            return false;
+        return display != nullptr && display->writeScreenFile(path);
+    }
     case -1:
         if (m_parent)
             m_parent->captureScreen();

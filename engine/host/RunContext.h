@@ -68,6 +68,11 @@ public:
     // Sets the run window's mouse mode for a trial: whether the window takes mouse input, whether
     // the cursor shows, and whether it is the cross (the eye tracker's) rather than the arrow.
     using MouseModeHandler = std::function<void(bool mouseInput, bool cursorVisible, bool crossCursor)>;
+    // Saves a data file's whole text on the participant's computer (the save dialog, or the
+    // desktop in the simulated run modes) under the file's own name, encrypted with the key
+    // (empty: the default file password) when asked; true when saved. Failures are reported.
+    using BackupSaveHandler =
+        std::function<bool(const QString& text, const QString& fileName, bool encrypted, const QString& key)>;
 
     RunContext();
     ~RunContext();
@@ -173,6 +178,10 @@ public:
     // True while the host's debug window shows; counters and lists make no new selection then.
     bool debugWindowShowing() const { return m_debugWindowShowing; }
     void setDebugWindowShowing(bool showing) { m_debugWindowShowing = showing; }
+    // The backup save of the run's data files: the last resort for a data text that could not be
+    // stored where it belonged (null: none; the text then cannot be saved, which is reported).
+    const BackupSaveHandler& backupSaveHandler() const { return m_backupSaveHandler; }
+    void setBackupSaveHandler(BackupSaveHandler handler) { m_backupSaveHandler = std::move(handler); }
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -211,6 +220,7 @@ private:
     DeviceInputBase* m_deviceInput = nullptr;
     MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
+    BackupSaveHandler m_backupSaveHandler;
 };
 
 } // namespace arvella

@@ -5,6 +5,8 @@
 #include "engine/devices/Joystick.h"
 #include "engine/devices/Mouse.h"
 
+#include "engine/data/AuditTrail.h"
+#include "engine/data/DataManager.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
@@ -60,12 +62,11 @@ void sendHeading(const QString& text)
     notify(RuntimeMessageKind::ScriptBold, text, -1, QString(), QString());
 }
 
-// Whether the data element records data. Its recorddata setting starts on and only expressions
-// change it, at run time; the data element's class keeps it.
-// TODO(data): ask the data element once it has a class of its own.
+// Whether the data element records data (its recorddata setting).
 bool recordsData(const Element* data)
 {
-    return data != nullptr;
+    const auto* manager = dynamic_cast<const DataManager*>(data);
+    return manager != nullptr && manager->recordsData();
 }
 
 } // namespace
@@ -108,7 +109,10 @@ void Script::createBuiltInElements()
         return m_lookupMap.value(QLatin1String(keyword), nullptr);
     };
     if (!m_data && !(m_data = existing("data")))
-        m_data = createGenericElement(element::data, QString());
+        m_data = createElement<DataManager>();
+    // The data element keeps the audit list of the elements that start.
+    if (auto* trail = dynamic_cast<AuditTrail*>(m_data); trail != nullptr && m_auditTrail == nullptr)
+        m_auditTrail = trail;
     if (!m_defaults && !(m_defaults = dynamic_cast<Defaults*>(existing("defaults"))))
         m_defaults = createElement<Defaults>();
     if (!m_systemBeep && !(m_systemBeep = existing("systembeep")))

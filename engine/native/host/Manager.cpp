@@ -2,6 +2,7 @@
 
 #include "engine/attributes/PortSetting.h"
 #include "engine/data/DataServices.h"
+#include "engine/data/DiagnosticsFile.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
@@ -15,6 +16,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
 #include "engine/model/SubjectGroups.h"
+#include "engine/native/data/BackupSave.h"
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/devices/Input.h"
@@ -71,6 +73,16 @@ Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(cont
     if (Logger* logger = Logger::instance())
         logger->resetScriptInfo();
     m_context.setSimulatedRunQuery([] { return isMonkeyRun(); });
+    // Data that could not be stored where it belonged is saved on the participant's computer; it
+    // stays installed until the script, whose data element may still close, is gone.
+    m_context.setBackupSaveHandler([](const QString& text, const QString& fileName, bool encrypted, const QString& key) {
+        BackupSaveSettings settings;
+        settings.fileName = fileName;
+        settings.encrypted = encrypted;
+        settings.key = key;
+        settings.simulatedRun = isMonkeyRun();
+        return BackupSave::save(text, settings);
+    });
 }
 
 Manager::~Manager()
@@ -89,6 +101,7 @@ Manager::~Manager()
     m_display.reset();
     m_runWindow.reset();
     m_script.reset();
+    m_context.setBackupSaveHandler(nullptr);
     if (Logger* logger = Logger::instance())
         logger->resetScriptInfo();
 }
@@ -262,7 +275,9 @@ bool Manager::run()
     if (!stored)
         closeOpenDataFiles();
 
-    // TODO(data): write the diagnostics file (the property dump) when ARDIAGNOSTICS asks for it.
+    // The property dump, when ARDIAGNOSTICS asks for it; its failures never fail the run.
+    if (m_script)
+        writeDiagnosticsFile(*m_script);
     if (m_deviceInput)
         m_deviceInput->flush();
     restoreArrowCursor(m_runWindow.get());

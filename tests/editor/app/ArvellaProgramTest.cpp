@@ -136,6 +136,8 @@ protected:
             SCOPED_TRACE(entry.what);
             QTemporaryDir folder;
             ASSERT_TRUE(folder.isValid());
+            // The example runs from the case's folder, where its data file is written.
+            ASSERT_TRUE(QFile::copy(example("hello.arx"), folder.filePath(QStringLiteral("hello.arx"))));
             std::shared_ptr<void> guard;
             if (entry.prepare)
                 guard = entry.prepare(folder.path());
@@ -153,8 +155,9 @@ protected:
                 EXPECT_FALSE(run.console.contains(text)) << text.toStdString() << " in:\n" << run.console.toStdString();
             for (const QString& text : entry.outputHas)
                 EXPECT_TRUE(run.output.contains(text)) << text.toStdString() << " in:\n" << run.output.toStdString();
-            for (const QString& text : entry.logHas)
-                EXPECT_TRUE(run.log.contains(text)) << text.toStdString() << " in:\n" << run.log.toStdString();
+            for (QString text : entry.logHas)
+                EXPECT_TRUE(run.log.contains(text.replace(QStringLiteral("{folder}"), folder.path())))
+                    << text.toStdString() << " in:\n" << run.log.toStdString();
             // The password never reaches the console, the output or the log.
             for (const QString& text : {run.console, run.output, run.log})
                 EXPECT_FALSE(text.contains(QString::fromLatin1(Password)));
@@ -177,7 +180,7 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
         qputenv("XDG_RUNTIME_DIR", saved);
         return std::shared_ptr<void>(lock);
     };
-    const QString hello = example("hello.arx");
+    const QString hello = QStringLiteral("{folder}/hello.arx");
     const QString password = QString::fromLatin1(Password);
 
     runCases({
@@ -212,7 +215,7 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
 
 TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)
 {
-    const QString hello = example("hello.arx");
+    const QString hello = QStringLiteral("{folder}/hello.arx");
     const QString variable = QString::fromLatin1(ArvellaApp::TestExceptionVariable);
     // The process status holds the low byte of -1, -2 and -3.
     runCases({
@@ -231,7 +234,7 @@ TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)
 
 TEST_F(ArvellaProgramTest, TheEscapedExceptionIsLogged)
 {
-    runCases({{"a standard exception", QStringList{example("hello.arx")} + ids("monkey"), 254, {}, {}, {},
+    runCases({{"a standard exception", QStringList{QStringLiteral("{folder}/hello.arx")} + ids("monkey"), 254, {}, {}, {},
                {QStringLiteral("EXCEPTION: Unexpected std exception caught: test exception. Shutting down!")},
                {{QString::fromLatin1(ArvellaApp::TestExceptionVariable), QStringLiteral("standard")}}}});
 }

@@ -791,12 +791,13 @@ TEST_F(InputTest, DeviceResponsesAreTimedByTheirDevice)
          180,
          [&] { return voiceKey->calls; },
          {"open 0", "stop", "close 5000"}},
+        // The script's data element records the trial: the voice key keeps the recording.
         {"/inputdevice = voicerecord /timeout = 5000",
          [&] { voiceKey->triggered = true; },
          "t_7.wav",
          180,
          [&] { return voiceKey->calls; },
-         {"open 0", "stop", "close 5000"}},
+         {"open 1", "stop", "close 5000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trial);
