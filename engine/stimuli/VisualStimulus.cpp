@@ -83,12 +83,23 @@ qint64 VisualStimulus::readPackedColor(ColorSetting& color)
     return qint64(color.toWindowsColor());
 }
 
-bool VisualStimulus::readTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
-                                           ExpressionValue& value, bool& result)
+namespace {
+
+// The colour a text colour property reads or writes: the background's for textbgcolor and its
+// parts, else the text's.
+ColorSetting& textColorOfProperty(PropertyCode code, ColorSetting& text, ColorSetting& background)
 {
     const bool isBackground = code == prop::textbgcolor || code == prop::textbgcolorred
                               || code == prop::textbgcolorgreen || code == prop::textbgcolorblue;
-    ColorSetting& color = isBackground ? background : text;
+    return isBackground ? background : text;
+}
+
+} // namespace
+
+bool VisualStimulus::readTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
+                                           ExpressionValue& value, bool& result)
+{
+    ColorSetting& color = textColorOfProperty(code, text, background);
     switch (code) {
     case prop::textcolor:
     case prop::textbgcolor:
@@ -115,9 +126,7 @@ bool VisualStimulus::readTextColorProperty(PropertyCode code, ColorSetting& text
 bool VisualStimulus::writeTextColorProperty(PropertyCode code, ColorSetting& text, ColorSetting& background,
                                             const ExpressionValue& value, bool& result)
 {
-    const bool isBackground = code == prop::textbgcolor || code == prop::textbgcolorred
-                              || code == prop::textbgcolorgreen || code == prop::textbgcolorblue;
-    ColorSetting& color = isBackground ? background : text;
+    ColorSetting& color = textColorOfProperty(code, text, background);
     switch (code) {
     case prop::textcolor:
     case prop::textbgcolor:
