@@ -352,7 +352,8 @@ TEST_F(ExperimentRunTest, TheResponseWindowAdaptsAfterEachBlock)
     }
 }
 
-// The monkey's latencies, as the data file records them, follow its /latencydistribution.
+// The monkey's latencies, as the data file records them, follow its /latencydistribution; without
+// one they come from the trial's response mode (free: normal around 40 ms, sd 10).
 TEST_F(ExperimentRunTest, RecordedLatenciesFollowTheMonkeysDistribution)
 {
     struct Case
@@ -367,12 +368,15 @@ TEST_F(ExperimentRunTest, RecordedLatenciesFollowTheMonkeysDistribution)
         {"constant(250)", 250, 250, 250, 0},
         {"uniform(300, 400)", 300, 400, 350, 15},
         {"normal(500, 50)", 300, 700, 500, 25},
+        {"", 1, 100, 40, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distribution);
-        const QString text = trials() + QStringLiteral(
-            "<monkey> /latencydistribution = %1 /percentcorrect = 100 </monkey>\n"
-            "<block b> /trials = [1-40 = t1] </block>\n").arg(QLatin1String(c.distribution));
+        const QString monkey = *c.distribution == '\0'
+                                   ? QString()
+                                   : QStringLiteral("<monkey> /latencydistribution = %1 </monkey>\n")
+                                         .arg(QLatin1String(c.distribution));
+        const QString text = trials() + monkey + QStringLiteral("<block b> /trials = [1-40 = t1] </block>\n");
         QStringList rows;
         ASSERT_TRUE(run(text, QStringLiteral("monkey"), QStringLiteral("latency"), rows)) << errors();
         ASSERT_EQ(rows.size(), 40);
