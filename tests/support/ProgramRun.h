@@ -51,8 +51,8 @@ inline ProgramRun runProgram(const QStringList& arguments, const QString& folder
         file.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
     file.close();
     QString lsan = variables.value(QStringLiteral("LSAN_OPTIONS"));
-    variables.insert(QStringLiteral("LSAN_OPTIONS"),
-                     (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
+    variables.insert(QStringLiteral("LSAN_OPTIONS"), (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) +
+                                                         QStringLiteral("suppressions=") + suppressions);
     for (auto it = environment.cbegin(); it != environment.cend(); ++it)
         variables.insert(it.key(), it.value());
 

@@ -76,11 +76,14 @@ const QString NoKey = QStringLiteral("0");
 
 // The response judged: correct is 1 exactly when the response is the expected one (NoKey: no key
 // at all); without a key the latency is the whole time to answer, with one from 1 to that time.
-void expectJudged(const Row& row, const QString& expectedResponse, const QStringList& validResponses, int timeToAnswer)
+void expectJudged(const Row& row, const QString& expectedResponse, const QStringList& validResponses,
+                  int timeToAnswer)
 {
     const QString response = row.value(QStringLiteral("response"));
-    EXPECT_TRUE(response == NoKey || validResponses.contains(response)) << "response " << response.toStdString();
-    EXPECT_EQ(row.value(QStringLiteral("correct")), response == expectedResponse ? QStringLiteral("1") : QStringLiteral("0"))
+    EXPECT_TRUE(response == NoKey || validResponses.contains(response))
+        << "response " << response.toStdString();
+    EXPECT_EQ(row.value(QStringLiteral("correct")),
+              response == expectedResponse ? QStringLiteral("1") : QStringLiteral("0"))
         << row.value(QStringLiteral("trialcode")).toStdString() << " answered " << response.toStdString();
     bool ok = false;
     const int latency = row.value(QStringLiteral("latency")).toInt(&ok);
@@ -146,15 +149,17 @@ void checkStroop(const QList<Row>& rows)
         }
         EXPECT_EQ(row.value(QStringLiteral("blockcode")),
                   row.value(QStringLiteral("blocknum")) == QLatin1String("1") ? QStringLiteral("practice")
-                                                                                : QStringLiteral("test"));
+                                                                              : QStringLiteral("test"));
         expectJudged(row, keys.value(ink), keys.values(), 3000);
     }
     // The practice shows each of the six trials once; a test block each four times.
-    const QMap<QString, int> practice = tally(rowsOfBlock(rows, QStringLiteral("1")), QStringLiteral("trialcode"));
+    const QMap<QString, int> practice =
+        tally(rowsOfBlock(rows, QStringLiteral("1")), QStringLiteral("trialcode"));
     EXPECT_EQ(practice.size(), 6);
     EXPECT_EQ(QSet<int>(practice.begin(), practice.end()), QSet<int>{1});
     for (const char* block : {"2", "3"}) {
-        const QMap<QString, int> test = tally(rowsOfBlock(rows, QLatin1String(block)), QStringLiteral("trialcode"));
+        const QMap<QString, int> test =
+            tally(rowsOfBlock(rows, QLatin1String(block)), QStringLiteral("trialcode"));
         EXPECT_EQ(test.size(), 6);
         EXPECT_EQ(QSet<int>(test.begin(), test.end()), QSet<int>{4});
     }
@@ -205,7 +210,8 @@ void checkChoiceRt(const QList<Row>& rows)
     // The practice changes sides from each trial to the next; a test block has each side 15 times.
     const QList<Row> practice = rowsOfBlock(rows, QStringLiteral("2"));
     for (qsizetype i = 1; i < practice.size(); ++i)
-        EXPECT_NE(practice.at(i).value(QStringLiteral("trialcode")), practice.at(i - 1).value(QStringLiteral("trialcode")));
+        EXPECT_NE(practice.at(i).value(QStringLiteral("trialcode")),
+                  practice.at(i - 1).value(QStringLiteral("trialcode")));
     // Each practice row holds the practice's whole percent correct so far (its own trial
     // included); the test rows hold how the practice ended.
     int practiceCorrect = 0;
@@ -239,7 +245,8 @@ void checkLexicalDecision(const QList<Row>& rows)
         const bool isWord = row.value(QStringLiteral("trialcode")) == QLatin1String("word");
         EXPECT_TRUE(isWord || row.value(QStringLiteral("trialcode")) == QLatin1String("nonword"));
         const QString item = row.value(QStringLiteral("stimulusitem1"));
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}$")).match(item).hasMatch()) << item.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z]{6}$")).match(item).hasMatch())
+            << item.toStdString();
         (isWord ? words : nonwords).insert(item);
         expectJudged(row, isWord ? wordKey : nonwordKey, {wordKey, nonwordKey}, 2500);
         // The counters include the row's own trial.
@@ -269,18 +276,20 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
     const QStringList common = {"date", "time", "subject", "group", "blocknum"};
     const std::vector<Example> examples = {
         {"stroop.arx",
-         common + QStringList{"blockcode", "trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency"},
+         common + QStringList{"blockcode", "trialnum", "trialcode", "stimulusitem1", "response", "correct",
+                              "latency"},
          numbering(1, 2, 7) + numbering(2, 2, 25) + numbering(3, 2, 25), checkStroop},
         {"simple_rt.arx",
-         common + QStringList{"blockcode", "trialnum", "trialcode", "posttrialpause", "response", "correct", "latency"},
+         common + QStringList{"blockcode", "trialnum", "trialcode", "posttrialpause", "response", "correct",
+                              "latency"},
          numbering(2, 1, 20) + numbering(3, 1, 20), checkSimpleRt},
         {"choice_rt.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "response", "correct", "latency",
                               "block.practice.percentcorrect"},
          numbering(2, 1, 8) + numbering(3, 1, 30) + numbering(4, 1, 30), checkChoiceRt},
         {"lexical_decision.arx",
-         common + QStringList{"trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency", "values.score",
-                              "values.answered", "values.streak", "values.best"},
+         common + QStringList{"trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency",
+                              "values.score", "values.answered", "values.streak", "values.best"},
          numbering(1, 2, 41), checkLexicalDecision},
     };
     for (const Example& e : examples) {
@@ -289,10 +298,10 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         ASSERT_TRUE(folder.isValid());
         const QString name = QString::fromLatin1(e.file);
         ASSERT_TRUE(QFile::copy(example(name), folder.filePath(name)));
-        const ProgramRun run = runProgram(
-            {folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"), QStringLiteral("-g"), QStringLiteral("1"),
-             QStringLiteral("-m"), QStringLiteral("monkey")},
-            folder.path());
+        const ProgramRun run = runProgram({folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"),
+                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
+                                           QStringLiteral("monkey")},
+                                          folder.path());
         ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
         // Exit code 1: completed without errors; nothing red or yellow on the console.
         EXPECT_EQ(run.exitCode, 1) << run.console.toStdString();
@@ -309,9 +318,13 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
             numbers << row.value(QStringLiteral("blocknum")) + u':' + row.value(QStringLiteral("trialnum"));
             EXPECT_EQ(row.value(QStringLiteral("subject")), QStringLiteral("7"));
             EXPECT_EQ(row.value(QStringLiteral("group")), QStringLiteral("1"));
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}$")).match(row.value(QStringLiteral("date"))).hasMatch())
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{6}$"))
+                            .match(row.value(QStringLiteral("date")))
+                            .hasMatch())
                 << row.value(QStringLiteral("date")).toStdString();
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$")).match(row.value(QStringLiteral("time"))).hasMatch())
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{2}:\\d{2}:\\d{2}$"))
+                            .match(row.value(QStringLiteral("time")))
+                            .hasMatch())
                 << row.value(QStringLiteral("time")).toStdString();
         }
         EXPECT_EQ(numbers, e.numbers);

@@ -59,7 +59,8 @@ QString trials(const QString& extraOnT1 = QString())
     return text;
 }
 
-const QString Monkey = QStringLiteral("<monkey> /latencydistribution = constant(120) /percentcorrect = 100 </monkey>\n");
+const QString Monkey =
+    QStringLiteral("<monkey> /latencydistribution = constant(120) /percentcorrect = 100 </monkey>\n");
 
 class ExperimentRunTest : public ::testing::Test
 {
@@ -141,7 +142,8 @@ protected:
     {
         QString text;
         for (const RuntimeMessage& message : g_received) {
-            if (message.kind() == RuntimeMessageKind::ScriptError || message.kind() == RuntimeMessageKind::ExecutionError)
+            if (message.kind() == RuntimeMessageKind::ScriptError ||
+                message.kind() == RuntimeMessageKind::ExecutionError)
                 text += message.kindName() + QStringLiteral(": ") + message.text() + QLatin1Char('\n');
         }
         return text.toStdString();
@@ -244,7 +246,8 @@ TEST_F(ExperimentRunTest, EveryKindOfTrialsEntrySelectsItsTrials)
         {"[1 = serial(t4, t2)]", "", "t4 t2", 2},
         // A list element chooses the trial at each position.
         {"[1-5 = list.order]",
-         "<list order> /items = (trial.t3, trial.t1, trial.t2) /selectionmode = sequence /selectionrate = always </list>\n",
+         "<list order> /items = (trial.t3, trial.t1, trial.t2) /selectionmode = sequence /selectionrate = "
+         "always </list>\n",
          "t3 t1 t2 t3 t1", 5},
         {"[1-8 = noreplace(t1, t2, t3, t4)]", "", "", 8, balanced(2)},
         {"[1-4 = random(t1, t2, t3, t4)]", "", "", 4, balanced(1)},
@@ -255,10 +258,13 @@ TEST_F(ExperimentRunTest, EveryKindOfTrialsEntrySelectsItsTrials)
     for (const QString& mode : Modes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(mode.toStdString() + " " + c.entry);
-            const QString text = trials() + Monkey + QLatin1String(c.extra) +
-                                 QStringLiteral("<block b> /trials = %1 </block>\n").arg(QLatin1String(c.entry));
+            const QString text =
+                trials() + Monkey + QLatin1String(c.extra) +
+                QStringLiteral("<block b> /trials = %1 </block>\n").arg(QLatin1String(c.entry));
             QStringList rows;
-            ASSERT_TRUE(run(text, mode, QStringLiteral("blocknum, trialnum, trialcode, response, correct, latency"), rows))
+            ASSERT_TRUE(run(text, mode,
+                            QStringLiteral("blocknum, trialnum, trialcode, response, correct, latency"),
+                            rows))
                 << errors();
             ASSERT_EQ(rows.size(), c.rows) << rows.join(u'\n').toStdString();
             QStringList names;
@@ -284,9 +290,10 @@ TEST_F(ExperimentRunTest, EveryKindOfTrialsEntrySelectsItsTrials)
 // another order.
 TEST_F(ExperimentRunTest, ASeededRunRepeatsItsOrdersAndAnswers)
 {
-    const QString text = trials() + QStringLiteral(
-        "<monkey> /latencydistribution = uniform(100, 400) /percentcorrect = 50 </monkey>\n"
-        "<block b> /trials = [1-12 = noreplace(t1, t2, t3, t4)] </block>\n");
+    const QString text =
+        trials() +
+        QStringLiteral("<monkey> /latencydistribution = uniform(100, 400) /percentcorrect = 50 </monkey>\n"
+                       "<block b> /trials = [1-12 = noreplace(t1, t2, t3, t4)] </block>\n");
     const QString columns = QStringLiteral("trialnum, trialcode, response, latency");
     QStringList first;
     QStringList again;
@@ -304,16 +311,18 @@ TEST_F(ExperimentRunTest, ASeededRunRepeatsItsOrdersAndAnswers)
 // trial that stopped it.
 TEST_F(ExperimentRunTest, BlocksAndTrialsAreNumberedInTheExperiment)
 {
-    const QString text = trials() + Monkey + QStringLiteral(
-        "<block b1> /trials = [1 = t1; 2 = t2] /branch = [block.b4] </block>\n"
-        "<block b2> /trials = [1 = t3] /skip = [true] </block>\n"
-        "<block b3> /trials = [1-4 = t3] /stop = [block.b3.currenttrialnumber >= 2] </block>\n"
-        "<block b4> /trials = [1 = t4; 2 = t1] </block>\n"
-        "<expt e> /blocks = [1 = b1; 2 = b2; 3 = b3] </expt>\n");
+    const QString text =
+        trials() + Monkey +
+        QStringLiteral("<block b1> /trials = [1 = t1; 2 = t2] /branch = [block.b4] </block>\n"
+                       "<block b2> /trials = [1 = t3] /skip = [true] </block>\n"
+                       "<block b3> /trials = [1-4 = t3] /stop = [block.b3.currenttrialnumber >= 2] </block>\n"
+                       "<block b4> /trials = [1 = t4; 2 = t1] </block>\n"
+                       "<expt e> /blocks = [1 = b1; 2 = b2; 3 = b3] </expt>\n");
     for (const QString& mode : Modes) {
         SCOPED_TRACE(mode.toStdString());
         QStringList rows;
-        ASSERT_TRUE(run(text, mode, QStringLiteral("blocknum, blockcode, trialnum, trialcode"), rows)) << errors();
+        ASSERT_TRUE(run(text, mode, QStringLiteral("blocknum, blockcode, trialnum, trialcode"), rows))
+            << errors();
         EXPECT_EQ(rows.join(u'|').toStdString(),
                   std::string("1 b1 1 t1|1 b1 2 t2|2 b4 1 t4|2 b4 2 t1|3 b3 1 t3|3 b3 2 t3"));
     }
@@ -339,12 +348,15 @@ TEST_F(ExperimentRunTest, TheResponseWindowAdaptsAfterEachBlock)
     for (const QString& mode : Modes) {
         for (const Case& c : cases) {
             SCOPED_TRACE(mode.toStdString() + " " + c.monkey);
-            const QString text = trials() + QStringLiteral(
-                "<monkey> /latencydistribution = %1 /percentcorrect = 100 </monkey>\n"
-                "<response rw> /mode = window /rwcenter = 600 /rwwidth = 200 /rwstimulus = a /rwhitstimulus = hit\n"
-                "</response>\n"
-                "<block b> /trials = [1-2 = t1] /response = rw </block>\n"
-                "<expt e> /blocks = [1-3 = b] </expt>\n").arg(QLatin1String(c.monkey));
+            const QString text =
+                trials() +
+                QStringLiteral("<monkey> /latencydistribution = %1 /percentcorrect = 100 </monkey>\n"
+                               "<response rw> /mode = window /rwcenter = 600 /rwwidth = 200 /rwstimulus = a "
+                               "/rwhitstimulus = hit\n"
+                               "</response>\n"
+                               "<block b> /trials = [1-2 = t1] /response = rw </block>\n"
+                               "<expt e> /blocks = [1-3 = b] </expt>\n")
+                    .arg(QLatin1String(c.monkey));
             QStringList rows;
             ASSERT_TRUE(run(text, mode, QStringLiteral("windowcenter, inwindow, latency"), rows)) << errors();
             EXPECT_EQ(rows.join(u'|').toStdString(), std::string(c.rows));
@@ -400,11 +412,12 @@ TEST_F(ExperimentRunTest, RecordedLatenciesFollowTheMonkeysDistribution)
 // are stored.
 TEST_F(ExperimentRunTest, CtrlBSkipsTheBlockAndCtrlQEndsTheRun)
 {
-    const QString text = trials() + QStringLiteral(
-        "<monkey> /latencydistribution = constant(300) /percentcorrect = 100 </monkey>\n"
-        "<block b1> /trials = [1 = t1; 2 = t2; 3 = t3] </block>\n"
-        "<block b2> /trials = [1 = t1; 2 = t2] </block>\n"
-        "<expt e> /blocks = [1 = b1; 2 = b2] </expt>\n");
+    const QString text =
+        trials() +
+        QStringLiteral("<monkey> /latencydistribution = constant(300) /percentcorrect = 100 </monkey>\n"
+                       "<block b1> /trials = [1 = t1; 2 = t2; 3 = t3] </block>\n"
+                       "<block b2> /trials = [1 = t1; 2 = t2] </block>\n"
+                       "<expt e> /blocks = [1 = b1; 2 = b2] </expt>\n");
     struct Case
     {
         Qt::Key key;
@@ -419,7 +432,8 @@ TEST_F(ExperimentRunTest, CtrlBSkipsTheBlockAndCtrlQEndsTheRun)
             SCOPED_TRACE(mode.toStdString() + (c.key == Qt::Key_B ? " Ctrl+B" : " Ctrl+Q"));
             pressCtrlDuring(QStringLiteral("b1"), QStringLiteral("t2"), c.key);
             QStringList rows;
-            ASSERT_TRUE(run(text, mode, QStringLiteral("blocknum, trialnum, trialcode, response, correct"), rows))
+            ASSERT_TRUE(
+                run(text, mode, QStringLiteral("blocknum, trialnum, trialcode, response, correct"), rows))
                 << errors();
             EXPECT_EQ(rows.join(u'|').toStdString(), std::string(c.rows));
         }

@@ -34,7 +34,8 @@ QImage patternImage(int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / (width - 1), y * 255 / (height - 1), ((x / 20 + y / 20) % 2) * 255));
+            image.setPixel(
+                x, y, qRgb(x * 255 / (width - 1), y * 255 / (height - 1), ((x / 20 + y / 20) % 2) * 255));
     }
     return image;
 }
@@ -70,7 +71,8 @@ protected:
     {
         const QString shots = qEnvironmentVariable("ARVELLA_TRIAL_SCREENSHOTS");
         if (!shots.isEmpty())
-            capture.save(QDir(shots).filePath(QString::fromLatin1(what).replace(u' ', u'_') + QStringLiteral(".png")));
+            capture.save(
+                QDir(shots).filePath(QString::fromLatin1(what).replace(u' ', u'_') + QStringLiteral(".png")));
         if (qEnvironmentVariableIsSet("ARVELLA_PRINT_TRIAL_HASHES"))
             std::printf("%s: 0x%016llxull\n", what, static_cast<unsigned long long>(hash));
         else
@@ -94,10 +96,12 @@ TEST_F(TrialScreenTest, TheScreenCaptureOfATrialHoldsItsPictureAndShape)
 {
     open(100, Presenter);
     ASSERT_TRUE(patternImage(160, 120).save(QDir(runtimePath()).filePath(QStringLiteral("pattern.png"))));
-    ASSERT_TRUE(build(QStringLiteral(
-        "<picture photo> /items = (\"pattern.png\") /position = (30%, 50%) </picture>\n"
-        "<shape peak> /shape = triangle /size = (120, 90) /color = (0, 128, 255) /position = (70%, 50%) </shape>\n"
-        "<trial t> /stimulusframes = [1 = photo; 3 = peak] /validresponse = (\" \") /screencapture = true </trial>\n")))
+    ASSERT_TRUE(
+        build(QStringLiteral("<picture photo> /items = (\"pattern.png\") /position = (30%, 50%) </picture>\n"
+                             "<shape peak> /shape = triangle /size = (120, 90) /color = (0, 128, 255) "
+                             "/position = (70%, 50%) </shape>\n"
+                             "<trial t> /stimulusframes = [1 = photo; 3 = peak] /validresponse = (\" \") "
+                             "/screencapture = true </trial>\n")))
         << sent();
     Trial* t = trial();
     startTrialTime();
@@ -118,7 +122,8 @@ TEST_F(TrialScreenTest, TheScreenCaptureOfATrialHoldsItsPictureAndShape)
     const QImage pattern = patternImage(160, 120);
     const QPoint pictureTopLeft(width * 30 / 100 - 80, height / 2 - 60);
     for (const QPoint& p : {QPoint(0, 0), QPoint(159, 119), QPoint(37, 81)})
-        EXPECT_EQ(captured.pixel(pictureTopLeft + p) | 0xFF000000u, pattern.pixel(p)) << p.x() << "," << p.y();
+        EXPECT_EQ(captured.pixel(pictureTopLeft + p) | 0xFF000000u, pattern.pixel(p))
+            << p.x() << "," << p.y();
     EXPECT_EQ(captured.pixel(width * 70 / 100, height / 2 + 20) | 0xFF000000u, qRgb(0, 128, 255));
     const QRgb screen = captured.pixel(5, 5);
     EXPECT_EQ(captured.pixel(width * 70 / 100 - 55, height / 2 - 40), screen) << "beside the triangle's apex";
@@ -144,7 +149,8 @@ TEST_F(TrialScreenTest, AClockShownAcrossManyFramesNeverEndsItsTrial)
         {Presenter, 1700, "t\t57\t1\t1680"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.presenterLoop ? "presenter" : "fallback") << " key " << c.keyMs);
+        SCOPED_TRACE(::testing::Message()
+                     << (c.presenterLoop ? "presenter" : "fallback") << " key " << c.keyMs);
         open(100, c.presenterLoop);
         QFile::remove(QDir(runtimePath()).filePath(QStringLiteral("trial.ardat")));
         ASSERT_TRUE(build(QStringLiteral(
@@ -182,9 +188,9 @@ TEST_F(TrialScreenTest, TheTrialsOwnBrushDrawsWhereTheMouseGoes)
         SCOPED_TRACE(presenterLoop ? "presenter loop" : "fallback loop");
         open(100, presenterLoop);
         QDir(QDir(runtimePath()).filePath(QStringLiteral("screencaptures"))).removeRecursively();
-        ASSERT_TRUE(build(QStringLiteral(
-            "<trial t> /inputdevice = mouse /validresponse = (lbuttondown) /draw = true /screencapture = true\n"
-            "</trial>\n")))
+        ASSERT_TRUE(build(QStringLiteral("<trial t> /inputdevice = mouse /validresponse = (lbuttondown) "
+                                         "/draw = true /screencapture = true\n"
+                                         "</trial>\n")))
             << sent();
         Trial* t = trial();
         ASSERT_TRUE(t->hasDrawing());
@@ -207,7 +213,8 @@ TEST_F(TrialScreenTest, TheTrialsOwnBrushDrawsWhereTheMouseGoes)
         EXPECT_EQ(square.width(), qRound(screen.width() * 0.02)) << "2 % of the canvas wide";
         EXPECT_EQ(square.height(), qRound(screen.height() * 0.02)) << "2 % of the canvas high";
         // Along both strokes the brush's black; off them the white screen.
-        for (const QPoint& p : {QPoint(200, 200), QPoint(300, 200), QPoint(400, 200), QPoint(400, 280), QPoint(400, 350)})
+        for (const QPoint& p :
+             {QPoint(200, 200), QPoint(300, 200), QPoint(400, 200), QPoint(400, 280), QPoint(400, 350)})
             EXPECT_EQ(screen.pixel(p) & 0xFFFFFFu, 0x000000u) << p.x() << "," << p.y();
         for (const QPoint& p : {QPoint(300, 300), QPoint(150, 150), QPoint(450, 400)})
             EXPECT_EQ(screen.pixel(p) & 0xFFFFFFu, 0xFFFFFFu) << p.x() << "," << p.y();
