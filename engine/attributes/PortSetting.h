@@ -45,13 +45,15 @@ struct PortSignal
     qint32 value = 0;
 };
 
-// What a trial draws with (/draw). The trial's own brush is a shape named "draw", 2 pct by 2 pct,
-// placed at the centre of the window; the trial creates it when it builds its stimuli.
+// What a trial draws with (/draw). The trial's own brush (true) is a shape named "draw" after the
+// trial, 2 pct by 2 pct, which the trial makes as it reads the attribute and places at the mouse
+// for every point it draws.
 struct DrawBrush
 {
     // The trial makes its own brush shape.
     bool ownShape = false;
-    // Observed; a named visual stimulus (clock, html, picture, shape or text) drawn with instead.
+    // Observed: the trial's own shape, or a named visual stimulus (clock, html, picture, shape or
+    // text) drawn with instead.
     Element* stimulus = nullptr;
 };
 

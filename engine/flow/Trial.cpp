@@ -18,6 +18,7 @@
 #include "engine/script/Script.h"
 #include "engine/selection/ARSet.h"
 #include "engine/selection/Selector.h"
+#include "engine/stimuli/Shape.h"
 #include "engine/stimuli/Stimulus.h"
 
 #include <algorithm>
@@ -230,6 +231,8 @@ bool Trial::setAttribute(AttributeCommand& command)
         }
         case attr::draw:
             result = parseDraw(text, m_drawBrush);
+            if (result >= 0 && m_drawBrush.ownShape)
+                m_drawBrush.stimulus = ownBrush();
             if (result >= 0 && m_drawBrush.stimulus)
                 addMember(m_drawBrush.stimulus);
             break;

@@ -32,6 +32,7 @@ class RunContext;
 class Stimulus;
 class ResponseTrialRule;
 class ResponseValues;
+class Shape;
 class ValidResponseValues;
 
 // Whether a set of response values matches the response collected now. The response collection
@@ -306,6 +307,9 @@ private:
     static void stampFrame(Frame& frame, qint64 onset);
     // Follows the mouse with the brush: a point, then a line from the last point drawn.
     bool drawingStep();
+    // The brush of /draw = true, made on first use: a shape of the trial's own named "draw", a
+    // black rectangle 2 % of the canvas wide and high, placed at the mouse for every point.
+    Shape* ownBrush();
     // The frame target of frame index: index x interval in whole microseconds after the origin.
     qint64 frameTargetMicros(qint64 index) const;
     qint64 frameTimeMicros() const;
@@ -354,6 +358,7 @@ private:
     QString m_scheduleText;
     AttributeCode m_scheduleAttribute;
     DrawBrush m_drawBrush;
+    std::unique_ptr<Shape> m_ownBrush;
     std::vector<std::unique_ptr<ResponseFeedback>> m_responseMessages;
     std::vector<std::unique_ptr<ResponseTrialRule>> m_responseTrials;
     QStringList m_speechWords;

@@ -18,6 +18,7 @@
 #include "engine/responses/Response.h"
 #include "engine/script/Script.h"
 #include "engine/selection/Frame.h"
+#include "engine/stimuli/Shape.h"
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/VisualStimulus.h"
 #include "platform/core/PerformanceCounter.h"
@@ -425,10 +426,20 @@ bool Trial::drawingStep()
     return true;
 }
 
+Shape* Trial::ownBrush()
+{
+    if (!m_ownBrush) {
+        m_ownBrush = makeElement<Shape>(this, QStringLiteral("draw"), int(Element::NamedAfterOwner));
+        // A shape of no script definition: its item list and the defaults, then its size.
+        m_ownBrush->build();
+        m_ownBrush->setDrawSize();
+    }
+    return m_ownBrush.get();
+}
+
 bool Trial::drawPoint(qint32 x, qint32 y, bool erase)
 {
     auto* brush = dynamic_cast<VisualStimulus*>(m_drawBrush.stimulus);
-    // TODO(shape): the trial's own brush; until shapes exist /draw = true draws nothing.
     if (brush == nullptr)
         return true;
     brush->setPosition(x, y);

@@ -304,8 +304,6 @@ bool Trial::prepare()
 
     // TODO(speech): activate the speech rule named by the qualified name when the trial has
     // speech words and the run recognises speech.
-    // TODO(shape): the brush of /draw = true, a shape named "draw", once shapes exist; until then
-    // such a trial follows the mouse without drawing.
 
     QList<Element*> stimuli;
     gatherStimuli(stimuli, GatherAll);

@@ -4,81 +4,24 @@
 #include "editor/app/ArvellaApp.h"
 #include "engine/files/EncryptedDocument.h"
 #include "platform/window/RunLock.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
 
 namespace {
 
-const char* const Program = ARVELLA_PROGRAM;
 const char* const Password = "Secr3t-pass";
 
-struct ProgramRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    QString console; // standard error
-    QString output;  // standard output
-    QString log;     // the engine's log file
-};
-
-QString readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// Runs the program with arguments in folder, which also holds its data, settings, run lock and
-// log, so that cases never meet each other or the user's own files.
-ProgramRun runProgram(const QStringList& arguments, const QString& folder,
-                      const QMap<QString, QString>& environment = {})
-{
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(QStringLiteral("ARVELLA_PLATFORM"), QStringLiteral("sim"));
-    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    variables.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
-    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
-    variables.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-    variables.remove(QStringLiteral("DISPLAY"));
-    variables.remove(QStringLiteral("DEBUGARVELLALOG"));
-    variables.remove(QString::fromLatin1(ArvellaApp::TestExceptionVariable));
-    // Font configuration keeps a block without reference once a dialog has been made (not ours).
-    const QString suppressions = folder + QStringLiteral("/lsan.supp");
-    QFile file(suppressions);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("leak:libfontconfig.so\nleak:libdbus-1.so\n");
-    file.close();
-    QString lsan = variables.value(QStringLiteral("LSAN_OPTIONS"));
-    variables.insert(QStringLiteral("LSAN_OPTIONS"),
-                     (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") + suppressions);
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it)
-        variables.insert(it.key(), it.value());
-
-    QProcess process;
-    process.setProcessEnvironment(variables);
-    process.setWorkingDirectory(folder);
-    process.start(QString::fromLocal8Bit(Program), arguments);
-    ProgramRun run;
-    if (!process.waitForStarted(30000))
-        return run;
-    run.finished = process.waitForFinished(120000);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.console = QString::fromUtf8(process.readAllStandardError());
-    run.output = QString::fromUtf8(process.readAllStandardOutput());
-    run.log = readFile(folder + QStringLiteral("/data/Arvella/Logs/Arvella.log"));
-    return run;
-}
+using arvella::testsupport::ProgramRun;
+using arvella::testsupport::readTextFile;
+using arvella::testsupport::runProgram;
 
 QString example(const char* name)
 {
@@ -98,7 +41,7 @@ QString encryptedExample(const QString& folder)
     const QString path = folder + QStringLiteral("/hello.arxc");
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(arvella::EncryptedDocument::encrypt(readFile(example("hello.arx")).toUtf8(),
+        file.write(arvella::EncryptedDocument::encrypt(readTextFile(example("hello.arx")).toUtf8(),
                                                        QString::fromLatin1(Password),
                                                        arvella::PasswordEncoding::Utf8));
     return path;
