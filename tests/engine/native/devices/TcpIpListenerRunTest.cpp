@@ -279,6 +279,26 @@ TEST_F(TcpIpListenerRunTest, PortZeroIsChosenByTheSystemOnceForTheScript)
               lines(QStringList{"trialcode=t1 response=a", "trialcode=t2 response=a"}));
 }
 
+// Another program holds the port: the bind says so when the trial attaches, the listen when its
+// window would open, and the run stops rather than wait for clients that cannot come.
+TEST_F(TcpIpListenerRunTest, APortThatAnotherProgramHoldsStopsTheRun)
+{
+    std::unique_ptr<platform::ITcpListener> other = network.createListener();
+    platform::SocketError error;
+    ASSERT_TRUE(other->bind(4000, error));
+    EXPECT_FALSE(
+        run(Columns + QStringLiteral("<tcpiplistener server> /port = 4000 </tcpiplistener>\n"
+                                     "<trial t1> /inputdevice = tcpiplistener.server /validresponse = "
+                                     "(\"42\") </trial>\n")));
+    EXPECT_EQ(
+        lines(received(RuntimeMessageKind::ExecutionError)),
+        lines(QStringList{"Windows Socket Error 10048: Address already in use (binding port 4000) | File "
+                          "devices\\TcpIpServer",
+                          "Windows Socket Error 10009: Bad file descriptor (port 4000 is not bound) | File "
+                          "devices\\TcpIpServer"}));
+    EXPECT_TRUE(other->isOpen());
+}
+
 TEST_F(TcpIpListenerRunTest, APortBeyondTheRangeIsRefusedWhileTheScriptIsBuilt)
 {
     EXPECT_FALSE(run(Columns + QStringLiteral("<tcpiplistener server> /port = 40000 </tcpiplistener>\n"
