@@ -90,7 +90,7 @@ int Element::readPortWord(const QString& text, int start, PortSetting& setting, 
     if (parallel) {
         // Finding the port's address may need the device manager: do it now, not at run time.
         if (parallelPort)
-            parallelPort->portAddress(number, lookUpAddress);
+            parallelPort->registerPort(number, lookUpAddress);
         return wordEnd;
     }
     if (number != 0) {

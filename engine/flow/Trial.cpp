@@ -4,6 +4,7 @@
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/attributes/ResponseFeedback.h"
 #include "engine/attributes/ResponseTrialRule.h"
+#include "engine/devices/ParallelPort.h"
 #include "engine/devices/ResponseCollection.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionError.h"
@@ -197,7 +198,7 @@ bool Trial::setAttribute(AttributeCommand& command)
             result = parseResponseValues(text, *m_validValues, responseDevice());
             break;
         case attr::inputdevice: {
-            result = parseInputDevice(text, m_inputDevice);
+            result = parseInputDevice(text, m_inputDevice, runParallelPort());
             Defaults* defaults = scriptDefaults();
             if (result >= 0 && (!defaults || defaults->inputDevice().kind != m_inputDevice.kind)) {
                 // Values read for another device mean nothing for this one.
@@ -263,10 +264,10 @@ bool Trial::setAttribute(AttributeCommand& command)
             result = newSetting(*this, text, m_trialDuration);
             break;
         case attr::pretrialsignal:
-            result = parseSignal(text, m_preTrialSignal);
+            result = parseSignal(text, m_preTrialSignal, runParallelPort());
             break;
         case attr::posttrialsignal:
-            result = parseSignal(text, m_postTrialSignal);
+            result = parseSignal(text, m_postTrialSignal, runParallelPort());
             break;
         case attr::responseinterrupt: {
             ScalarAttributeValue value;

@@ -19,6 +19,7 @@ namespace arvella {
 class DeviceInputBase;
 class AnimationList;
 class ExtentConverter;
+class ParallelPort;
 class RunClock;
 class RunWindow;
 class ResponseCollection;
@@ -182,6 +183,10 @@ public:
     // stored where it belonged (null: none; the text then cannot be saved, which is reported).
     const BackupSaveHandler& backupSaveHandler() const { return m_backupSaveHandler; }
     void setBackupSaveHandler(BackupSaveHandler handler) { m_backupSaveHandler = std::move(handler); }
+    // The parallel ports of the run manager (null: none): the script's parsers register the ports
+    // it names while it is built, and the run's devices read and write them.
+    ParallelPort* parallelPort() const { return m_parallelPort; }
+    void setParallelPort(ParallelPort* port) { m_parallelPort = port; }
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -221,6 +226,7 @@ private:
     MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
     BackupSaveHandler m_backupSaveHandler;
+    ParallelPort* m_parallelPort = nullptr;
 };
 
 } // namespace arvella

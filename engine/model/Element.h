@@ -469,8 +469,8 @@ public:
     // An input device: comN or com("name"), xid, xidN or xid("name"), lptN, lptdataN,
     // tcpiplistener.name, or a keyword of InputDeviceKeywords; setting takes the kind, port and
     // name, and the run-wide device needs (joystick, speech, voice key). Port words are read by
-    // readPortWord: lpt and lptdata ask parallelPort (when given) for the port's address now,
-    // while the script is built.
+    // readPortWord: lpt and lptdata register the port with parallelPort (when given) as a used
+    // port, which looks its address up now, while the script is built.
     int parseInputDevice(const QString& text, struct InputDeviceSetting& setting,
                          class ParallelPort* parallelPort = nullptr);
     // "(" lptN "=" hexaddress { separators ... } ")": each address handed to
@@ -483,9 +483,10 @@ public:
     // Ports, signals, drawing and trial data (engine/attributes/PortAttributes.cpp, value types in
     // engine/attributes/PortSetting.h). A port word names the kind by prefix, in any case: comN,
     // com("name"), xidN, xid("name") or xid with neither, lptN, lptdataN (N decimal digits); com
-    // and xid with a number other than 0 are named COMN. lpt and lptdata ask parallelPort (when
-    // given) for the port's address with lookUpAddress, so that it is found while the script is
-    // built. Kind and number stay set when a later step fails.
+    // and xid with a number other than 0 are named COMN. lpt and lptdata register the port with
+    // parallelPort (when given; ParallelPort::registerPort, used when lookUpAddress is set: a
+    // stimulus or input port rather than a signal), which looks its address up while the script
+    // is built. Kind and number stay set when a later step fails.
 
     // A port word at start, with its quoted name in parentheses (com and xid without a number) sought
     // from nameStart (-1: behind the word). tableEntry: a port of a defaults table, where com and

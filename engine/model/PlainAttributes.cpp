@@ -8,6 +8,7 @@
 #include "engine/attributes/ItemSplitting.h"
 #include "engine/attributes/ResponseFeedback.h"
 #include "engine/attributes/ResponseTrialRule.h"
+#include "engine/devices/ParallelPort.h"
 #include "engine/display/ARFont.h"
 #include "engine/expressions/ARExtent.h"
 #include "engine/expressions/ColorSetting.h"
@@ -534,7 +535,7 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
         PlainAttributeValue& value = record(type, code);
         if (!value.device)
             value.device = std::make_unique<InputDeviceSetting>();
-        return element.parseInputDevice(text, *value.device);
+        return element.parseInputDevice(text, *value.device, runParallelPort());
     }
 
     // ---- Stimuli, items and selection
@@ -623,10 +624,10 @@ int PlainAttributes::dispatch(Element& element, AttributeCode code, const QStrin
 
     // ---- Ports, signals, drawing and trial data
     case attr::port:
-        return element.parsePort(text, record(type, code).port, true);
+        return element.parsePort(text, record(type, code).port, true, runParallelPort());
     case attr::pretrialsignal:
     case attr::posttrialsignal:
-        return element.parseSignal(text, record(type, code).signal);
+        return element.parseSignal(text, record(type, code).signal, runParallelPort());
     case attr::draw:
         return element.parseDraw(text, record(type, code).brush);
     case attr::trialdata:

@@ -1,5 +1,6 @@
 #include "engine/model/PlainElement.h"
 
+#include "engine/devices/TcpIpListener.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordTables.h"
 #include "engine/model/AttributeCommand.h"
@@ -50,6 +51,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Text>(name);
     case element::clock:
         return makeElement<Clock>(name);
+    case element::tcpiplistener:
+        return makeElement<TcpIpListener>(name);
     default:
         break;
     }

@@ -3,6 +3,7 @@
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/attributes/ResponseFeedback.h"
+#include "engine/devices/ParallelPort.h"
 #include "engine/display/ARFont.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ARExtent.h"
@@ -111,6 +112,11 @@ Defaults::Defaults()
 }
 
 Defaults::~Defaults() = default;
+
+ParallelPort* Defaults::parallelPort() const
+{
+    return m_parallelPort != nullptr ? m_parallelPort : runParallelPort();
+}
 
 // ---- PropertyBag -------------------------------------------------------------------------------
 
@@ -291,7 +297,7 @@ bool Defaults::setAttribute(AttributeCommand& command)
             return checkAttributeEnd(text, end, 0) >= 0;
         }
         case attr::inputdevice:
-            return parseInputDevice(text, m_inputDevice, m_parallelPort) >= 0;
+            return parseInputDevice(text, m_inputDevice, parallelPort()) >= 0;
         case attr::italic: {
             bool italic = false;
             if (parseBoolean(text, italic) < 0)
@@ -309,7 +315,7 @@ bool Defaults::setAttribute(AttributeCommand& command)
             return checkAttributeEnd(text, end, 0) >= 0;
         }
         case attr::lptaddresses:
-            return parseLptAddresses(text, m_parallelPort) >= 0;
+            return parseLptAddresses(text, parallelPort()) >= 0;
         case attr::minimumversion:
             return parseQuotedString(text, m_minimumVersion) >= 0;
         case attr::position:

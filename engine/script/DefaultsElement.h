@@ -138,9 +138,11 @@ public:
     ExpressionSetting* windowWidth() const { return m_windowWidth.get(); }
     ExpressionSetting* windowHeight() const { return m_windowHeight.get(); }
 
-    // The run's parallel-port object, which /lptaddresses and /inputdevice = lptdataN fill; null
-    // until the run manager provides one (the addresses are then not entered). Observed.
+    // The parallel-port object that /lptaddresses and /inputdevice = lptN or lptdataN fill: the
+    // one set here, else the run context's (runParallelPort); with neither the addresses are not
+    // entered. Observed.
     void setParallelPort(ParallelPort* port) { m_parallelPort = port; }
+    ParallelPort* parallelPort() const;
 
 private:
     std::unique_ptr<ResponseFeedback> m_errorFeedback;

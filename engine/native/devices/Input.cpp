@@ -830,7 +830,9 @@ void Input::clearSimulatedPortValues()
         break;
     case InputDeviceLpt:
     case InputDeviceLptData:
-        m_devices.simulateParallelPortInput(0);
+        // Cleared rather than set to 0: a byte of 0 would still be read as an answer.
+        if (m_peers.parallelPort != nullptr)
+            m_peers.parallelPort->clearSimulatedValue();
         break;
     default:
         break;

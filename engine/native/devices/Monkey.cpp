@@ -75,6 +75,9 @@ void Monkey::startResponder(const SimulatedResponse& chosen, qint64 latency)
         if ((chosen.device == InputDeviceCom || chosen.device == InputDeviceXid) && input->trial() != nullptr
             && input->peers().serialPort)
             response->port = input->peers().serialPort(input->trial()->inputDevice());
+        // A text for a TCP listener goes to the listener the trial names.
+        if (chosen.device == InputDeviceTcpIpListener && chosen.target == nullptr && input->trial() != nullptr)
+            response->target = input->trial()->inputDevice().listener;
     }
     if (ResponseCollection* collection = m_context.responseCollection(); collection != nullptr && chosen.target == nullptr)
         response->windowSerial = collection->responseWindowSerial();

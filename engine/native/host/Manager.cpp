@@ -21,6 +21,7 @@
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/devices/Input.h"
 #include "engine/native/devices/Monkey.h"
+#include "engine/native/devices/ParallelPortDriver.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
@@ -94,6 +95,8 @@ Manager::~Manager()
     if (Monkey* monkey = runMonkey())
         monkey->detachFromRun();
     m_serialPorts.clear();
+    if (m_context.parallelPort() == m_parallelPort.get())
+        m_context.setParallelPort(nullptr);
     m_parallelPort.reset();
     releaseInput();
     m_deviceInput.reset();
@@ -157,8 +160,11 @@ bool Manager::createEngineObjects()
         // before the script existed: they enter the new script's registry now.
         registerProperties();
     }
-    // TODO(devices): create the parallel port object with empty port tables once the devices
-    // subsystem provides one.
+    // The parallel ports, with empty tables, before the script's parsers register the ports it
+    // names; they stay for the manager's runs.
+    if (!m_parallelPort)
+        m_parallelPort = std::make_unique<ParallelPortDriver>(m_context);
+    m_context.setParallelPort(m_parallelPort.get());
     return true;
 }
 
@@ -205,8 +211,11 @@ bool Manager::prepareRun()
     const bool speech = m_speech || (m_script && m_script->speechRequested());
     if (!m_input->createSpeechDevices(speech, m_voiceKey))
         return false;
-    // TODO(devices): open the parallel port when it knows a port, and initialise the sound player
-    // when a sound element exists.
+    // A script that names a parallel port needs the port driver (a failure that stops the start
+    // was reported).
+    if (m_parallelPort && m_parallelPort->portCount() > 0 && !m_parallelPort->open())
+        return false;
+    // TODO(devices): initialise the sound player when a sound element exists.
     for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
         if (!it->second->open())
             return false;

@@ -68,7 +68,8 @@ public:
     // It must be the current script and made with this manager's run context.
     void adoptScript(std::unique_ptr<Script> script);
     // Creates the computer object when needed, the display (false when it cannot be made or
-    // initialised) and the script with its built-in elements when absent.
+    // initialised), the script with its built-in elements and the parallel ports (installed in
+    // the run context for the script's parsers) when absent.
     bool createEngineObjects();
     // Clears the stop flags and the flow's run state, makes and opens the run window, opens the
     // display on it, makes the device input and opens every serial port; then checks that the

@@ -18,7 +18,8 @@ using namespace arvella;
 
 namespace {
 
-// Remembers the ports whose address was asked for, and whether a look-up was wanted.
+// Remembers the ports registered, "+" behind those a stimulus or input uses (a signal's port is
+// not used: a driver that cannot be loaded only warns for it).
 class RecordingParallelPort final : public ParallelPort
 {
 public:
@@ -27,8 +28,12 @@ public:
     void close() override {}
     quint16 portAddress(int portNumber, bool lookUp) override
     {
-        asked << QStringLiteral("%1%2").arg(portNumber).arg(lookUp ? "+" : "");
+        asked << QStringLiteral("address %1%2").arg(portNumber).arg(lookUp ? "+" : "");
         return 0;
+    }
+    void registerPort(int portNumber, bool used) override
+    {
+        asked << QStringLiteral("%1%2").arg(portNumber).arg(used ? "+" : "");
     }
     void setPortAddress(int portNumber, quint16 address) override { addresses[portNumber] = address; }
 
@@ -82,7 +87,7 @@ std::string describe(const PortSetting& setting)
 } // namespace
 
 // /port: the kind by prefix in any case, the number behind it, COMn names, quoted device names,
-// eyetracker, and the address asked for parallel ports while the script is built.
+// eyetracker, and the parallel ports registered while the script is built.
 TEST_F(PortAttributesTest, PortWordsGiveKindNumberAndName)
 {
     struct Case
@@ -90,7 +95,7 @@ TEST_F(PortAttributesTest, PortWordsGiveKindNumberAndName)
         const char* value;
         int result;
         const char* setting; // kind, number and name afterwards
-        const char* asked;   // parallel ports asked for, "+" with look-up
+        const char* asked;   // parallel ports registered, "+" as used
         const char* messages;
     };
     const Case cases[] = {
@@ -133,8 +138,8 @@ TEST_F(PortAttributesTest, PortWordsGiveKindNumberAndName)
     }
 }
 
-// A parallel port is only looked up when the caller asks for it.
-TEST_F(PortAttributesTest, PortAddressLookUpFollowsTheFlag)
+// A parallel port counts as used only when the caller says so.
+TEST_F(PortAttributesTest, PortsAreRegisteredAsUsedWhenTheCallerSaysSo)
 {
     Element* port = fresh(element::port);
     RecordingParallelPort parallel;
@@ -194,7 +199,7 @@ TEST_F(PortAttributesTest, SignalsTakeAPortAndAValue)
         EXPECT_EQ(describe(signal.port), c.setting);
         EXPECT_EQ(signal.value, c.signal);
         EXPECT_EQ(messages(trial), c.messages);
-        // Signals never ask the device manager for an address.
+        // A signal's port is registered, never as used.
         for (const QString& asked : parallel.asked)
             EXPECT_FALSE(asked.endsWith(u'+')) << asked.toStdString();
     }

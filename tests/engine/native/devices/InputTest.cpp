@@ -16,6 +16,7 @@
 #include "engine/host/RunClock.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
+#include "engine/model/PlainElement.h"
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/window/RunWindow.h"
@@ -853,14 +854,19 @@ TEST_F(InputTest, DevicesThatAreNotAvailableSaySoWhenTheWindowOpens)
     {
         const char* script;
         const char* message;
+        // Elements of the test's own made before the script's.
+        std::function<void(Script&)> declare = {};
     };
     const Case cases[] = {
         {"<trial t> /inputdevice = speech /validresponse = (\"yes\") </trial>",
          "Speech recognition is not available."},
         {"<trial t> /inputdevice = voicekey /timeout = 5000 </trial>", "The voice key is not available."},
-        {"<tcpiplistener server> /port = 4000 </tcpiplistener>\n"
-         "<trial t> /inputdevice = tcpiplistener.server /validresponse = (\"a\") </trial>",
-         "The TCP listener is not available."},
+        // A listener element without the listener's class (a plain element of a tool).
+        {"<trial t> /inputdevice = tcpiplistener.server /validresponse = (\"a\") </trial>",
+         "The TCP listener is not available.",
+         [](Script& script) {
+             script.createElement<PlainElement>(QStringLiteral("server"), QString(), element::tcpiplistener);
+         }},
         {"<trial t> /inputdevice = lptdata1 /validresponse = (1) </trial>",
          "The parallel port LPT1 is not available."},
         {"<trial t> /inputdevice = com1 /validresponse = (1) </trial>",
@@ -868,7 +874,7 @@ TEST_F(InputTest, DevicesThatAreNotAvailableSaySoWhenTheWindowOpens)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
-        Trial* trial = build(QLatin1String(c.script));
+        Trial* trial = build(QLatin1String(c.script), QString(), c.declare);
         ASSERT_NE(trial, nullptr);
         ASSERT_TRUE(input->attachTrial(trial));
         EXPECT_FALSE(input->startListening());
