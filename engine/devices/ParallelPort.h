@@ -59,6 +59,10 @@ public:
         Q_UNUSED(portNumber);
         return false;
     }
+    // Writes a byte to the data or the control register of an LPT port (a port stimulus's
+    // values); false when it cannot be written.
+    virtual bool writeData(int portNumber, quint8 value) { Q_UNUSED(portNumber); Q_UNUSED(value); return false; }
+    virtual bool writeControl(int portNumber, quint8 value) { Q_UNUSED(portNumber); Q_UNUSED(value); return false; }
 };
 
 } // namespace arvella

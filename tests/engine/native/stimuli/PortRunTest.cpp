@@ -1,0 +1,119 @@
+// Whole scripts with port stimuli run on the simulated platform: each port writes its item to its
+// register of the parallel port at the onset of its frame (the frame log's onset, on the same
+// clock) and its erase value when the frames are erased. The run's parallel port is a recording
+// stand-in here: the run manager makes no parallel port of its own yet.
+
+#include "engine/devices/ParallelPort.h"
+#include "engine/native/host/Manager.h"
+#include "tests/support/ScriptRunLogs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace arvella {
+namespace {
+
+constexpr qint64 Ms = 10'000;
+
+// One byte written to a register, and when.
+struct PortWrite
+{
+    int port = 0;
+    QString reg;
+    int value = 0;
+    qint64 stamp = 0;
+};
+
+// A parallel port that records every write with the counter's reading.
+class RecordingParallelPort final : public ParallelPort
+{
+public:
+    explicit RecordingParallelPort(std::vector<PortWrite>& writes) : m_writes(writes) {}
+
+    int portCount() const override { return 1; }
+    bool open() override { return true; }
+    void close() override {}
+    quint16 portAddress(int, bool) override { return 0x378; }
+    void setPortAddress(int, quint16) override {}
+    bool disableDataInput(int) override { return true; }
+    bool writeData(int portNumber, quint8 value) override { return record(portNumber, "data", value); }
+    bool writeControl(int portNumber, quint8 value) override { return record(portNumber, "control", value); }
+
+private:
+    bool record(int portNumber, const char* reg, quint8 value)
+    {
+        m_writes.push_back(PortWrite{portNumber, QLatin1String(reg), value, platform::performanceCounter()});
+        return true;
+    }
+
+    std::vector<PortWrite>& m_writes;
+};
+
+class PortRunTest : public testsupport::ScriptRunLogs
+{
+protected:
+    void SetUp() override
+    {
+        ScriptRunLogs::SetUp();
+        Manager::setParallelPortFactoryForTesting([this] { return std::make_unique<RecordingParallelPort>(writes); });
+    }
+    void TearDown() override
+    {
+        Manager::setParallelPortFactoryForTesting(nullptr);
+        ScriptRunLogs::TearDown();
+    }
+
+    std::vector<PortWrite> writes;
+};
+
+TEST_F(PortRunTest, PortsWriteTheirValuesAtTheirFramesOnsets)
+{
+    ASSERT_TRUE(run(QStringLiteral(R"(
+<text word> /items = ("A") </text>
+<text later> /items = ("B") /position = (20%, 20%) </text>
+<port start> /port = lpt1 /items = ("10000001") </port>
+<port control> /port = lpt2 /subport = control /items = (7) /erase = 3 </port>
+<port status> /port = lpt1 /subport = status /items = ("00000010") </port>
+<port kept> /port = lptdata1 /items = (200) /erase = false </port>
+<trial t>
+/stimulusframes = [1 = word, start; 6 = later, control, status, kept]
+/validresponse = (" ")
+/timeout = 500
+</trial>
+)")))
+        << receivedText();
+
+    const QList<platform::FrameRecord> shown = frames();
+    ASSERT_GE(shown.size(), 4) << "the empty screen, the two frames and the erase";
+    const qint64 first = shown[1].onsetTime;
+    const qint64 sixth = shown[2].onsetTime;
+    const qint64 erased = shown.last().presentTime;
+    QStringList seen;
+    for (const PortWrite& write : writes) {
+        QString when = QString::number(write.stamp);
+        if (write.stamp == first)
+            when = QStringLiteral("frame 1");
+        else if (write.stamp == sixth)
+            when = QStringLiteral("frame 6");
+        else if (write.stamp == erased)
+            when = QStringLiteral("erase");
+        seen << QStringLiteral("lpt%1 %2 %3 at %4").arg(write.port).arg(write.reg).arg(write.value).arg(when);
+    }
+    // The status register is only read: its port sends nothing. /erase = false keeps the last
+    // value on the lines.
+    EXPECT_EQ(seen.join(u'\n').toStdString(), QStringList({
+                                                  "lpt1 data 129 at frame 1",
+                                                  "lpt2 control 7 at frame 6",
+                                                  "lpt1 data 200 at frame 6",
+                                                  "lpt1 data 0 at erase",
+                                                  "lpt2 control 3 at erase",
+                                              })
+                                                  .join(u'\n')
+                                                  .toStdString());
+    EXPECT_GT(sixth - first, 60 * Ms);
+}
+
+} // namespace
+} // namespace arvella
