@@ -16,6 +16,9 @@ namespace {
 // failure is reported with its text by the caller instead.
 void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
 
+// How long the feeding thread waits for room in the device's buffer before it looks again.
+constexpr int RoomWaitMs = 50;
+
 QString alsaText(int error)
 {
     return QString::fromLocal8Bit(snd_strerror(error));
@@ -68,7 +71,9 @@ bool AlsaAudioOutput::open(AudioFailure& failure)
         return false;
     };
 
-    int error = snd_pcm_open(&m_pcm, device.constData(), SND_PCM_STREAM_PLAYBACK, 0);
+    // Without blocking: the feeding thread waits for room with a time-out, so that it always sees
+    // a request to stop, also from a device that has stalled.
+    int error = snd_pcm_open(&m_pcm, device.constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (error < 0) {
         m_pcm = nullptr;
         return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot open it"));
@@ -203,7 +208,11 @@ bool AlsaAudioOutput::writePeriod(const std::vector<qint16>& frames)
     snd_pcm_uframes_t left = snd_pcm_uframes_t(m_period);
     while (left > 0 && !m_stop) {
         const snd_pcm_sframes_t written = snd_pcm_writei(m_pcm, data, left);
-        if (written == -EAGAIN || written == -EINTR)
+        if (written == -EAGAIN) {
+            snd_pcm_wait(m_pcm, RoomWaitMs);
+            continue;
+        }
+        if (written == -EINTR)
             continue;
         if (written < 0) {
             const int error = int(written);

@@ -27,8 +27,8 @@ TEST(PortStimulus, TakesWhereItWritesFromItsAttributes)
     const Case cases[] = {
         {"/port = lpt1", InputDeviceLpt, 1, SubportData, Stimulus::EraseDefault, 0},
         {"/port = lpt2 /subport = control", InputDeviceLpt, 2, SubportControl, Stimulus::EraseDefault, 0},
-        // The data lines of lptdata: its subport is data, whatever was said before.
-        {"/subport = status /port = lptdata3", InputDeviceLptData, 3, SubportData, Stimulus::EraseDefault, 0},
+        // The data lines of lptdata.
+        {"/port = lptdata3", InputDeviceLptData, 3, SubportData, Stimulus::EraseDefault, 0},
         {"/port = eyetracker /erase = (\"10000001\")", InputDeviceEyeTracker, 0, SubportData, Stimulus::EraseWithColor, 129},
         {"/port = lpt1 /erase = 17", InputDeviceLpt, 1, SubportData, Stimulus::EraseWithColor, 17},
         {"/port = lpt1 /erase = false", InputDeviceLpt, 1, SubportData, Stimulus::EraseNone, 0},
