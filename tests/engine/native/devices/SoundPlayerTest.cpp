@@ -164,6 +164,12 @@ TEST_F(SoundPlayerTest, UnknownIdsAreRefusedInSilence)
         EXPECT_FALSE(player.isPlaying(unknown));
     }
     EXPECT_TRUE(g_sent.empty()) << sent().join(u'\n').toStdString();
+
+    // A file that cannot be read gets no id (the read is reported by the file's load).
+    quint32 missing = 0;
+    EXPECT_FALSE(player.loadSound(missing, tone + QStringLiteral(".missing"), 0, 0));
+    EXPECT_EQ(missing, 0u);
+    EXPECT_FALSE(g_sent.empty());
 }
 
 TEST_F(SoundPlayerTest, PlaysStopsAndEndsOnTheClock)

@@ -115,5 +115,21 @@ TEST_F(PortRunTest, PortsWriteTheirValuesAtTheirFramesOnsets)
     EXPECT_GT(sixth - first, 60 * Ms);
 }
 
+TEST_F(PortRunTest, AValueOfMoreThanAByteIsReportedAndItsLowByteSent)
+{
+    // The item becomes 300 as the port is prepared; the run then counts an error.
+    EXPECT_FALSE(run(QStringLiteral(R"(
+<text word> /items = ("A") </text>
+<port wide> /port = lpt3 /items = (1) /onprepare = [port.wide.setitem(300, 1)] </port>
+<trial t> /stimulusframes = [1 = word, wide] /validresponse = (" ") /timeout = 100 </trial>
+)")));
+    EXPECT_TRUE(received(RuntimeMessageKind::ExecutionError).contains(QStringLiteral("'300' is not a valid setting.")))
+        << receivedText();
+    QStringList values;
+    for (const PortWrite& write : writes)
+        values << QStringLiteral("lpt%1 %2 %3").arg(write.port).arg(write.reg).arg(write.value);
+    EXPECT_EQ(values, QStringList({"lpt3 data 44", "lpt3 data 0"}));
+}
+
 } // namespace
 } // namespace arvella
