@@ -23,6 +23,8 @@ public:
     }
     // The byte that reads return in the simulated run modes.
     virtual void setSimulatedByte(quint8 byte) { Q_UNUSED(byte); }
+    // Sends one byte (a port stimulus's value); false when it cannot be sent.
+    virtual bool write(quint8 byte) { Q_UNUSED(byte); return false; }
     // Discards pending input and output; true on success.
     virtual bool flush() { return true; }
     // The device's own reaction time of the last byte read, in ms from its last resetTimer (a

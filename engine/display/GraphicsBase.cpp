@@ -442,6 +442,11 @@ void GraphicsBase::noteAcceptedInput(qint64)
 {
 }
 
+qint64 GraphicsBase::latestFrameOnset() const
+{
+    return -1;
+}
+
 // ---- Units ---------------------------------------------------------------------------------------
 
 double GraphicsBase::pixelsToPercent(double pixels, bool vertical)

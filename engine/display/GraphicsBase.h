@@ -234,6 +234,10 @@ public:
     // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
     // frames, so that the latency can be checked against the onsets. The base does nothing.
     virtual void noteAcceptedInput(qint64 counterStamp);
+    // When the latest frame presented becomes visible (performance-counter counts), as far as the
+    // renderer knows it: a stimulus that starts with its frame but is not drawn (a sound) can be
+    // timed to it. -1 when no frame was presented or the renderer cannot tell. The base: -1.
+    virtual qint64 latestFrameOnset() const;
 
     // ---- Not virtual
     // The value as an extent (its unit, or defaultUnit when it has none) in pixels, clamped to

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace arvella {
 
 // What the build and the run need of the script's eye tracker (the eyetracker element): the
@@ -16,6 +18,13 @@ public:
     virtual bool calibrationEnabled() const = 0;
     // Runs the calibration; false when it failed, and the run does not start.
     virtual bool calibrate() = 0;
+    // Hands a marker value to the tracker's plug-in, which writes it into the gaze log (a port
+    // stimulus's values); true on success. A tracker without markers answers false.
+    virtual bool setMarker(qint64 value)
+    {
+        Q_UNUSED(value);
+        return false;
+    }
 };
 
 } // namespace arvella

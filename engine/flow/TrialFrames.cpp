@@ -234,37 +234,30 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
     }
 
     // The frames before the response window opens, each presented at once and stamped when its
-    // frame time has come, one interval back.
+    // frame time has come, one interval back. In both phases a frame's other stimuli (sounds,
+    // ports, the beep) start as soon as it is presented: each times itself to the frame's onset,
+    // which the display knows from then on (GraphicsBase::latestFrameOnset).
     m_framesShown = 0;
-    Frame* previous = nullptr;
     if (responseFrame >= 1) {
         for (qint64 n = 0; n <= responseFrame; ++n) {
             Frame* frame = frameAt(n);
-            if (previous != nullptr && !previous->drawNonVisual())
-                return false;
-            if (frame != nullptr && !frame->drawVisual())
+            if (frame != nullptr && !frame->drawMembers(true, true))
                 return false;
             if (!presentFrame(display))
                 return false;
-            waitForFrameTime(frameTargetMicros(n + 1), true);
-            if (previous != nullptr && !previous->startNonVisual())
+            if (frame != nullptr && !frame->startNonVisual())
                 return false;
+            waitForFrameTime(frameTargetMicros(n + 1), true);
             if (frame != nullptr) {
                 if (!frame->startVisual())
                     return false;
                 stampFrame(*frame, qint64(double(elapsedMs()) - m_frameInterval));
             }
             ++m_framesShown;
-            previous = frame;
         }
     }
-    if (frameCount > 0 && m_framesShown >= frameCount) {
-        if (previous != nullptr && !previous->drawNonVisual())
-            return false;
+    if (frameCount > 0 && m_framesShown >= frameCount)
         waitForFrameTime(frameTargetMicros(m_framesShown + 1), true);
-        if (previous != nullptr && !previous->startNonVisual())
-            return false;
-    }
 
     if (m_framesShown < frameCount || brush) {
         // The frames while the response window is open, polled between them.
@@ -274,13 +267,13 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
         while (m_framesShown < frameCount || (brush && !responded)) {
             const qint32 n = m_framesShown;
             Frame* frame = frameAt(n);
-            if (previous != nullptr && !previous->drawNonVisual())
-                return false;
-            if (frame != nullptr && !frame->drawVisual())
+            if (frame != nullptr && !frame->drawMembers(true, true))
                 return false;
             if (brush && !drawingStep())
                 return false;
             if ((frame != nullptr || brush) && !presentFrame(display))
+                return false;
+            if (frame != nullptr && !frame->startNonVisual())
                 return false;
             if (waitAndPoll(frameTargetMicros(n + 1), n + 1, responded, collection)) {
                 // The frame is on the screen: its onset counts, though the response ends the
@@ -289,18 +282,13 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
                     stampFrame(*frame, elapsedMs());
                 return true;
             }
-            if (previous != nullptr && !previous->startNonVisual())
-                return false;
             if (frame != nullptr) {
                 if (!frame->startVisual())
                     return false;
                 stampFrame(*frame, elapsedMs());
             }
             ++m_framesShown;
-            previous = frame;
         }
-        if (previous != nullptr && !previous->startNonVisual())
-            return false;
         if (responded)
             return true;
     } else if (frameCount > 0) {

@@ -16,10 +16,14 @@ struct RunMessage;
 
 namespace arvella {
 
+class BeepPlayerBase;
 class DeviceInputBase;
+class ParallelPort;
+class SerialDevice;
+class SoundPlayerBase;
+struct PortSetting;
 class AnimationList;
 class ExtentConverter;
-class ParallelPort;
 class RunClock;
 class RunWindow;
 class ResponseCollection;
@@ -74,6 +78,9 @@ public:
     // (empty: the default file password) when asked; true when saved. Failures are reported.
     using BackupSaveHandler =
         std::function<bool(const QString& text, const QString& fileName, bool encrypted, const QString& key)>;
+    // The serial device of a port setting (com or xid), found or made by the run manager; null
+    // when there is none.
+    using SerialPortLookup = std::function<SerialDevice*(const PortSetting& setting)>;
 
     RunContext();
     ~RunContext();
@@ -188,6 +195,20 @@ public:
     ParallelPort* parallelPort() const { return m_parallelPort; }
     void setParallelPort(ParallelPort* port) { m_parallelPort = port; }
 
+    // ---- The run's output devices, installed by the run manager while they exist (null: none)
+    // The sound player, when the script uses sound and the player opened.
+    SoundPlayerBase* soundPlayer() const { return m_soundPlayer; }
+    void setSoundPlayer(SoundPlayerBase* player) { m_soundPlayer = player; }
+    // What sounds the system beep.
+    BeepPlayerBase* beepPlayer() const { return m_beepPlayer; }
+    void setBeepPlayer(BeepPlayerBase* player) { m_beepPlayer = player; }
+    // The serial device of a port setting; null without a lookup or a device.
+    SerialDevice* serialPort(const PortSetting& setting) const
+    {
+        return m_serialPortLookup ? m_serialPortLookup(setting) : nullptr;
+    }
+    void setSerialPortLookup(SerialPortLookup lookup) { m_serialPortLookup = std::move(lookup); }
+
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
     // and before the first element runs, so that a missing piece is an error and never a silent
@@ -226,7 +247,10 @@ private:
     MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
     BackupSaveHandler m_backupSaveHandler;
+    SoundPlayerBase* m_soundPlayer = nullptr;
+    BeepPlayerBase* m_beepPlayer = nullptr;
     ParallelPort* m_parallelPort = nullptr;
+    SerialPortLookup m_serialPortLookup;
 };
 
 } // namespace arvella

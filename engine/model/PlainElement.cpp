@@ -9,8 +9,11 @@
 #include "engine/stimuli/Clock.h"
 #include "engine/stimuli/Item.h"
 #include "engine/stimuli/Picture.h"
+#include "engine/stimuli/Port.h"
 #include "engine/stimuli/Shape.h"
+#include "engine/stimuli/Sound.h"
 #include "engine/stimuli/Stimulus.h"
+#include "engine/stimuli/SystemBeep.h"
 #include "engine/stimuli/Text.h"
 
 namespace arvella {
@@ -53,10 +56,16 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Clock>(name);
     case element::tcpiplistener:
         return makeElement<TcpIpListener>(name);
+    case element::sound:
+        return makeElement<Sound>(name);
+    case element::port:
+        return makeElement<Port>(name);
+    case element::systembeep:
+        return makeElement<SystemBeep>(name);
     default:
         break;
     }
-    if (isStimulusType(type) || type == element::systembeep)
+    if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)
         return makeElement<Response>(name);

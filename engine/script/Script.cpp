@@ -1,5 +1,6 @@
 #include "engine/script/Script.h"
 
+#include "engine/devices/WaveCache.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
@@ -132,6 +133,13 @@ Script::Script(RunContext* context)
 {
     g_currentScript = this;
     m_parser->initialize();
+}
+
+WaveCache& Script::waveCache()
+{
+    if (!m_waveCache)
+        m_waveCache = std::make_unique<WaveCache>();
+    return *m_waveCache;
 }
 
 Script::~Script()

@@ -35,6 +35,7 @@ class RunContext;
 class Script;
 class Values;
 class VariableManager;
+class WaveCache;
 
 // The groups of element types that share one name space: a trial and a text may share a name, a
 // trial and a likert may not. Each family maps lower-cased element names to elements in key order,
@@ -153,6 +154,12 @@ public:
     // Set when the script declares a namingtrial: the run needs the speech devices.
     bool speechRequested() const { return m_speechRequested; }
     void setSpeechRequested(bool requested) { m_speechRequested = requested; }
+    // Set when the script makes a sound stimulus: the run opens the sound player.
+    bool soundRequested() const { return m_soundRequested; }
+    void setSoundRequested(bool requested) { m_soundRequested = requested; }
+    // The sound files the script's stimuli read, each once; the script's own, so that every run
+    // reads its files anew.
+    WaveCache& waveCache();
 
     // ---- Building
     // The element factory: the element of the type and name that an open tag at position of text
@@ -458,6 +465,8 @@ private:
     QString m_startTimeText;
     QDateTime m_startDateTime;
     bool m_speechRequested = false;
+    bool m_soundRequested = false;
+    std::unique_ptr<WaveCache> m_waveCache;
     bool m_functionsRegistered = false;
     bool m_builtInsCreated = false;
     Element* m_currentExpt = nullptr;

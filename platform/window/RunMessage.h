@@ -20,6 +20,7 @@ inline constexpr quint32 SurveyButton = 1128;          // survey navigation or i
 inline constexpr quint32 SimulatedResponse = 1129;     // the monkey's simulated response
 inline constexpr quint32 SimulatedSurveyAnswer = 1130; // the monkey's simulated survey click
 inline constexpr quint32 GazeSample = 1131;            // a gaze sample (owned copy)
+inline constexpr quint32 EngineReport = 1132;          // a worker thread's report (RuntimeMessage payload)
 
 // The survey and speech messages that dialog handling never takes.
 inline constexpr quint32 DialogExemptFirst = SpeechResult;

@@ -751,6 +751,11 @@ bool DeviceInput::handleThreadMessage(platform::RunMessage& message)
                 page->generateMonkeyResponses();
         }
         return true;
+    case RunMessageId::EngineReport:
+        // A worker thread's report, sent here on the run thread.
+        if (const RuntimeMessage* report = message.payloadAs<RuntimeMessage>())
+            dispatchMessage(*report);
+        return true;
     case RunMessageId::GazeSample:
         // Left in the queue's hands, so that a waiting gaze poll still receives the sample.
         if (const GazeSample* sample = message.payloadAs<GazeSample>()) {

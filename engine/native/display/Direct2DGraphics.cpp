@@ -557,6 +557,14 @@ void Direct2DGraphics::noteAcceptedInput(qint64 counterStamp)
     m_presenter->frameLog().appendInput(counterStamp);
 }
 
+qint64 Direct2DGraphics::latestFrameOnset() const
+{
+    if (!m_presenter)
+        return -1;
+    const platform::FrameRecord latest = m_presenter->frameLog().last();
+    return latest.sequence == 0 ? -1 : latest.onsetTime;
+}
+
 QString Direct2DGraphics::vblankSourceName() const
 {
     return m_presenter->vblankSourceName();

@@ -2,6 +2,8 @@
 
 #include "platform/core/ConsoleWriter.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/window/RunMessage.h"
+#include "platform/window/RunQueue.h"
 
 
 #include <array>
@@ -138,6 +140,25 @@ QString serialConnectionErrorText(const QString& moduleName, qint32 line, std::s
     Q_UNUSED(moduleName);
     const int code = errno;
     return systemErrorReport(code, line, reports::sourceName(where.file_name()));
+}
+
+void postEngineReport(const RuntimeMessage& message)
+{
+    platform::runQueue().post(platform::RunMessageId::EngineReport, 0, 0, platform::makePayload(message));
+}
+
+int sendPostedReports()
+{
+    int sent = 0;
+    platform::RunQueue& queue = platform::runQueue();
+    while (std::optional<platform::RunMessage> message =
+               queue.take(platform::RunMessageId::EngineReport, platform::RunMessageId::EngineReport)) {
+        if (const RuntimeMessage* report = message->payloadAs<RuntimeMessage>()) {
+            dispatchMessage(*report);
+            ++sent;
+        }
+    }
+    return sent;
 }
 
 quint32 lastErrorText(QString& text, const QString& moduleName)

@@ -50,6 +50,14 @@ quint32 reportSystemError(const QString& moduleName, qint32 line, const QString&
 QString serialConnectionErrorText(const QString& moduleName, qint32 line,
                                   std::source_location where = std::source_location::current());
 
+// A report from a thread other than the run thread (a sound device's, the system beep's): the
+// message travels to the run thread on the run queue (RunMessageId::EngineReport) and is sent
+// from there when the run takes it, never from the worker itself. Any thread.
+void postEngineReport(const RuntimeMessage& message);
+// Sends the posted reports still waiting on the run queue, oldest first (a worker that was just
+// joined may have left one); returns how many. Run thread.
+int sendPostedReports();
+
 // The thread's last system error and its text. With no error, returns 0 and leaves text alone.
 quint32 lastErrorText(QString& text, const QString& moduleName);
 

@@ -18,10 +18,12 @@
 #include "engine/model/SubjectGroups.h"
 #include "engine/native/data/BackupSave.h"
 #include "engine/native/display/Direct2DGraphics.h"
+#include "engine/native/devices/BeepPlayer.h"
 #include "engine/native/devices/DeviceInput.h"
 #include "engine/native/devices/Input.h"
 #include "engine/native/devices/Monkey.h"
 #include "engine/native/devices/ParallelPortDriver.h"
+#include "engine/native/devices/SoundPlayer.h"
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
@@ -84,6 +86,8 @@ Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(cont
         settings.simulatedRun = isMonkeyRun();
         return BackupSave::save(text, settings);
     });
+    // A port setting of the script finds its serial device here, while the script is built.
+    m_context.setSerialPortLookup([this](const PortSetting& setting) { return serialPort(setting); });
 }
 
 Manager::~Manager()
@@ -94,6 +98,9 @@ Manager::~Manager()
     // TODO(eyetracking): delete the eye tracker once it has a class of its own.
     if (Monkey* monkey = runMonkey())
         monkey->detachFromRun();
+    // No tone outlives the run, and no sound plays on into the next one.
+    releaseOutputs();
+    m_context.setSerialPortLookup(nullptr);
     m_serialPorts.clear();
     if (m_context.parallelPort() == m_parallelPort.get())
         m_context.setParallelPort(nullptr);
@@ -215,7 +222,19 @@ bool Manager::prepareRun()
     // was reported).
     if (m_parallelPort && m_parallelPort->portCount() > 0 && !m_parallelPort->open())
         return false;
-    // TODO(devices): initialise the sound player when a sound element exists.
+    // The sound player when the script has sound stimuli: a run whose sounds cannot play does not
+    // start. The system beep's player opens its output on the first beep.
+    releaseOutputs();
+    if (m_sound || (m_script && m_script->soundRequested())) {
+        m_soundPlayer = std::make_unique<SoundPlayer>();
+        if (!m_soundPlayer->initialize()) {
+            m_soundPlayer.reset();
+            return false;
+        }
+        m_context.setSoundPlayer(m_soundPlayer.get());
+    }
+    m_beepPlayer = std::make_unique<BeepPlayer>();
+    m_context.setBeepPlayer(m_beepPlayer.get());
     for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
         if (!it->second->open())
             return false;
@@ -283,6 +302,10 @@ bool Manager::run()
     // closes every file that is open, and stays failed.
     if (!stored)
         closeOpenDataFiles();
+
+    // The system beep's tones end with the run; what its workers reported is sent now.
+    if (m_beepPlayer)
+        m_beepPlayer->finish();
 
     // The property dump, when ARDIAGNOSTICS asks for it; its failures never fail the run.
     if (m_script)
@@ -511,9 +534,25 @@ void Manager::finishRun()
         m_display->releasePrimary();
     if (m_parallelPort)
         m_parallelPort->close();
+    releaseOutputs();
     removeFromContext();
     releaseInput();
     m_deviceInput.reset();
+}
+
+void Manager::releaseOutputs()
+{
+    if (m_beepPlayer) {
+        if (m_context.beepPlayer() == m_beepPlayer.get())
+            m_context.setBeepPlayer(nullptr);
+        m_beepPlayer->finish();
+        m_beepPlayer.reset();
+    }
+    if (m_soundPlayer) {
+        if (m_context.soundPlayer() == m_soundPlayer.get())
+            m_context.setSoundPlayer(nullptr);
+        m_soundPlayer.reset();
+    }
 }
 
 void Manager::releaseInput()
@@ -544,6 +583,7 @@ SerialDevice* Manager::serialPort(const PortSetting& setting)
 void Manager::installInContext()
 {
     m_context.setRunClock(&m_runStopwatch);
+    m_context.setParallelPort(m_parallelPort.get());
     DeviceInputBase* input = m_deviceInput.get();
     m_context.setThreadMessageHandler(
         [input](platform::RunMessage& message) { return input->handleThreadMessage(message); });
@@ -555,6 +595,8 @@ void Manager::removeFromContext()
 {
     if (m_context.runClock() == &m_runStopwatch)
         m_context.setRunClock(nullptr);
+    if (m_context.parallelPort() == m_parallelPort.get())
+        m_context.setParallelPort(nullptr);
     m_context.setThreadMessageHandler(nullptr);
     m_context.setHotKeyHandler(nullptr);
     if (g_currentManager == nullptr || g_currentManager == this)

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace arvella {
 
+class BeepPlayer;
 class DataServices;
 class DeviceInputBase;
 class Element;
@@ -23,6 +25,7 @@ class RunContext;
 class RunWindow;
 class Script;
 class SerialDevice;
+class SoundPlayer;
 struct PortSetting;
 
 // The root of one run. It holds the run's participant ids and stopwatches, creates the run's
@@ -72,8 +75,9 @@ public:
     // the run context for the script's parsers) when absent.
     bool createEngineObjects();
     // Clears the stop flags and the flow's run state, makes and opens the run window, opens the
-    // display on it, makes the device input and opens every serial port; then checks that the
-    // run context is complete. False at the first failure.
+    // display on it, makes the device input, opens the sound player when the script uses sound
+    // (a sound output that cannot open stops the start), makes the system beep's player and opens
+    // every serial port; then checks that the run context is complete. False at the first failure.
     bool prepareRun();
     // The run: prepares it, runs the experiment, stores the results. True when it ended without
     // errors; false after an engine error, when the script counted an error or when the data
@@ -86,6 +90,12 @@ public:
     // The serial device for a port setting, found by its name, or made on first use; null for
     // kinds other than com and xid and while no serial device classes exist.
     SerialDevice* serialPort(const PortSetting& setting);
+
+    // The parallel ports of the manager's runs.
+    ParallelPort* parallelPort() const { return m_parallelPort.get(); }
+    // The run's sound player while it is open, and the system beep's player; null otherwise.
+    SoundPlayer* soundPlayer() const { return m_soundPlayer.get(); }
+    BeepPlayer* beepPlayer() const { return m_beepPlayer.get(); }
 
     // True when the run mode is monkey or fast.
     static bool isMonkeyRun();
@@ -152,6 +162,8 @@ private:
     // Installs and removes what the manager gives its run context.
     void installInContext();
     void removeFromContext();
+    // Ends the system beep's tones (joining its workers) and closes the sound player.
+    void releaseOutputs();
     DataServices* dataServices() const;
     // Whether the run should stop: the script's quit command or Ctrl+Q (and, for trials, Ctrl+B).
     bool quitRequested() const;
@@ -174,6 +186,8 @@ private:
     // Made after the device input and destroyed before it: it reads through the device input.
     std::unique_ptr<Input> m_input;
     std::unique_ptr<ParallelPort> m_parallelPort;
+    std::unique_ptr<SoundPlayer> m_soundPlayer;
+    std::unique_ptr<BeepPlayer> m_beepPlayer;
 };
 
 } // namespace arvella

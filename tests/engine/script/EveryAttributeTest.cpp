@@ -16,6 +16,7 @@
 #include "engine/selection/Counter.h"
 #include "engine/selection/List.h"
 
+#include "platform/audio/RiffWave.h"
 #include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,13 @@ protected:
             QFile file(QDir(m_copy.path()).filePath(QLatin1String(media)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << media;
         }
+        // The sound's file, which the build reads.
+        QByteArray wav;
+        platform::writeWave(platform::WaveFormat::pcm(1, 8000, 8), QByteArray(8, '\x80'), wav);
+        QFile sound(QDir(m_copy.path()).filePath(QStringLiteral("beep.wav")));
+        ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+        sound.write(wav);
+        sound.close();
         QDir::setCurrent(m_copy.path());
         script->setGroupId(QStringLiteral("1"));
         script->setSubjectId(QStringLiteral("1"));
