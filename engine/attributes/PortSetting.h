@@ -28,6 +28,11 @@ struct PortSetting
     SerialDevice* serialDevice = nullptr;
 };
 
+// The run's serial device of a com or xid setting, found or made by the run manager (through the
+// current script's run context) while the script is built; null for other kinds and outside a
+// run manager's script.
+SerialDevice* runSerialDevice(const PortSetting& setting);
+
 // The largest value a serial or parallel port sends: one byte.
 inline constexpr qint32 MaximumPortByte = 255;
 

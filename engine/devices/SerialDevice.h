@@ -14,6 +14,9 @@ public:
 
     // Opens the port; false (after reporting why) when it cannot be opened.
     virtual bool open() = 0;
+    // Closes the port; true when it was closed here (false when it was not open, or another user
+    // keeps the device open).
+    virtual bool close() { return false; }
     // One byte without waiting: true when one arrived (in the simulated run modes, the simulated
     // byte, once, when it is not 0). A device that reads nothing answers false.
     virtual bool read(quint8& byte)
@@ -21,7 +24,9 @@ public:
         Q_UNUSED(byte);
         return false;
     }
-    // The byte that reads return in the simulated run modes.
+    // Sends one byte; true when it was written. A device that sends nothing answers false.
+    virtual bool write(quint8 byte) { Q_UNUSED(byte); return false; }
+    // The byte that reads return in the simulated run modes (0: none).
     virtual void setSimulatedByte(quint8 byte) { Q_UNUSED(byte); }
     // Discards pending input and output; true on success.
     virtual bool flush() { return true; }
@@ -31,6 +36,8 @@ public:
     // Restarts the device's own reaction timer (the start of a response window); nothing for a
     // device without one.
     virtual void resetTimer() {}
+    // Whether the device can take a write now. Base: true.
+    virtual bool isReady() { return true; }
 };
 
 } // namespace arvella

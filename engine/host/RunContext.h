@@ -25,6 +25,8 @@ class ResponseCollection;
 class RunWindowDisplay;
 class SimulatedResponder;
 class Script;
+class SerialDevice;
+struct PortSetting;
 
 // Everything the engine needs of the run's host, in one place: where messages go, the log, the
 // run's stopwatch, the message pump, the display's conversions, the stop flags and the handlers of
@@ -73,6 +75,9 @@ public:
     // (empty: the default file password) when asked; true when saved. Failures are reported.
     using BackupSaveHandler =
         std::function<bool(const QString& text, const QString& fileName, bool encrypted, const QString& key)>;
+    // Finds or makes the run's serial device (a serial port, or an XID pad) of a com or xid port
+    // setting; the run manager keeps the devices and opens them when the run starts.
+    using SerialDeviceProvider = std::function<SerialDevice*(const PortSetting& setting)>;
 
     RunContext();
     ~RunContext();
@@ -182,6 +187,11 @@ public:
     // stored where it belonged (null: none; the text then cannot be saved, which is reported).
     const BackupSaveHandler& backupSaveHandler() const { return m_backupSaveHandler; }
     void setBackupSaveHandler(BackupSaveHandler handler) { m_backupSaveHandler = std::move(handler); }
+    // The run manager installs the provider for its lifetime, so that the port settings a script
+    // names while it is built get their devices (null: none; settings then have no device).
+    void setSerialDeviceProvider(SerialDeviceProvider provider) { m_serialDeviceProvider = std::move(provider); }
+    // The serial device of a com or xid setting; null for other kinds or without a provider.
+    SerialDevice* serialDevice(const PortSetting& setting) const;
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -221,6 +231,7 @@ private:
     MouseModeHandler m_mouseModeHandler;
     bool m_presenterLoop = true;
     BackupSaveHandler m_backupSaveHandler;
+    SerialDeviceProvider m_serialDeviceProvider;
 };
 
 } // namespace arvella

@@ -42,8 +42,8 @@ private:
 };
 
 // The element the factory makes for a declared element of a type that Script does not make
-// itself: a Picture, Shape, Text or Clock for those types, a Stimulus for the other stimulus types
-// (html, port, sound, systembeep, video, xid), a Response for response, an Item for item, a
+// itself: an XIDStimulus, Picture, Shape, Text or Clock for those types, a Stimulus for the other
+// stimulus types (html, port, sound, systembeep, video), a Response for response, an Item for item, a
 // PlainElement for every other type. Its properties are registered (makeElement); it is in the
 // current script's maps but not owned by it: the caller hands it to Script::adoptElement. Null for
 // a type out of range.

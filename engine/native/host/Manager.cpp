@@ -6,6 +6,8 @@
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
+#include "engine/devices/SerialPort.h"
+#include "engine/devices/XIDComPort.h"
 #include "engine/devices/VoiceKeyEngineBase.h"
 #include "engine/expressions/EmbeddedExpressions.h"
 #include "engine/files/Path.h"
@@ -73,6 +75,8 @@ Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(cont
     if (Logger* logger = Logger::instance())
         logger->resetScriptInfo();
     m_context.setSimulatedRunQuery([] { return isMonkeyRun(); });
+    // The port settings of the script being built get their devices here.
+    m_context.setSerialDeviceProvider([this](const PortSetting& setting) { return serialPort(setting); });
     // Data that could not be stored where it belonged is saved on the participant's computer; it
     // stays installed until the script, whose data element may still close, is gone.
     m_context.setBackupSaveHandler([](const QString& text, const QString& fileName, bool encrypted, const QString& key) {
@@ -93,6 +97,7 @@ Manager::~Manager()
     // TODO(eyetracking): delete the eye tracker once it has a class of its own.
     if (Monkey* monkey = runMonkey())
         monkey->detachFromRun();
+    m_context.setSerialDeviceProvider(nullptr);
     m_serialPorts.clear();
     m_parallelPort.reset();
     releaseInput();
@@ -214,7 +219,7 @@ bool Manager::prepareRun()
     InputPeers inputPeers;
     inputPeers.parallelPort = m_parallelPort.get();
     inputPeers.serialPort = [this](const InputDeviceSetting& setting) -> SerialDevice* {
-        const auto found = m_serialPorts.find(setting.name);
+        const auto found = m_serialPorts.find({setting.kind, setting.name});
         return found != m_serialPorts.end() ? found->second.get() : nullptr;
     };
     m_input->setPeers(std::move(inputPeers));
@@ -524,12 +529,19 @@ void Manager::releaseInput()
 
 SerialDevice* Manager::serialPort(const PortSetting& setting)
 {
-    auto found = m_serialPorts.find(setting.name);
-    if (found != m_serialPorts.end())
-        return found->second.get();
-    // TODO(devices): make a SerialPort for kind com and an XIDComPort for kind xid, stored under
-    // the setting's name, once the device classes exist.
-    return nullptr;
+    if (setting.kind != InputDeviceCom && setting.kind != InputDeviceXid)
+        return nullptr;
+    const std::pair<qint32, QString> key{setting.kind, setting.name};
+    auto found = m_serialPorts.find(key);
+    if (found == m_serialPorts.end()) {
+        std::unique_ptr<SerialDevice> device;
+        if (setting.kind == InputDeviceXid)
+            device = std::make_unique<XIDComPort>(setting.name);
+        else
+            device = std::make_unique<SerialPort>(setting.name);
+        found = m_serialPorts.emplace(key, std::move(device)).first;
+    }
+    return found->second.get();
 }
 
 void Manager::installInContext()
