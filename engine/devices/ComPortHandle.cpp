@@ -1,12 +1,12 @@
 #include "engine/devices/ComPortHandle.h"
 
+#include "engine/devices/DeviceDebug.h"
 #include "engine/host/EngineReports.h"
 #include "engine/host/RuntimeMessage.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/ports/ISerialPorts.h"
 #include "platform/ports/SerialPorts.h"
 
-#include <QDebug>
 
 namespace arvella {
 
@@ -67,10 +67,10 @@ bool ComPortHandle::open()
         m_open = true;
         return true;
     }
-    qDebug().noquote() << QStringLiteral("Error Opening COM port:\"%1\" hCom=%2 lastError=\"%3\"")
+    deviceDebug(QStringLiteral("Error Opening COM port:\"%1\" hCom=%2 lastError=\"%3\"")
                               .arg(m_info.devicePath)
                               .arg(m_connection ? QStringLiteral("open") : QStringLiteral("none"))
-                              .arg(m_lastError);
+                              .arg(m_lastError));
     if (m_connection) {
         platform::SerialFailure ignored;
         m_connection->close(ignored);
@@ -92,6 +92,10 @@ bool ComPortHandle::applyLineSettings()
     platform::SerialFailure failure;
     if (!m_connection->applyLineSettings(settings, failure))
         return storeFailure(failure, __LINE__);
+    if (m_flowControl == 2)
+        deviceDebug(QStringLiteral("%1 (%2): flow control 2, the DTR handshake with RTS toggle, is not available on "
+                                   "Linux: DTR is held asserted instead")
+                        .arg(m_info.portName, m_info.devicePath));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/devices/SerialPort.h"
 
+#include "engine/devices/DeviceDebug.h"
 #include "engine/devices/ComPortHandle.h"
 #include "engine/devices/SerialPortInfo.h"
 #include "engine/host/RunContext.h"
@@ -7,7 +8,6 @@
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 
-#include <QDebug>
 
 namespace arvella {
 
@@ -71,7 +71,7 @@ bool SerialPort::open()
         notifyExecutionError(QString(DeviceNotFound), m_name);
         return false;
     }
-    qDebug().noquote() << QStringLiteral("Found \"%1\" devicePath=\"%2\"").arg(m_name, found->devicePath);
+    deviceDebug(QStringLiteral("Found \"%1\" devicePath=\"%2\"").arg(m_name, found->devicePath));
     m_handle = std::make_shared<ComPortHandle>(*found, defaultBaudRate(found->comNumber()));
     if (m_handle->open() && m_handle->purge()) {
         m_open = true;

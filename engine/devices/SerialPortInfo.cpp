@@ -1,10 +1,10 @@
 #include "engine/devices/SerialPortInfo.h"
 
+#include "engine/devices/DeviceDebug.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/ports/ComPortTable.h"
 #include "platform/ports/SerialPorts.h"
 
-#include <QDebug>
 
 namespace arvella {
 
@@ -43,8 +43,8 @@ bool SerialPortInfo::compare(const QString& name) const
 {
     const bool byPath = name.startsWith(u'/') || name.startsWith(u'\\');
     const QString& against = byPath ? devicePath : portName;
-    qDebug().noquote() << QStringLiteral("SerialPortInfo::compare(\"%1\") %2=\"%3\"")
-                              .arg(name, byPath ? QStringLiteral("_devicePath") : QStringLiteral("_name"), against);
+    deviceDebug(QStringLiteral("SerialPortInfo::compare(\"%1\") %2=\"%3\"")
+                              .arg(name, byPath ? QStringLiteral("_devicePath") : QStringLiteral("_name"), against));
     return name.compare(against, Qt::CaseInsensitive) == 0;
 }
 
@@ -76,7 +76,7 @@ QList<SerialPortInfo> enumerateSerialPorts(bool force)
     QList<platform::SerialPortDescription> listed;
     platform::SerialFailure failure;
     if (!platform::serialPorts().enumerate(listed, failure)) {
-        qDebug().noquote() << QStringLiteral("enumerateSerialPorts: %1").arg(failure.text);
+        deviceDebug(QStringLiteral("enumerateSerialPorts: %1").arg(failure.text));
         return {};
     }
     QList<SerialPortInfo> ports;

@@ -1,11 +1,11 @@
 #include "engine/devices/XIDDetection.h"
 
+#include "engine/devices/DeviceDebug.h"
 #include "engine/devices/ComPortHandle.h"
 #include "engine/devices/XIDDevice.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 
-#include <QDebug>
 
 namespace arvella {
 
@@ -65,9 +65,9 @@ bool onRequestedPort(const QList<SerialPortInfo>& ports, const QString& path, co
 std::shared_ptr<XIDDevice> probe(const SerialPortInfo& port, bool& opened)
 {
     opened = false;
-    qDebug().noquote() << QStringLiteral("Checking %1 for XID capability. Device=%2").arg(port.portName, port.devicePath);
+    deviceDebug(QStringLiteral("Checking %1 for XID capability. Device=%2").arg(port.portName, port.devicePath));
     for (const quint32 rate : ProbeRates) {
-        qDebug().noquote() << QStringLiteral("\tProbing '%1'@%2").arg(port.devicePath).arg(rate);
+        deviceDebug(QStringLiteral("\tProbing '%1'@%2").arg(port.devicePath).arg(rate));
         auto handle = std::make_shared<ComPortHandle>(port, rate);
         auto device = std::make_shared<XIDDevice>(handle);
         if (RunContext* context = RunContext::current())
@@ -75,10 +75,10 @@ std::shared_ptr<XIDDevice> probe(const SerialPortInfo& port, bool& opened)
         const bool open = device->open();
         opened = opened || handle->isOpen();
         if (open && device->identify()) {
-            qDebug().noquote() << QStringLiteral("Found XID device at '%1'@%2: ProductID: %3")
+            deviceDebug(QStringLiteral("Found XID device at '%1'@%2: ProductID: %3")
                                       .arg(port.devicePath)
                                       .arg(rate)
-                                      .arg(QChar(uchar(device->productId())));
+                                      .arg(QChar(uchar(device->productId()))));
             return device;
         }
         device->reset();
@@ -139,8 +139,8 @@ QList<std::shared_ptr<XIDDevice>> findXIDDevices(const QString& requestedName)
         if (port.isBluetooth())
             return false;
         if (containsPort(known.silent, port)) {
-            qDebug().noquote() << QStringLiteral("Skipping %1 (%2): it answered as no XID device before")
-                                      .arg(port.portName, port.devicePath);
+            deviceDebug(QStringLiteral("Skipping %1 (%2): it answered as no XID device before")
+                                      .arg(port.portName, port.devicePath));
             return false;
         }
         return true;
@@ -161,9 +161,9 @@ QList<std::shared_ptr<XIDDevice>> findXIDDevices(const QString& requestedName)
             } else {
                 result.removeAt(i);
             }
-            qDebug().noquote() << QStringLiteral("%1: devicePath=\"%2\" found=%3 foundRequestedPort=%4")
+            deviceDebug(QStringLiteral("%1: devicePath=\"%2\" found=%3 foundRequestedPort=%4")
                                       .arg(i)
-                                      .arg(path, flag(found), flag(requested));
+                                      .arg(path, flag(found), flag(requested)));
         }
         for (const SerialPortInfo& port : ports) {
             if (containsPort(taken, port))
@@ -183,9 +183,9 @@ QList<std::shared_ptr<XIDDevice>> findXIDDevices(const QString& requestedName)
             bool found = false;
             const bool requested = onRequestedPort(ports, result[i]->portPath(), requestedName, found);
             foundRequested = foundRequested || requested;
-            qDebug().noquote() << QStringLiteral("%1: devicePath=\"%2\" foundRequestedPort=%3")
+            deviceDebug(QStringLiteral("%1: devicePath=\"%2\" foundRequestedPort=%3")
                                       .arg(i)
-                                      .arg(result[i]->portPath(), flag(requested));
+                                      .arg(result[i]->portPath(), flag(requested)));
         }
     }
 

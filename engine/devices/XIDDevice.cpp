@@ -1,10 +1,10 @@
 #include "engine/devices/XIDDevice.h"
 
+#include "engine/devices/DeviceDebug.h"
 #include "engine/devices/ComPortHandle.h"
 #include "platform/core/IClock.h"
 #include "platform/core/PerformanceCounter.h"
 
-#include <QDebug>
 
 #include <algorithm>
 
@@ -128,11 +128,11 @@ bool XIDDevice::completePacket(QByteArray& packet, bool& whole)
         if (packet.size() >= PacketSize)
             break;
         if (elapsedMs(start) >= PacketCompletionMs) {
-            qDebug().noquote() << QStringLiteral("Dropped a partial event of %1 bytes from XID device '%2': the "
+            deviceDebug(QStringLiteral("Dropped a partial event of %1 bytes from XID device '%2': the "
                                                  "rest did not come within %3 ms")
                                       .arg(packet.size())
                                       .arg(portPath())
-                                      .arg(PacketCompletionMs);
+                                      .arg(PacketCompletionMs));
             return true;
         }
         if (read == 0)
@@ -160,9 +160,9 @@ bool XIDDevice::discardPendingEvents()
                 return false;
             continue;
         }
-        qDebug().noquote() << QStringLiteral("Skipping unexpected character! char=%1 (0x%2)")
+        deviceDebug(QStringLiteral("Skipping unexpected character! char=%1 (0x%2)")
                                   .arg(printable(byte))
-                                  .arg(uchar(byte), 2, 16, QLatin1Char('0'));
+                                  .arg(uchar(byte), 2, 16, QLatin1Char('0')));
     }
 }
 
@@ -225,7 +225,7 @@ bool XIDDevice::identify()
     QByteArray text = reply;
     if (!text.isEmpty() && text.at(0) == '\0')
         text.replace(QByteArray(1, '\0'), QByteArray());
-    qDebug().noquote() << QStringLiteral("_c1 => \"%1\"").arg(QString::fromLatin1(text));
+    deviceDebug(QStringLiteral("_c1 => \"%1\"").arg(QString::fromLatin1(text)));
     if (!text.startsWith("_xid")) {
         reset();
         return false;
@@ -267,10 +267,10 @@ bool XIDDevice::readEvent()
         return false;
     if (first != PacketStart) {
         // Only this byte goes: the next read starts a packet with the byte after it.
-        qDebug().noquote() << QStringLiteral("Received unexpected character 0x%1 '%2' from XID device while looking "
+        deviceDebug(QStringLiteral("Received unexpected character 0x%1 '%2' from XID device while looking "
                                              "for event!")
                                   .arg(uchar(first), 2, 16, QLatin1Char('0'))
-                                  .arg(printable(first));
+                                  .arg(printable(first)));
         return false;
     }
     QByteArray packet(1, first);
@@ -292,7 +292,7 @@ bool XIDDevice::setAccessoryMode()
     const QByteArray command("a10");
     if (m_open && send(command, false, written))
         return true;
-    qDebug().noquote() << QStringLiteral("setAccessoryMode(%1) Failed! bytesWritten=%2").arg(int('0')).arg(written);
+    deviceDebug(QStringLiteral("setAccessoryMode(%1) Failed! bytesWritten=%2").arg(int('0')).arg(written));
     return false;
 }
 
@@ -304,7 +304,7 @@ bool XIDDevice::setAccessoryIODirection()
     const QByteArray command("a4\0", 3);
     if (m_open && send(command, false, written))
         return true;
-    qDebug().noquote() << QStringLiteral("setAccessoryIODirection(%1) Failed! bytesWritten=%2").arg(0).arg(written);
+    deviceDebug(QStringLiteral("setAccessoryIODirection(%1) Failed! bytesWritten=%2").arg(0).arg(written));
     return false;
 }
 
@@ -322,7 +322,7 @@ bool XIDDevice::setOutputLines(quint8 value)
     qint64 written = -1;
     if (m_open && send(command, false, written))
         return true;
-    qDebug().noquote() << QStringLiteral("setDigitalPulseDuration(%1) Failed! bytesWritten=%2").arg(value).arg(written);
+    deviceDebug(QStringLiteral("setDigitalPulseDuration(%1) Failed! bytesWritten=%2").arg(value).arg(written));
     return false;
 }
 
@@ -340,7 +340,7 @@ bool XIDDevice::setDigitalPulseDuration(quint32 duration)
     qint64 written = 0;
     if (m_open && send(command, false, written))
         return true;
-    qDebug().noquote() << QStringLiteral("setDigitalPulseDuration(%1) Failed! bytesWritten=%2").arg(duration).arg(written);
+    deviceDebug(QStringLiteral("setDigitalPulseDuration(%1) Failed! bytesWritten=%2").arg(duration).arg(written));
     return false;
 }
 

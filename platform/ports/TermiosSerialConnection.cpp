@@ -2,7 +2,6 @@
 
 #include "platform/core/MonotonicClock.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -195,13 +194,10 @@ bool TermiosSerialConnection::applyLineSettings(const SerialLineSettings& settin
         return fail(failure, errno, QStringLiteral("cannot set the line of"));
 
     if (settings.flowControl == 2) {
-        // Linux has no DTR handshake with RTS toggle: DTR stays asserted, RTS as it was.
+        // Linux has no DTR handshake with RTS toggle: DTR stays asserted, RTS as it was. A line
+        // without modem lines (a pseudo-terminal) refuses, and goes on without.
         int lines = TIOCM_DTR;
-        const bool asserted = ioctl(m_fd, TIOCMBIS, &lines) == 0;
-        qDebug().noquote() << QStringLiteral("%1: flow control 2 (DTR handshake, RTS toggle) is not available on "
-                                             "Linux: DTR is held asserted%2")
-                                  .arg(m_devicePath,
-                                       asserted ? QString() : QStringLiteral(" (refused: %1)").arg(errorText(errno)));
+        ioctl(m_fd, TIOCMBIS, &lines);
     }
     m_settings = settings;
     termios applied {};
