@@ -48,12 +48,15 @@ public:
     platform::SimXidDevice& device() { return *m_device; }
     PtyFarEnd& line() { return m_line; }
 
-    // After the next "e5", waits delayMs and sends before (junk, when given), then the event.
+    // After a coming "e5" (the next one, or the one after resetsToPass more), waits delayMs and
+    // sends before (junk, when given), then the event. Presses go in the order they were asked
+    // for, each after the reset its predecessor went with.
     void pressAfterTimerReset(int button, bool pressed, int port, quint32 reactionTime, qint64 delayMs,
-                              const QByteArray& before = QByteArray())
+                              const QByteArray& before = QByteArray(), int resetsToPass = 0)
     {
         std::lock_guard lock(m_mutex);
-        m_armed.append({before + platform::SimXidDevice::eventPacket(button, pressed, port, reactionTime), delayMs});
+        m_armed.append({before + platform::SimXidDevice::eventPacket(button, pressed, port, reactionTime), delayMs,
+                        resetsToPass});
     }
     // Sends bytes now.
     void send(const QByteArray& bytes) { m_line.write(bytes); }
@@ -63,6 +66,7 @@ private:
     {
         QByteArray bytes;
         qint64 delayMs = 0;
+        int resetsToPass = 0;
     };
 
     void timerWasReset()
@@ -70,6 +74,10 @@ private:
         std::lock_guard lock(m_mutex);
         if (m_armed.isEmpty())
             return;
+        if (m_armed.first().resetsToPass > 0) {
+            --m_armed.first().resetsToPass;
+            return;
+        }
         const Armed next = m_armed.takeFirst();
         m_line.writeAfter(next.delayMs, next.bytes);
     }
