@@ -32,19 +32,15 @@ quint32 hexValue(const QString& value)
     return ok ? number : 0;
 }
 
-// A built-in UART node (ttyS) whose chip the kernel did not find: its "type" is 0 (unknown).
-bool isPhantomUart(udev_device* device)
-{
-    const char* name = udev_device_get_sysname(device);
-    if (name == nullptr || std::strncmp(name, "ttyS", 4) != 0)
-        return false;
-    const char* type = udev_device_get_sysattr_value(device, "type");
-    return type == nullptr || std::strcmp(type, "0") == 0;
-}
 
 } // namespace
 
 TermiosSerialPorts::TermiosSerialPorts() = default;
+
+bool TermiosSerialPorts::isPhantomUart(const QString& name, const QString& uartType)
+{
+    return name.startsWith(QLatin1String("ttyS")) && uartType == QLatin1String("0");
+}
 
 TermiosSerialPorts::TermiosSerialPorts(const ComPortTable& table, SystemPorts systemPorts)
     : m_table(table), m_systemPorts(systemPorts)
@@ -80,7 +76,8 @@ bool TermiosSerialPorts::listSystemPorts(QList<SerialPortDescription>& ports, Se
         const char* node = udev_device_get_devnode(device);
         // Virtual terminals, consoles and pseudo-terminals sit on no device.
         udev_device* parent = udev_device_get_parent(device);
-        if (node != nullptr && parent != nullptr && !isPhantomUart(device)) {
+        if (node != nullptr && parent != nullptr
+            && !isPhantomUart(text(udev_device_get_sysname(device)), text(udev_device_get_sysattr_value(device, "type")))) {
             SerialPortDescription port;
             port.devicePath = QString::fromLocal8Bit(node);
             port.description = propertyText(device, "ID_MODEL_FROM_DATABASE", "ID_MODEL");

@@ -29,6 +29,9 @@ public:
     bool enumerate(QList<SerialPortDescription>& ports, SerialFailure& failure) override;
     std::unique_ptr<ISerialConnection> open(const QString& devicePath, SerialFailure& failure) override;
 
+    // A built-in UART node (ttyS...) whose chip the kernel did not find: its UART type (the
+    // "type" attribute in sysfs) is 0, unknown. Such nodes exist whether or not a port does.
+    static bool isPhantomUart(const QString& name, const QString& uartType);
     // The system's tty devices as libudev lists them (unnamed); false when udev cannot be asked.
     static bool listSystemPorts(QList<SerialPortDescription>& ports, SerialFailure& failure);
 

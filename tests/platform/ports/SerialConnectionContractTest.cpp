@@ -254,6 +254,22 @@ TEST(TermiosSerialPortsTest, WhatIsNoSerialPortOrCannotBeOpenedSaysWhy)
     }
 }
 
+TEST(TermiosSerialPortsTest, OnlyBuiltInUartNodesWithoutAChipAreNoPorts)
+{
+    const struct
+    {
+        const char* name;
+        const char* type;
+        bool phantom;
+    } cases[] = {
+        {"ttyS0", "0", true}, {"ttyS3", "0", true}, {"ttyS0", "4", false}, {"ttyS1", "", false},
+        {"ttyUSB0", "0", false}, {"ttyACM0", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TermiosSerialPorts::isPhantomUart(QLatin1String(c.name), QLatin1String(c.type)), c.phantom)
+            << c.name << " type " << c.type;
+}
+
 TEST(TermiosSerialPortsTest, ARateTermiosHasNoneForIsRefused)
 {
     testsupport::PtyFarEnd pty;

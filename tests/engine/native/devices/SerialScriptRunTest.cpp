@@ -295,21 +295,26 @@ TEST_F(SerialScriptRunTest, TheXidStimulusSendsEachProductsPulseAndLines)
     EXPECT_EQ(commands(tracker), "_c1|_d2|mp%0A%00%00%00|mh%03%00|mh%00%00");
 }
 
-TEST_F(SerialScriptRunTest, InAMonkeyRunAPadNobodyPressesAnswersWithTheMonkeysValues)
+TEST_F(SerialScriptRunTest, InAMonkeyRunAPadNobodyPressesAnswersWithTheMonkeysValuesEachInItsOwnWindow)
 {
     XidEmulator pad('2');
     if (!pad.isValid())
         ARVELLA_ENVIRONMENT_SKIP("no pseudo-terminal could be opened");
     installPorts({{5, pad.path()}});
+    // The monkey answers after 250 ms: too late for the third trial, which must not take the
+    // second one's answer for its own.
     const QString script = QStringLiteral(
         "<defaults>\n/refreshrate = 60\n</defaults>\n"
+        "<monkey>\n/latencydistribution = constant(250)\n/percentcorrect = 100\n</monkey>\n"
         "<trial first>\n/inputdevice = xid\n/validresponse = (112)\n/correctresponse = (112)\n/timeout = 3000\n"
         "</trial>\n"
         "<trial second>\n/inputdevice = xid\n/validresponse = (96)\n/correctresponse = (96)\n/timeout = 3000\n"
+        "</trial>\n"
+        "<trial third>\n/inputdevice = xid\n/validresponse = (96)\n/correctresponse = (96)\n/timeout = 100\n"
         "</trial>\n") + Columns;
     ASSERT_TRUE(run(script, QStringLiteral("monkey"))) << receivedText();
-    EXPECT_EQ(rows().join(u'\n').toStdString(), "first\t112\t909\t1\nsecond\t96\t909\t1");
-    EXPECT_EQ(commands(pad), "_c1|_d2|e1|e5|e5|e5");
+    EXPECT_EQ(rows().join(u'\n').toStdString(), "first\t112\t909\t1\nsecond\t96\t909\t1\nthird\t0\t100\t0");
+    EXPECT_EQ(commands(pad), "_c1|_d2|e1|e5|e5|e5|e5");
 }
 
 } // namespace
