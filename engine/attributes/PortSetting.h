@@ -23,8 +23,9 @@ struct PortSetting
     // "COM" and the number for com and xid written with a number, else the quoted device name;
     // empty for the other kinds.
     QString name;
-    // Observed; the serial device of a com or xid setting, which the run manager finds or creates
-    // by the number and name when it opens the run's ports. Null until then and for other kinds.
+    // Observed; the serial device of a com or xid setting, which the run manager finds or makes by
+    // kind and name while the script is built (runSerialDevice) and opens when the run starts.
+    // Null for other kinds and outside a run manager's script.
     SerialDevice* serialDevice = nullptr;
 };
 

@@ -5,8 +5,9 @@
 namespace arvella {
 
 // A serial device of a run (a serial port or an XID response pad on one), as the run manager
-// keeps it: found or made by name for the port settings of the script, opened when the run starts
-// and deleted with the run manager. The devices subsystem implements it.
+// keeps it: found or made by kind and name for the port settings of the script while it is built,
+// opened when the run starts and deleted with the run manager. SerialPort and XIDComPort
+// implement it.
 class SerialDevice
 {
 public:

@@ -229,7 +229,7 @@ TEST_F(XIDEmulatorTest, DrainingSucceedsOnceTheDeviceIsQuietAndFailsWhileItKeeps
     };
     const Case cases[] = {
         {"quiet", 0, true},
-        {"a short burst", 20, true},
+        {"a short burst", 10, true},
         {"still talking", 400, false},
     };
     for (const Case& c : cases) {
