@@ -5,6 +5,7 @@
 #include "engine/devices/ComPortHandle.h"
 #include "engine/devices/SerialPort.h"
 #include "engine/devices/SerialPortInfo.h"
+#include "engine/host/Logger.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/SimClock.h"
 #include "platform/ports/SerialPorts.h"
@@ -13,6 +14,8 @@
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <cerrno>
 
@@ -222,6 +225,45 @@ TEST_F(SerialPortTest, AFailingPortIsReportedOnceUntilItWorksAgainNotOncePerPoll
     g_sent.clear();
     EXPECT_FALSE(serial.read(byte));
     EXPECT_EQ(sent(RuntimeMessageKind::ExecutionError).value(1), expected[1]) << "a new failure is reported again";
+}
+
+QStringList g_debugLines;
+
+void recordDebugLine(const QString& line)
+{
+    g_debugLines << line;
+}
+
+TEST_F(SerialPortTest, FlowControlTwoHoldsDtrAndSaysSoInTheDebugLog)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedDebug = qgetenv("DEBUGARVELLALOG");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    qputenv("DEBUGARVELLALOG", "1");
+    g_debugLines.clear();
+    Logger::setDebugOutputForTesting(&recordDebugLine);
+    {
+        Logger logger;
+        ComPortHandle handle(enumerateSerialPorts().value(0), 0);
+        handle.setFlowControl(2);
+        EXPECT_TRUE(handle.open()) << handle.lastError().toStdString();
+        EXPECT_EQ(line->lineSettings().flowControl, 2);
+    }
+    Logger::setDebugOutputForTesting(nullptr);
+    if (savedHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedHome);
+    if (savedDebug.isNull())
+        qunsetenv("DEBUGARVELLALOG");
+    else
+        qputenv("DEBUGARVELLALOG", savedDebug);
+    EXPECT_TRUE(g_debugLines.join(u'\n').contains(QStringLiteral(
+        "COM1 (/dev/ttyS0): flow control 2, the DTR handshake with RTS toggle, is not available on Linux: DTR is held "
+        "asserted instead")))
+        << g_debugLines.join(u'\n').toStdString();
 }
 
 } // namespace
