@@ -26,17 +26,17 @@ public:
 
     bool applyLineSettings(const SerialLineSettings& settings, SerialFailure& failure) override
     {
-        return m_open && m_line->applyLineSettings(settings, failure);
+        return isUsable(failure) && m_line->applyLineSettings(settings, failure);
     }
     bool read(char* buffer, qint64 size, qint64& count, SerialFailure& failure) override
     {
         count = 0;
-        return m_open && m_line->read(buffer, size, count, failure);
+        return isUsable(failure) && m_line->read(buffer, size, count, failure);
     }
     bool write(const char* data, qint64 size, qint64& count, SerialFailure& failure) override
     {
         count = 0;
-        return m_open && m_line->write(data, size, count, failure);
+        return isUsable(failure) && m_line->write(data, size, count, failure);
     }
     bool purge(SerialFailure&) override
     {
@@ -57,6 +57,16 @@ public:
     IClock& deviceClock() override { return clock(); }
 
 private:
+    bool isUsable(SerialFailure& failure) const
+    {
+        if (m_open)
+            return true;
+        failure.code = EBADF;
+        failure.text = QStringLiteral("%1: %2 is closed (simulated)")
+                           .arg(QString::fromLocal8Bit(std::strerror(EBADF)), m_line->description().devicePath);
+        return false;
+    }
+
     std::shared_ptr<SimSerialLine> m_line;
     bool m_open = true;
 };
