@@ -1,7 +1,6 @@
 #include "engine/host/RunContext.h"
 
 #include "engine/attributes/PortSetting.h"
-
 #include "engine/script/Script.h"
 
 namespace arvella {
