@@ -218,7 +218,10 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
     ASSERT_TRUE(completed) << receivedText();
 
     const QStringList lines = rows();
-    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    QStringList trials;
+    for (const QString& row : lines)
+        trials << row.section(u'\t', 0, 0);
+    ASSERT_EQ(trials, QStringList({"t1answer", "t2refused", "t3accepted"})) << lines.join(u'\n').toStdString();
     const QStringList answer = lines[0].split(u'\t');
     const QStringList accepted = lines[2].split(u'\t');
     EXPECT_EQ(answer.mid(0, 2), QStringList({"t1answer", "2"})) << lines[0].toStdString();
