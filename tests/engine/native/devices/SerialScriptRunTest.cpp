@@ -130,9 +130,12 @@ protected:
         return text.toStdString();
     }
 
-    // The understood commands of an XID device, percent-encoded, joined by "|".
-    static std::string commands(XidEmulator& emulator)
+    // The understood commands of an XID device, percent-encoded, joined by "|", once at least
+    // count came (the device reads them on its own thread) or two seconds passed.
+    static std::string commands(XidEmulator& emulator, qsizetype count = 0)
     {
+        for (int i = 0; i < 2000 && emulator.device().commandBytes().size() < count; ++i)
+            std::this_thread::sleep_for(1ms);
         QStringList texts;
         for (const QByteArray& bytes : emulator.device().commandBytes())
             texts << QString::fromLatin1(bytes.toPercentEncoding());
@@ -274,7 +277,7 @@ TEST_F(SerialScriptRunTest, AnXidTrialRecordsTheEventByteWithTheDevicesOwnReacti
         "</trial>\n") + Columns;
     ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
     EXPECT_EQ(rows().join(u'\n').toStdString(), "first\t112\t437\t1\nsecond\t112\t512\t1");
-    EXPECT_EQ(commands(pad), "_c1|_d2|e1|e5|e5|e5");
+    EXPECT_EQ(commands(pad, 6), "_c1|_d2|e1|e5|e5|e5");
 }
 
 TEST_F(SerialScriptRunTest, TheXidStimulusSendsEachProductsPulseAndLines)
@@ -293,9 +296,8 @@ TEST_F(SerialScriptRunTest, TheXidStimulusSendsEachProductsPulseAndLines)
         "<trial signal>\n/stimulustimes = [0 = padlines, trackerlines]\n/validresponse = (\" \")\n/timeout = 2000\n"
         "</trial>\n") + Columns;
     ASSERT_TRUE(run(script, QStringLiteral("monkey"))) << receivedText();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(commands(pad), "_c1|_d2|a10|a4%00|ap%0A|ah%FC|ah%FF");
-    EXPECT_EQ(commands(tracker), "_c1|_d2|mp%0A%00%00%00|mh%03%00|mh%00%00");
+    EXPECT_EQ(commands(pad, 7), "_c1|_d2|a10|a4%00|ap%0A|ah%FC|ah%FF");
+    EXPECT_EQ(commands(tracker, 5), "_c1|_d2|mp%0A%00%00%00|mh%03%00|mh%00%00");
 }
 
 TEST_F(SerialScriptRunTest, InAMonkeyRunAPadNobodyPressesAnswersWithTheMonkeysValuesEachInItsOwnWindow)
@@ -317,7 +319,7 @@ TEST_F(SerialScriptRunTest, InAMonkeyRunAPadNobodyPressesAnswersWithTheMonkeysVa
         "</trial>\n") + Columns;
     ASSERT_TRUE(run(script, QStringLiteral("monkey"))) << receivedText();
     EXPECT_EQ(rows().join(u'\n').toStdString(), "first\t112\t909\t1\nsecond\t96\t909\t1\nthird\t0\t100\t0");
-    EXPECT_EQ(commands(pad), "_c1|_d2|e1|e5|e5|e5|e5");
+    EXPECT_EQ(commands(pad, 7), "_c1|_d2|e1|e5|e5|e5|e5");
 }
 
 } // namespace
