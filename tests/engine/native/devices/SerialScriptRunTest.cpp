@@ -183,15 +183,23 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
         "<trial t3accepted>\n/inputdevice = com7\n/pretrialsignal = (com7, 5)\n/validresponse = (noresponse, 1)\n"
         "/timeout = 600\n</trial>\n") + Columns;
 
-    // When the far end sent each byte, in counts of the run's (real) counter.
-    qint64 go1 = 0;
-    qint64 sent1 = 0;
-    qint64 go3 = 0;
-    qint64 sent3 = 0;
+    // When the far end sent each byte, in counts of the run's (real) counter: just before the
+    // write and just after it.
+    struct Sent
+    {
+        qint64 before = 0;
+        qint64 after = 0;
+    };
+    Sent go1;
+    Sent sent1;
+    Sent go3;
+    Sent sent3;
     const auto send = [&](char byte) {
-        const qint64 now = m_realClock.counts();
+        Sent sent;
+        sent.before = m_realClock.counts();
         line.write(QByteArray(1, byte));
-        return now;
+        sent.after = m_realClock.counts();
+        return sent;
     };
     std::thread farEnd([&] {
         // The run has opened the port once the line runs at the script's rate.
@@ -246,15 +254,17 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
     const struct
     {
         const QStringList& row;
-        qint64 go;
-        qint64 sent;
+        Sent go;
+        Sent sent;
         qint64 accepted;
     } timed[] = {{answer, go1, sent1, acceptedAt.value(0)}, {accepted, go3, sent3, acceptedAt.value(1)}};
     for (const auto& t : timed) {
-        EXPECT_NEAR(double(t.accepted - t.sent) / countsPerMs, 0.0, 5.0) << t.row.join(u' ').toStdString();
+        const std::string row = t.row.join(u' ').toStdString();
+        EXPECT_GE(double(t.accepted - t.sent.before) / countsPerMs, -5.0) << row;
+        EXPECT_LE(double(t.accepted - t.sent.after) / countsPerMs, 5.0) << row;
         const double latency = t.row.value(2).toDouble();
-        EXPECT_GT(latency, 0.0);
-        EXPECT_LE(latency, double(t.accepted - t.go) / countsPerMs) << t.row.join(u' ').toStdString();
+        EXPECT_GT(latency, 0.0) << row;
+        EXPECT_LE(latency, double(t.accepted - t.go.before) / countsPerMs) << row;
     }
 }
 
