@@ -48,6 +48,8 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
         }
         if (end < 0)
             return -1;
+        // The run's device exists from now on; response collection finds it by kind and name.
+        runSerialDevice(port);
         return checkAttributeEnd(text, end, nameClose < 0 ? 0 : nameClose);
     }
 

@@ -6,6 +6,7 @@
 #include "engine/attributes/PortSetting.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
+#include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/KeywordLookup.h"
 #include "engine/language/TextScanning.h"
@@ -59,6 +60,12 @@ bool digitFollows(const QString& text, int start)
 }
 
 } // namespace
+
+SerialDevice* runSerialDevice(const PortSetting& setting)
+{
+    const Script* script = Script::current();
+    return script != nullptr ? script->runContext().serialDevice(setting) : nullptr;
+}
 
 int Element::readPortWord(const QString& text, int start, PortSetting& setting, bool lookUpAddress,
                           ParallelPort* parallelPort, bool tableEntry, int nameStart, int& nameClose,
@@ -145,6 +152,7 @@ int Element::parsePort(const QString& text, PortSetting& setting, bool lookUpAdd
         readPortWord(text, 0, setting, lookUpAddress, parallelPort, false, -1, nameClose, wordEnd);
     if (position < 0)
         return -1;
+    setting.serialDevice = runSerialDevice(setting);
     return checkAttributeEnd(text, position, nameClose < 0 ? 0 : nameClose);
 }
 
@@ -207,6 +215,7 @@ int Element::parseSignal(const QString& text, PortSignal& signal, ParallelPort* 
         return -1;
     }
     signal.value = value;
+    signal.port.serialDevice = runSerialDevice(signal.port);
     return checkAttributeEnd(text, position, closer);
 }
 

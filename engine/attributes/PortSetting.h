@@ -23,10 +23,16 @@ struct PortSetting
     // "COM" and the number for com and xid written with a number, else the quoted device name;
     // empty for the other kinds.
     QString name;
-    // Observed; the serial device of a com or xid setting, which the run manager finds or creates
-    // by the number and name when it opens the run's ports. Null until then and for other kinds.
+    // Observed; the serial device of a com or xid setting, which the run manager finds or makes by
+    // kind and name while the script is built (runSerialDevice) and opens when the run starts.
+    // Null for other kinds and outside a run manager's script.
     SerialDevice* serialDevice = nullptr;
 };
+
+// The run's serial device of a com or xid setting, found or made by the run manager (through the
+// current script's run context) while the script is built; null for other kinds and outside a
+// run manager's script.
+SerialDevice* runSerialDevice(const PortSetting& setting);
 
 // The largest value a serial or parallel port sends: one byte.
 inline constexpr qint32 MaximumPortByte = 255;

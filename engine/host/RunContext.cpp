@@ -1,5 +1,6 @@
 #include "engine/host/RunContext.h"
 
+#include "engine/attributes/PortSetting.h"
 #include "engine/script/Script.h"
 
 namespace arvella {
@@ -57,6 +58,13 @@ RunClock* RunContext::setRunClock(RunClock* clock)
 bool RunContext::isSimulatedRun() const
 {
     return m_simulatedRunQuery ? m_simulatedRunQuery() : false;
+}
+
+SerialDevice* RunContext::serialDevice(const PortSetting& setting) const
+{
+    if (!m_serialDeviceProvider || (setting.kind != InputDeviceCom && setting.kind != InputDeviceXid))
+        return nullptr;
+    return m_serialDeviceProvider(setting);
 }
 
 QStringList RunContext::missingPieces() const

@@ -30,6 +30,8 @@ class ResponseCollection;
 class RunWindowDisplay;
 class SimulatedResponder;
 class Script;
+class SerialDevice;
+struct PortSetting;
 
 // Everything the engine needs of the run's host, in one place: where messages go, the log, the
 // run's stopwatch, the message pump, the display's conversions, the stop flags and the handlers of
@@ -78,9 +80,9 @@ public:
     // (empty: the default file password) when asked; true when saved. Failures are reported.
     using BackupSaveHandler =
         std::function<bool(const QString& text, const QString& fileName, bool encrypted, const QString& key)>;
-    // The serial device of a port setting (com or xid), found or made by the run manager; null
-    // when there is none.
-    using SerialPortLookup = std::function<SerialDevice*(const PortSetting& setting)>;
+    // Finds or makes the run's serial device (a serial port, or an XID pad) of a com or xid port
+    // setting; the run manager keeps the devices and opens them when the run starts.
+    using SerialDeviceProvider = std::function<SerialDevice*(const PortSetting& setting)>;
 
     RunContext();
     ~RunContext();
@@ -202,12 +204,11 @@ public:
     // What sounds the system beep.
     BeepPlayerBase* beepPlayer() const { return m_beepPlayer; }
     void setBeepPlayer(BeepPlayerBase* player) { m_beepPlayer = player; }
-    // The serial device of a port setting; null without a lookup or a device.
-    SerialDevice* serialPort(const PortSetting& setting) const
-    {
-        return m_serialPortLookup ? m_serialPortLookup(setting) : nullptr;
-    }
-    void setSerialPortLookup(SerialPortLookup lookup) { m_serialPortLookup = std::move(lookup); }
+    // The run manager installs the provider for its lifetime, so that the port settings a script
+    // names while it is built get their devices (null: none; settings then have no device).
+    void setSerialDeviceProvider(SerialDeviceProvider provider) { m_serialDeviceProvider = std::move(provider); }
+    // The serial device of a com or xid setting; null for other kinds or without a provider.
+    SerialDevice* serialDevice(const PortSetting& setting) const;
 
     // ---- The check when a run starts
     // The run manager calls it once, after the run's window, display and device input are made
@@ -250,7 +251,7 @@ private:
     SoundPlayerBase* m_soundPlayer = nullptr;
     BeepPlayerBase* m_beepPlayer = nullptr;
     ParallelPort* m_parallelPort = nullptr;
-    SerialPortLookup m_serialPortLookup;
+    SerialDeviceProvider m_serialDeviceProvider;
 };
 
 } // namespace arvella

@@ -15,6 +15,7 @@
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/SystemBeep.h"
 #include "engine/stimuli/Text.h"
+#include "engine/stimuli/XIDStimulus.h"
 
 namespace arvella {
 
@@ -46,6 +47,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
     if (type < 0 || type >= ElementTypeCount)
         return nullptr;
     switch (type) {
+    case element::xid:
+        return makeElement<XIDStimulus>(name);
     case element::picture:
         return makeElement<Picture>(name);
     case element::shape:

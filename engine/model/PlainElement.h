@@ -42,8 +42,8 @@ private:
 };
 
 // The element the factory makes for a declared element of a type that Script does not make
-// itself: a Picture, Shape, Text, Clock, Sound or Port for those types, the SystemBeep for
-// systembeep, a Stimulus for the other stimulus types (html, video, xid), a Response for response,
+// itself: a Picture, Shape, Text, Clock, Sound, Port or XIDStimulus for those types, the SystemBeep
+// for systembeep, a Stimulus for the other stimulus types (html, video), a Response for response,
 // an Item for item, a TcpIpListener for tcpiplistener, a PlainElement for every other type. Its
 // properties are registered (makeElement); it is in the current script's maps but not owned by it:
 // the caller hands it to Script::adoptElement. Null for a type out of range.

@@ -124,7 +124,7 @@ bool Port::setAttribute(AttributeCommand& command)
             // A serial port comes from the run manager, which keeps one object per port name.
             if (m_port.kind == InputDeviceCom) {
                 if (const RunContext* context = RunContext::current())
-                    m_port.serialDevice = context->serialPort(m_port);
+                    m_port.serialDevice = context->serialDevice(m_port);
             }
             if (m_port.kind == InputDeviceLptData)
                 m_subport = SubportData;
@@ -199,7 +199,7 @@ bool Port::send(qint32 value)
         SerialDevice* device = m_port.serialDevice;
         if (device == nullptr) {
             if (const RunContext* context = RunContext::current())
-                device = m_port.serialDevice = context->serialPort(m_port);
+                device = m_port.serialDevice = context->serialDevice(m_port);
         }
         return device != nullptr && device->write(byte);
     }

@@ -6,7 +6,9 @@
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
+#include "engine/devices/SerialPort.h"
 #include "engine/devices/VoiceKeyEngineBase.h"
+#include "engine/devices/XIDComPort.h"
 #include "engine/expressions/EmbeddedExpressions.h"
 #include "engine/files/Path.h"
 #include "engine/flow/EventServices.h"
@@ -76,6 +78,8 @@ Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(cont
     if (Logger* logger = Logger::instance())
         logger->resetScriptInfo();
     m_context.setSimulatedRunQuery([] { return isMonkeyRun(); });
+    // The port settings of the script being built get their devices here.
+    m_context.setSerialDeviceProvider([this](const PortSetting& setting) { return serialPort(setting); });
     // Data that could not be stored where it belonged is saved on the participant's computer; it
     // stays installed until the script, whose data element may still close, is gone.
     m_context.setBackupSaveHandler([](const QString& text, const QString& fileName, bool encrypted, const QString& key) {
@@ -86,8 +90,6 @@ Manager::Manager(RunContext& context) : ScriptObject(ObjectName), m_context(cont
         settings.simulatedRun = isMonkeyRun();
         return BackupSave::save(text, settings);
     });
-    // A port setting of the script finds its serial device here, while the script is built.
-    m_context.setSerialPortLookup([this](const PortSetting& setting) { return serialPort(setting); });
 }
 
 Manager::~Manager()
@@ -100,7 +102,7 @@ Manager::~Manager()
         monkey->detachFromRun();
     // No tone outlives the run, and no sound plays on into the next one.
     releaseOutputs();
-    m_context.setSerialPortLookup(nullptr);
+    m_context.setSerialDeviceProvider(nullptr);
     m_serialPorts.clear();
     if (m_context.parallelPort() == m_parallelPort.get())
         m_context.setParallelPort(nullptr);
@@ -242,7 +244,7 @@ bool Manager::prepareRun()
     InputPeers inputPeers;
     inputPeers.parallelPort = m_parallelPort.get();
     inputPeers.serialPort = [this](const InputDeviceSetting& setting) -> SerialDevice* {
-        const auto found = m_serialPorts.find(setting.name);
+        const auto found = m_serialPorts.find({setting.kind, setting.name});
         return found != m_serialPorts.end() ? found->second.get() : nullptr;
     };
     m_input->setPeers(std::move(inputPeers));
@@ -572,12 +574,19 @@ void Manager::releaseInput()
 
 SerialDevice* Manager::serialPort(const PortSetting& setting)
 {
-    auto found = m_serialPorts.find(setting.name);
-    if (found != m_serialPorts.end())
-        return found->second.get();
-    // TODO(devices): make a SerialPort for kind com and an XIDComPort for kind xid, stored under
-    // the setting's name, once the device classes exist.
-    return nullptr;
+    if (setting.kind != InputDeviceCom && setting.kind != InputDeviceXid)
+        return nullptr;
+    const std::pair<qint32, QString> key{setting.kind, setting.name};
+    auto found = m_serialPorts.find(key);
+    if (found == m_serialPorts.end()) {
+        std::unique_ptr<SerialDevice> device;
+        if (setting.kind == InputDeviceXid)
+            device = std::make_unique<XIDComPort>(setting.name);
+        else
+            device = std::make_unique<SerialPort>(setting.name);
+        found = m_serialPorts.emplace(key, std::move(device)).first;
+    }
+    return found->second.get();
 }
 
 void Manager::installInContext()

@@ -87,8 +87,10 @@ public:
     // After the host ran single elements: closes the data files and releases the run window and
     // the devices.
     void finishRun();
-    // The serial device for a port setting, found by its name, or made on first use; null for
-    // kinds other than com and xid and while no serial device classes exist.
+    // The serial device for a port setting, found by its kind and name, or made on first use: a
+    // SerialPort for com, an XIDComPort for xid; null for other kinds. Kept for the manager's
+    // lifetime; the run's start opens them. (Kind and name: a com1 port and an xid1 pad are two
+    // devices, though both are named COM1.)
     SerialDevice* serialPort(const PortSetting& setting);
 
     // The parallel ports of the manager's runs.
@@ -177,7 +179,8 @@ private:
     bool m_joystick = false;
     QString m_groupId;
     QString m_subjectId;
-    std::map<QString, std::unique_ptr<SerialDevice>> m_serialPorts;
+    // By kind (com or xid) and name.
+    std::map<std::pair<qint32, QString>, std::unique_ptr<SerialDevice>> m_serialPorts;
     // Made on demand, deleted with the manager (in reverse order).
     std::unique_ptr<Script> m_script;
     std::unique_ptr<RunWindow> m_runWindow;

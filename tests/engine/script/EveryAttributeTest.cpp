@@ -2,6 +2,8 @@
 // any message but the ones its obsolete attributes draw; the script keeps up with the schema; and
 // every attribute of the types without a class of their own has a parser.
 
+#include "engine/devices/SerialPortInfo.h"
+#include "engine/devices/XIDDetection.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
 #include "engine/language/ElementSchema.h"
@@ -15,6 +17,8 @@
 #include "engine/script/VariablesElement.h"
 #include "engine/selection/Counter.h"
 #include "engine/selection/List.h"
+#include "platform/ports/SerialPorts.h"
+#include "platform/ports/SimSerialPorts.h"
 
 #include "platform/audio/RiffWave.h"
 #include "tests/support/MessageCapture.h"
@@ -174,16 +178,26 @@ protected:
         QDir::setCurrent(m_copy.path());
         script->setGroupId(QStringLiteral("1"));
         script->setSubjectId(QStringLiteral("1"));
+        // The xid stimulus finds its product (a Lumina pad, '0') when it is built.
+        m_ports.clear();
+        m_ports.addXidPort(QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB5"), '0');
+        platform::setSerialPortsForTesting(&m_ports);
+        forgetSerialPortList();
+        resetXIDDetection();
     }
     void TearDown() override
     {
         MessageCaptureTest::TearDown();
+        resetXIDDetection();
+        forgetSerialPortList();
+        platform::setSerialPortsForTesting(nullptr);
         QDir::setCurrent(m_folder);
     }
 
 private:
     QString m_folder;
     QTemporaryDir m_copy;
+    platform::SimSerialPorts m_ports;
 };
 
 TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarnings)

@@ -4,8 +4,12 @@
 
 #include "engine/native/host/Manager.h"
 
+#include "engine/attributes/PortSetting.h"
 #include "engine/data/DataServices.h"
+#include "engine/devices/SerialPort.h"
+#include "engine/devices/XIDComPort.h"
 #include "engine/flow/EventServices.h"
+#include "engine/flow/Trial.h"
 #include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/PlainElement.h"
@@ -212,6 +216,40 @@ TEST(ManagerNames, ApplicationModes)
     const qint32 modes[] = {0, 1, 2, 3, 4, 5, 6, -1};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Manager::applicationModeName(modes[i]), QString::fromLatin1(names[i])) << modes[i];
+}
+
+// The run's serial devices: one per kind and name, a serial port for com and an XID pad for xid,
+// made for the port settings of the script as it is built (through the run context).
+TEST_F(ManagerTest, TheRunsSerialDevicesAreOnePerKindAndName)
+{
+    const auto setting = [](qint32 kind, const char* name) {
+        PortSetting port;
+        port.kind = kind;
+        port.name = QLatin1String(name);
+        return port;
+    };
+    SerialDevice* com = m_manager->serialPort(setting(InputDeviceCom, "COM1"));
+    SerialDevice* pad = m_manager->serialPort(setting(InputDeviceXid, "COM1"));
+    EXPECT_NE(dynamic_cast<SerialPort*>(com), nullptr);
+    EXPECT_EQ(dynamic_cast<XIDComPort*>(com), nullptr);
+    EXPECT_NE(dynamic_cast<XIDComPort*>(pad), nullptr);
+    EXPECT_EQ(m_manager->serialPort(setting(InputDeviceCom, "COM1")), com);
+    EXPECT_NE(m_manager->serialPort(setting(InputDeviceCom, "/dev/ttyUSB0")), com);
+    EXPECT_EQ(m_manager->serialPort(setting(InputDeviceLpt, "")), nullptr);
+    EXPECT_EQ(m_manager->serialPort(setting(InputDeviceKeyboard, "")), nullptr);
+
+    // The settings a script names get their devices while it is built.
+    ASSERT_TRUE(m_manager->load(m_dir.filePath(QStringLiteral("ports.arx")),
+                                QStringLiteral("<defaults>\n/refreshrate = 60\n</defaults>\n"
+                                               "<trial t>\n/inputdevice = com2\n/pretrialsignal = (com2, 5)\n"
+                                               "/posttrialsignal = (xid, 1)\n/validresponse = (1)\n</trial>\n"),
+                                QStringLiteral("1"), QStringLiteral("1")));
+    const Trial* trial = dynamic_cast<Trial*>(m_script->findElement(ElementFamily::Trials, QStringLiteral("t")));
+    ASSERT_NE(trial, nullptr);
+    SerialDevice* com2 = trial->preTrialSignal().port.serialDevice;
+    EXPECT_NE(dynamic_cast<SerialPort*>(com2), nullptr);
+    EXPECT_EQ(m_manager->serialPort(setting(InputDeviceCom, "COM2")), com2);
+    EXPECT_NE(dynamic_cast<XIDComPort*>(trial->postTrialSignal().port.serialDevice), nullptr);
 }
 
 } // namespace
