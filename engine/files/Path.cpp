@@ -297,6 +297,11 @@ QString clean(const QString& path)
         }
         kept.append(segment);
     }
+    // A first kept segment that begins with a drive ("./c:x", "a/../c:x") is that drive, as a path
+    // that begins with it is (kind reads any colon as one): the steps before it only hid it, and
+    // cleaning once more must not change the result again.
+    if (prefix.isEmpty() && !kept.isEmpty() && hasDriveLetter(kept.first()))
+        return clean(kept.join(QLatin1Char('/')));
     const QString result = prefix + kept.join(QLatin1Char('/'));
     return result.isEmpty() ? QStringLiteral(".") : result;
 }

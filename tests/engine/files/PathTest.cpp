@@ -150,6 +150,34 @@ TEST(PathText, CombineCleansTheResult)
     }
 }
 
+// Cleaning once is cleaning for good: a drive hidden behind "." or "x/.." steps is the drive at
+// once, not only on the second cleaning.
+TEST(PathText, CleaningTwiceChangesNothing)
+{
+    struct Case
+    {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"./c:.", "c:"},
+        {"./c:/exp/./a.png", "c:/exp/a.png"},
+        {"a/../c:x", "c:x"},
+        {".\\d:..\\a", "d:../a"},
+        {"../c:x", "../c:x"},
+        {"c:.", "c:"},
+        {"./a:b:c", "a:b:c"},
+        {"x/./y:", "x/y:"},
+        {"//server/./c:", "//server/c:"},
+        {"./.", "."},
+    };
+    for (const Case& c : cases) {
+        const QString once = Path::clean(QString::fromUtf8(c.path));
+        EXPECT_EQ(once, QString::fromUtf8(c.expected)) << c.path;
+        EXPECT_EQ(Path::clean(once), once) << c.path;
+    }
+}
+
 TEST(PathText, ResolveAgainstEachKindOfBase)
 {
     struct Case
