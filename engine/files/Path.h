@@ -16,7 +16,7 @@ enum class PathKind : qint32
 {
     None = 0,   // empty text
     Local = 1,  // anything not matched below
-    Unc = 2,    // begins with two backslashes or "//"
+    Unc = 2,    // begins with two separators ("\\\\", "//", or one of each)
     Ftp = 3,    // "ftp://" in any case
     Mailto = 4, // "mailto:" in any case
     Http = 5,   // "http://" in any case

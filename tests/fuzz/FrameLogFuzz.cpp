@@ -89,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     QString::fromLatin1(written) + error);
         const FrameRecord& a = entry.frame;
         const FrameRecord& b = again.frame;
+        // The writer writes its own format version and replaces control characters in the
+        // presenter's name: those two are its own, not the line's.
+        again.version = entry.version;
+        again.presenter = entry.presenter;
         fuzz::check(sameEntries({entry}, {again}) && a.sequence == b.sequence && a.vblankIndex == b.vblankIndex
                         && a.presentTime == b.presentTime && a.onsetTime == b.onsetTime && a.imageHash == b.imageHash
                         && a.waited == b.waited && a.missed == b.missed && a.scanoutFrames == b.scanoutFrames

@@ -4,7 +4,8 @@
 //
 // Properties (each aborts when it fails):
 // - cleaning is idempotent, never empty, and survives a round trip through Windows separators;
-// - cleaning keeps the kind of a local or UNC path and whether it is absolute;
+// - cleaning keeps the kind of a local or UNC path and never makes a relative one absolute;
+// - a name resolved against an absolute folder is absolute;
 // - a resolved local or UNC name is clean;
 // - a download name stays in the download folder;
 // - a canonical URL is its own canonical form;
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool slashedAbsolute = false;
         Path::kind(slashed, &slashedAbsolute);
         fuzz::check(cleanedKind == kind, "cleaning keeps the kind of a path", describe(path, cleaned));
-        fuzz::check(cleanedAbsolute == slashedAbsolute, "cleaning keeps whether a path is absolute",
+        // The other way is allowed: a colon counts as a drive, but ":x/../a" names no drive.
+        fuzz::check(slashedAbsolute || !cleanedAbsolute, "cleaning never makes a relative path absolute",
                     describe(path, cleaned));
     }
 
@@ -72,9 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QString resolved;
         if (!Path::resolve(path, QString::fromLatin1(base), resolved))
             continue;
-        const PathKind resolvedKind = Path::kind(resolved);
+        bool resolvedAbsolute = false;
+        const PathKind resolvedKind = Path::kind(resolved, &resolvedAbsolute);
         if (resolvedKind == PathKind::Local || resolvedKind == PathKind::Unc)
             fuzz::check(Path::clean(resolved) == resolved, "a resolved file name is clean",
+                        describe(path, resolved) + QStringLiteral(" against ") + QString::fromLatin1(base));
+        bool baseAbsolute = false;
+        const PathKind baseKind = Path::kind(QString::fromLatin1(base), &baseAbsolute);
+        if (baseAbsolute && (baseKind == PathKind::Local || baseKind == PathKind::Unc))
+            fuzz::check(resolvedAbsolute, "a name resolved against an absolute folder is absolute",
                         describe(path, resolved) + QStringLiteral(" against ") + QString::fromLatin1(base));
     }
     QString combined;
