@@ -2,7 +2,10 @@
 """Writes the seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/seed-*) from the test
 fixtures, the examples and small hand-made inputs of each format. Inputs a fuzzer run added (the
 regression inputs of mended faults, merged inputs) have other names and are left alone. Run it
-again when the fixtures change."""
+again when the fixtures change, then keep only the seeds that add coverage, so that the replay in
+the test suite stays short: merge the target's seeds into an empty folder with the libFuzzer
+build (fuzz_TARGET -merge=1 EMPTY tests/fuzz/corpus/TARGET) and delete the seeds whose SHA-1 is
+not a file name there (the attribute and expression seeds were thinned so)."""
 
 import gzip
 import hashlib
