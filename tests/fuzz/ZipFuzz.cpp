@@ -1,7 +1,7 @@
 // A zip package extracted into a private temporary folder, as a script package (".arzip") is
 // opened: into a new folder beside the package, then once more into a folder of its own with a
-// password for encrypted entries. Whatever the entries' names, links or damage, nothing is written
-// outside the folder the extraction was given.
+// password for encrypted entries and a small limit. Whatever the entries' names, links, sizes or
+// damage, nothing is written outside the folder the extraction was given, nor more than its limit.
 
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -53,10 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (extractScriptPackage(folder.filePath(QStringLiteral("package.arzip")), scriptPath, errorText, false))
         fuzz::check(QFileInfo(scriptPath).isFile(), "the package's script exists", scriptPath);
 
+    // With a small limit, which no archive gets past.
+    constexpr quint64 Limit = 64 * 1024;
     UnZipFile archive;
+    archive.setMaxExtractedBytes(Limit);
     if (archive.open(folder.filePath(QStringLiteral("package.arzip")), QStringLiteral("secret")))
         archive.extractAll(folder.filePath(QStringLiteral("private")));
     archive.close();
+    quint64 written = 0;
+    QDirIterator files(folder.filePath(QStringLiteral("private")), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        written += quint64(QFileInfo(files.next()).size());
+    fuzz::check(written <= Limit, "an extraction writes no more than its limit", QString::number(written));
 
     checkConfined(folder, {QStringLiteral("package"), QStringLiteral("private")}, QStringLiteral("package.arzip"));
     return 0;

@@ -118,6 +118,7 @@ link = zipfile.ZipInfo("link")
 link.external_attr = (0o120777 << 16)
 write("zip", "symlink", zip_bytes([link, ("link/escape.arx", b"x")]))
 write("zip", "empty", zip_bytes([]))
+write("zip", "large", zip_bytes([("zeros.bin", b"\0" * 100000), ("more.bin", b"\0" * 100000)]))
 write("zip", "truncated", zip_bytes([("x.arx", hello)])[:-30])
 
 # Gzip and zlib streams; the first byte of each input chooses the small limit.
