@@ -159,8 +159,9 @@ QString mappedName(const QString& path)
         const auto found = g_mappings.drives.constFind(letter);
         if (found == g_mappings.drives.constEnd() || found->isEmpty())
             return QString();
-        const QString rest = cleaned.mid(2);
-        return Path::clean(*found + QLatin1Char('/') + rest);
+        // The folder is the drive's root: a drive-relative name ("c:../a") climbs no higher.
+        const QString rest = Path::clean(QLatin1Char('/') + cleaned.mid(2));
+        return Path::clean(*found + rest);
     }
     return cleaned;
 }
@@ -244,7 +245,8 @@ PathKind kind(const QString& path, bool* absolute)
         result = PathKind::Ftp;
     } else if (path.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
         result = PathKind::Mailto;
-    } else if (path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"))) {
+    } else if (path.size() >= 2 && isSeparator(path.at(0)) && isSeparator(path.at(1))) {
+        // Two separators of either kind: cleaning makes "/\\server" the "//server" it names.
         result = PathKind::Unc;
     } else {
         // A drive letter's colon on Windows; a leading slash here.
@@ -297,15 +299,38 @@ QString clean(const QString& path)
         }
         kept.append(segment);
     }
+    // A first kept segment that begins with a drive ("./c:x", "a/../c:x") is that drive, as a path
+    // that begins with it is (kind reads any colon as one): the steps before it only hid it, and
+    // cleaning once more must not change the result again.
+    if (prefix.isEmpty() && !kept.isEmpty() && hasDriveLetter(kept.first()))
+        return clean(kept.join(QLatin1Char('/')));
     const QString result = prefix + kept.join(QLatin1Char('/'));
-    return result.isEmpty() ? QStringLiteral(".") : result;
+    if (result.isEmpty())
+        return QStringLiteral(".");
+    // A local file whose name begins like an address ("./mailto:x") keeps the "./" that makes it
+    // a file: cleaning never turns a file name into an address.
+    if (prefix.isEmpty() && kind(result) != PathKind::Local && kind(result) != kind(text))
+        return QStringLiteral("./") + result;
+    return result;
+}
+
+// Whether a name stands on its own rather than below a folder: it is absolute, and still is once
+// cleaned. A colon makes a name absolute (a drive), but one in a segment that a ".." step takes
+// away (":x/../a.png") leaves a relative name, which belongs below the folder like any other.
+static bool absoluteName(const QString& name)
+{
+    bool absolute = false;
+    const PathKind nameKind = kind(name, &absolute);
+    if (!absolute || (nameKind != PathKind::Local && nameKind != PathKind::Unc))
+        return absolute;
+    kind(clean(name), &absolute);
+    return absolute;
 }
 
 void combine(QString& out, const QString& folder, const QString& name, const QString& extension)
 {
     QString result;
-    bool absolute = false;
-    kind(name, &absolute);
+    const bool absolute = absoluteName(name);
     if (folder.isEmpty() || absolute)
         result = name;
     else if (isSeparator(folder.back()))
@@ -354,9 +379,8 @@ bool resolve(const QString& name, const QString& base, QString& out)
 {
     if (name.isEmpty())
         return false;
-    bool absolute = false;
-    const PathKind nameKind = kind(name, &absolute);
-    if (absolute) {
+    const PathKind nameKind = kind(name);
+    if (absoluteName(name)) {
         out = nameKind == PathKind::Local || nameKind == PathKind::Unc ? clean(name) : name;
         return true;
     }

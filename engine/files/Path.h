@@ -16,7 +16,7 @@ enum class PathKind : qint32
 {
     None = 0,   // empty text
     Local = 1,  // anything not matched below
-    Unc = 2,    // begins with two backslashes or "//"
+    Unc = 2,    // begins with two separators ("\\\\", "//", or one of each)
     Ftp = 3,    // "ftp://" in any case
     Mailto = 4, // "mailto:" in any case
     Http = 5,   // "http://" in any case
@@ -43,12 +43,15 @@ PathKind kind(const QString& path, bool* absolute = nullptr);
 
 QString toForwardSlashes(const QString& path);
 
-// out := name when folder is empty or name is absolute, else folder + "/" + name; then "." and the
+// out := name when folder is empty or name is absolute (and still is once cleaned: ":x/../a" is
+// relative), else folder + "/" + name; then "." and the
 // extension when it is not empty; then forward slashes and cleaned: repeated separators collapse
 // (a leading "//" stays), "." segments go, "x/.." goes, and a trailing separator goes.
 void combine(QString& out, const QString& folder, const QString& name, const QString& extension = QString());
 
-// The cleaning step of combine alone (forward slashes first); "." when nothing is left.
+// The cleaning step of combine alone (forward slashes first); "." when nothing is left. Cleaning
+// again changes nothing: a drive that "." or "x/.." steps hid is the drive at once ("./c:." is
+// "c:"), and a file name that would read as an address keeps its "./" ("./mailto:x").
 QString clean(const QString& path);
 
 // The folder of a local, UNC or http(s) path: a last segment with a dot is cut off (the slash
@@ -112,7 +115,7 @@ QString downloadFolder();
 void findFilesBySuffix(const QString& folder, const QStringList& suffixes, QStringList& out);
 
 // The name on this file system of a Local or Unc path: forward slashes, cleaned, drive letters and
-// shares mapped, and, when the exact name is missing, each missing component matched ignoring case
+// shares mapped (a mapped folder is the drive's root: "c:../a" climbs no higher), and, when the exact name is missing, each missing component matched ignoring case
 // in its folder. Empty when the path maps to no file name (a relative path stays relative).
 QString localFileName(const QString& path);
 

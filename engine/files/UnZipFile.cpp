@@ -75,6 +75,7 @@ struct UnZipFile::Private
     QString password;
     QString errorText;
     unzFile archive = nullptr;
+    quint64 maxExtractedBytes = UnZipFile::DefaultMaxExtractedBytes;
 
     void closeArchive()
     {
@@ -158,9 +159,11 @@ bool UnZipFile::extractAll(const QString& folder)
 
     // Every name is checked before the first byte is written, so a crafted archive leaves no
     // trace at all.
+    quint64 total = 0;
     for (int number = 1;; ++number) {
         QString name;
-        if (!d->currentEntry(name)) {
+        quint64 size = 0;
+        if (!d->currentEntry(name, nullptr, &size)) {
             setError(QStringLiteral("Error occured while getting info for file number %1.").arg(number));
             return false;
         }
@@ -168,6 +171,12 @@ bool UnZipFile::extractAll(const QString& folder)
         const bool isFolder = name.endsWith(u'/') || name.endsWith(u'\\');
         if (!steps || (steps->isEmpty() && !isFolder) || !linkOnTheWay(destination, *steps).isEmpty()) {
             setError(refusalText(name, destination));
+            return false;
+        }
+        total += size;
+        if (size > d->maxExtractedBytes || total > d->maxExtractedBytes) {
+            setError(QStringLiteral("Refused to extract '%1': its entries would unpack to more than %2 bytes.")
+                         .arg(QDir::toNativeSeparators(d->archivePath), QString::number(d->maxExtractedBytes)));
             return false;
         }
         const int next = unzGoToNextFile(d->archive);
@@ -281,6 +290,16 @@ bool UnZipFile::extractAll(const QString& folder)
             return false;
         }
     }
+}
+
+void UnZipFile::setMaxExtractedBytes(quint64 bytes)
+{
+    d->maxExtractedBytes = bytes;
+}
+
+quint64 UnZipFile::maxExtractedBytes() const
+{
+    return d->maxExtractedBytes;
 }
 
 bool UnZipFile::close()

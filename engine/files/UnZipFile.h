@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -15,6 +16,11 @@ namespace arvella {
 class UnZipFile
 {
 public:
+    // The most bytes the entries of one archive may unpack to, by the sizes the archive gives
+    // (the reader stops every entry at its given size): a crafted archive of a few kilobytes
+    // could otherwise fill the disk.
+    static constexpr quint64 DefaultMaxExtractedBytes = quint64(4) * 1024 * 1024 * 1024;
+
     UnZipFile();
     // Closes an open archive.
     virtual ~UnZipFile();
@@ -29,7 +35,13 @@ public:
     // entries. False when the file cannot be read ("Unable to open archive.") or is no zip
     // archive (error text empty).
     bool open(const QString& archivePath, const QString& password = QString());
-    // Extracts every entry below folder, creating it and the entries' folders as needed. Files
+    // The limit of extractAll (DefaultMaxExtractedBytes until set).
+    void setMaxExtractedBytes(quint64 bytes);
+    quint64 maxExtractedBytes() const;
+
+    // Extracts every entry below folder, creating it and the entries' folders as needed. An
+    // archive whose entries would unpack to more than maxExtractedBytes is refused before anything
+    // is written: "Refused to extract '%1': its entries would unpack to more than %2 bytes.". Files
     // extracted before a failure stay; the file of a failing entry is not written, and a file it
     // would have replaced stays as it was. A corrupted entry (a read error, or a CRC that does
     // not match) closes the archive and fails with "Failure while reading '%1'".

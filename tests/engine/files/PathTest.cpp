@@ -102,6 +102,8 @@ TEST(PathText, KindsAndAbsoluteFlags)
         {"http:/one/slash", PathKind::Local, true},
         // Linux rows: a leading slash is absolute; a lone backslash root is not.
         {"/home/user/exp/a.txt", PathKind::Local, true},
+        {"/\\server\\share\\a.txt", PathKind::Unc, true},
+        {"\\/server/share", PathKind::Unc, true},
         {"/", PathKind::Local, true},
         {"\\exp\\a.txt", PathKind::Local, false},
         {"./a.txt", PathKind::Local, false},
@@ -133,6 +135,9 @@ TEST(PathText, CombineCleansTheResult)
         {"c:exp", "../../a", "", "c:../a"},
         {"data", "../../a", "", "../a"},
         {"a", "..", "", "."},
+        // A colon in a segment that ".." takes away made the name look absolute; it is not.
+        {"/home/u/exp", ":x/../a.png", "", "/home/u/exp/a.png"},
+        {"c:/exp", "ab:c/../../a.png", "", "c:/a.png"},
         // Linux rows.
         {"/home/u/exp", "../shared/./a.png", "", "/home/u/shared/a.png"},
         {"/home/u/exp", "/data/a.png", "", "/data/a.png"},
@@ -147,6 +152,37 @@ TEST(PathText, CombineCleansTheResult)
         QString out;
         Path::combine(out, QString::fromUtf8(c.folder), QString::fromUtf8(c.name), QString::fromUtf8(c.extension));
         EXPECT_EQ(out, QString::fromUtf8(c.expected)) << c.folder << " + " << c.name;
+    }
+}
+
+// Cleaning once is cleaning for good: a drive hidden behind "." or "x/.." steps is the drive at
+// once, not only on the second cleaning.
+TEST(PathText, CleaningTwiceChangesNothing)
+{
+    struct Case
+    {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"./c:.", "c:"},
+        {"./c:/exp/./a.png", "c:/exp/a.png"},
+        {"a/../c:x", "c:x"},
+        {".\\d:..\\a", "d:../a"},
+        {"../c:x", "../c:x"},
+        {"c:.", "c:"},
+        {"./a:b:c", "a:b:c"},
+        {"x/./y:", "x/y:"},
+        {"//server/./c:", "//server/c:"},
+        {"./.", "."},
+        {"./mailto:x", "./mailto:x"},
+        {"a/../MailTo:x/./y", "./MailTo:x/y"},
+        {"mailto:x", "mailto:x"},
+    };
+    for (const Case& c : cases) {
+        const QString once = Path::clean(QString::fromUtf8(c.path));
+        EXPECT_EQ(once, QString::fromUtf8(c.expected)) << c.path;
+        EXPECT_EQ(Path::clean(once), once) << c.path;
     }
 }
 
@@ -323,6 +359,34 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
     EXPECT_FALSE(Path::readLocalFile(bytes, m_dir.filePath(QStringLiteral("missing.txt"))));
     EXPECT_TRUE(texts(RuntimeMessageKind::ExecutionError).isEmpty());
     EXPECT_EQ(texts(RuntimeMessageKind::Debug).size(), 1);
+}
+
+// A drive or share is mapped to a folder that is its root: no name on it, drive-relative or one
+// whose ".." steps a "." once hid, reaches a file beside that folder.
+TEST_F(PathTest, NamesOnAMappedDriveStayInItsFolder)
+{
+    file(QStringLiteral("outside.txt"), "must never be read");
+    file(QStringLiteral("Exp/data.txt"), "data");
+    PathMappings mappings;
+    mappings.drives.insert(QLatin1Char('c'), m_dir.filePath(QStringLiteral("Exp")));
+    mappings.shares.insert(QStringLiteral("//server/share"), m_dir.filePath(QStringLiteral("Exp")));
+    Path::setMappings(mappings);
+    struct Case
+    {
+        const char* path;
+        const char* bytes; // null: no file
+    };
+    const Case cases[] = {
+        {"c:../outside.txt", nullptr}, {"c:..\\..\\outside.txt", nullptr}, {"./c:../outside.txt", nullptr},
+        {"c:/../outside.txt", nullptr}, {"//server/share/../outside.txt", nullptr},
+        {"c:../data.txt", "data"}, {"./c:data.txt", "data"}, {"c:/../data.txt", "data"},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        EXPECT_EQ(Path::readLocalFile(bytes, QString::fromUtf8(c.path)), c.bytes != nullptr) << c.path;
+        EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.path;
+    }
+    Path::setMappings(PathMappings());
 }
 
 TEST_F(PathTest, NamesWrittenOnWindowsFindTheirFiles)

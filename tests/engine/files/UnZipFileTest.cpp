@@ -415,3 +415,33 @@ TEST_F(UnZipFileTest, SetErrorClosesAndReopeningWorks)
     EXPECT_TRUE(zip.extractAll(destination));
     EXPECT_EQ(readFile(destination + QStringLiteral("/a.txt")), QByteArray("x"));
 }
+
+// What an archive may unpack to is bounded by the sizes its entries give, all entries together,
+// checked before the first byte is written; the reader never writes more than an entry's size.
+TEST_F(UnZipFileTest, ArchivesThatWouldUnpackPastTheLimitAreRefused)
+{
+    EXPECT_EQ(UnZipFile().maxExtractedBytes(), UnZipFile::DefaultMaxExtractedBytes);
+    const QByteArray piece(600, 'x');
+    struct Case
+    {
+        quint64 limit;
+        bool extracted;
+    };
+    const Case cases[] = {{1000, false}, {599, false}, {1200, true}};
+    for (const Case& c : cases) {
+        QDir(destination).removeRecursively();
+        writeZip(archive, {{"a.txt", piece}, {"sub/b.txt", piece}});
+        UnZipFile zip;
+        zip.setMaxExtractedBytes(c.limit);
+        ASSERT_TRUE(zip.open(archive));
+        EXPECT_EQ(zip.extractAll(destination), c.extracted) << c.limit;
+        if (c.extracted) {
+            EXPECT_EQ(readFile(destination + QStringLiteral("/sub/b.txt")), piece);
+        } else {
+            EXPECT_EQ(zip.errorText(), QStringLiteral("Refused to extract '%1': its entries would unpack to more "
+                                                      "than %2 bytes.")
+                                           .arg(QDir::toNativeSeparators(archive), QString::number(c.limit)));
+            EXPECT_EQ(listTree(destination), QStringList()) << c.limit;
+        }
+    }
+}

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (tests/fuzz/corpus/<target>/seed-*) from the test
+fixtures, the examples and small hand-made inputs of each format. Inputs a fuzzer run added (the
+regression inputs of mended faults, merged inputs) have other names and are left alone. Run it
+again when the fixtures change, then keep only the seeds that add coverage, so that the replay in
+the test suite stays short: merge the target's seeds into an empty folder with the libFuzzer
+build (fuzz_TARGET -merge=1 EMPTY tests/fuzz/corpus/TARGET) and delete the seeds whose SHA-1 is
+not a file name there (the attribute and expression seeds were thinned so)."""
+
+import gzip
+import hashlib
+import io
+import pathlib
+import re
+import struct
+import zipfile
+import zlib
+
+root = pathlib.Path(__file__).resolve().parents[2]
+corpus = root / "tests/fuzz/corpus"
+
+
+def write(target, name, data):
+    folder = corpus / target
+    folder.mkdir(parents=True, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    (folder / ("seed-" + name)).write_bytes(data)
+
+
+def clear_seeds():
+    for path in corpus.glob("*/seed-*"):
+        path.unlink()
+
+
+clear_seeds()
+scripts = sorted(root.glob("tests/**/*.arx")) + sorted(root.glob("examples/**/*.arx"))
+for path in scripts:
+    write("script", path.stem + ".arx", path.read_bytes())
+
+# Attribute values as the attribute target takes them: "type/attribute = value", from the script
+# that declares every type with every attribute.
+every = (root / "tests/engine/script/data/every_attribute.arx").read_text()
+tag = None
+attributes = {}
+expressions = set()
+for line in every.splitlines():
+    opened = re.match(r"<([a-z]+)[ >]", line)
+    if opened:
+        tag = opened.group(1)
+        continue
+    command = re.match(r"/([a-z0-9]+) = (.*)", line)
+    if tag and command:
+        attribute, value = command.groups()
+        attributes.setdefault(attribute, tag)
+        write("attribute", "%s-%s" % (tag, attribute), "%s/%s = %s" % (tag, attribute, value))
+        if re.search(r"[.(+*<>]", value):
+            expressions.add(value)
+
+# The hand-made values of the attribute parsers' families.
+for text in [
+    'block/trials = [1-4 = noreplace(easy, hard); 5 = final]', 'block/trials = [1 = random(a, b)]',
+    'block/trials = [1-10 = list.trials]', 'block/trials = [5-3 = a]', 'block/trials = [1 = a = b]',
+    'text/fontstyle = ("Verdana", 5%, true)', 'text/fontstyle = ("Arial", 12pt, false, false, false, false, 9)',
+    'defaults/font = ("Arial", 16, 700, 0, 0)', 'text/erase = true(black)', 'text/position = (50%, 40%)',
+    'trial/validresponse = ("a", " ", 57, lbuttondown)', 'trial/stimulusframes = [1 = a, b; 10 = c]',
+    'trial/ontrialbegin = [values.score += 1; text.t.textcolor = red]', 'item/1 = "<%values.score%>"',
+    'list/items = (1, 2, 3) /selectionmode = random', 'counter/select = noreplace(1, 2)',
+    'trial/inputmask = "00000011"', 'data/columns = (date, time, subject, trialnum, response, latency)',
+]:
+    write("attribute", "hand-" + hashlib.sha1(text.encode()).hexdigest()[:10], text)
+
+for text in sorted(expressions) + [
+    "1 + 2 * 3", "(1 + 2) * 3", "values.score * 2 + 1", "concat(values.word, \"!\")", "if (values.score > 2) 1 else 0",
+    "if (1 < 2 < 3) {values.score = 5; values.word = \"b\"} else if (false) 2 else 3",
+    "values.score += 1", "-(-(-1))", "!true || false && 1 != 2", "10 / 0", "10 % 3", "2147483647 + 1",
+    "9223372036854775807 + 1", "1e308 * 10", "round(2.5)", "mod(7, 3)", "substring(\"abcdef\", 1, 3)",
+    "repeatstring(\"ab\", 3)", "list.numbers.nextvalue", "counter.picker.selectedvalue", "text.greeting.currentitem",
+    "trial.ask.latency", "script.subjectid", "noreplace(1, 2, 3)", "rand(1, 10)", "format(\"%05.2f\", 3.14159)",
+    "tolower(\"ABC\")", "evaluate(\"1+1\")", "50% + 10px", "2cm * 3", "display.width / 2", "M_PI", "#ff0000",
+    "<%values.word%> and <%values.score + 1%>", "\"quoted \\\" text\"", "expressions.label",
+]:
+    write("expression", hashlib.sha1(text.encode()).hexdigest()[:12], text)
+
+# Include sets: the script first, then a.arx, sub/b.arx, sub/deeper/c.arx, d.txt, sub/e.iqx.
+sep = "\n====\n"
+for name, parts in {
+    "chain": ['<include>\n/file = "a.arx"\n</include>\n<text t>\n/items = ("x")\n</text>',
+              '<include>\n/file = "sub/b.arx"\n</include>\n<values>\n/v = 1\n</values>',
+              '<include>\n/file = "deeper/c.arx"\n</include>\n<item i>\n/1 = "a"\n</item>',
+              '<list l>\n/items = (1, 2)\n</list>'],
+    "cycle": ['<include>\n/file = "a.arx"\n/file = "main.arx"\n</include>',
+              '<include>\n/file = "./main.arx"\n/file = "sub/../a.arx"\n</include>'],
+    "precondition": ['<include>\n/precondition = (script.subjectid, "1")\n/file = "sub/e.iqx"\n</include>',
+                     "", "", "", "", '<text e>\n/items = ("e")\n</text>'],
+    "missing": ['<include>\n/file = "nothere.arx"\n/file = "http://example.org/x.arx"\n/file = "c:/a.arx"\n</include>'],
+    "textfile": ['<include>\n/file = "d.txt"\n</include>', "", "", "", "<trial t>\n/validresponse = (\" \")\n</trial>"],
+}.items():
+    write("include", name, sep.join(parts))
+
+# Zip packages.
+def zip_bytes(entries, method=zipfile.ZIP_DEFLATED):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as archive:
+        for entry in entries:
+            if isinstance(entry, zipfile.ZipInfo):
+                archive.writestr(entry, b"target")
+            else:
+                archive.writestr(entry[0], entry[1])
+    return buffer.getvalue()
+
+hello = (root / "examples/hello.arx").read_bytes()
+write("zip", "package", zip_bytes([("package.arx", hello), ("media/a.txt", b"abc"), ("media/", b"")]))
+write("zip", "stored", zip_bytes([("x.arx", hello)], zipfile.ZIP_STORED))
+write("zip", "traversal", zip_bytes([("../evil.arx", b"x"), ("/abs.arx", b"y"), ("c:drive.arx", b"z"),
+                                     ("a\\..\\..\\b.arx", b"w")]))
+link = zipfile.ZipInfo("link")
+link.external_attr = (0o120777 << 16)
+write("zip", "symlink", zip_bytes([link, ("link/escape.arx", b"x")]))
+write("zip", "empty", zip_bytes([]))
+write("zip", "large", zip_bytes([("zeros.bin", b"\0" * 100000), ("more.bin", b"\0" * 100000)]))
+write("zip", "truncated", zip_bytes([("x.arx", hello)])[:-30])
+
+# Gzip and zlib streams; the first byte of each input chooses the small limit.
+text = hello * 4
+write("gzip", "member", b"\x10" + gzip.compress(text))
+write("gzip", "members", b"\x40" + gzip.compress(text) + gzip.compress(b"second"))
+write("gzip", "zlib", b"\x40" + zlib.compress(text))
+write("gzip", "raw", b"\x01" + text)
+write("gzip", "cut", b"\x40" + gzip.compress(text)[:-6])
+write("gzip", "bomb", b"\x00" + gzip.compress(b"\0" * 200000))
+
+# Encrypted documents: RC4 under the first 5 bytes of the password's MD5 hash padded to 16.
+def rc4(key, data):
+    s = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) % 256
+        s[i], s[j] = s[j], s[i]
+    i = j = 0
+    out = bytearray()
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + s[i]) % 256
+        s[i], s[j] = s[j], s[i]
+        out.append(byte ^ s[(s[i] + s[j]) % 256])
+    return bytes(out)
+
+def encrypt(document, password):
+    key = hashlib.md5(password).digest()[:5] + b"\0" * 11
+    return rc4(key, document + b"\0")
+
+write("encrypted", "secret", encrypt(hello, b"secret"))
+write("encrypted", "latin1", encrypt("<text g>\n/items = (\"gr\u00fcn\")\n</text>".encode("latin-1"), "gr\u00fcn".encode("latin-1")))
+write("encrypted", "utf8", encrypt("<text g>\n/items = (\"gr\u00fcn\")\n</text>".encode("utf-8"), "gr\u00fcn".encode("utf-8")))
+write("encrypted", "empty", b"")
+write("encrypted", "zero", encrypt(b"", b"secret"))
+
+# Paths and URLs.
+for index, text in enumerate([
+    "c:\\exp\\pics\\a.png", "./c:.", "a/../c:x", "\\\\server\\share\\exp\\a.txt", "//server/share/../x",
+    "/home/u/exp/../a.png", "pics/./a.png", "../../a", "c:../a", "http://example.org/exp/a%20b.png?x=1#f",
+    "https://ARVELLA.org/Download/A.arx", "ftp://user@example.org/a.arx", "mailto:someone@example.org",
+    "./mailto:x", "/\\server", "file:///etc/passwd", "http://[::1]:80/a", "c:", ".", "..", "/", "//", "a:b:c",
+    "\u00e4\u00f6\u00fc/\u6f22\u5b57.png", "http://example.org/%2e%2e/%2F", "pics\\..\\..\\..\\x",
+]):
+    write("path", "%02d" % index, text)
+
+# Text encodings.
+sample = "Gr\u00fc\u00dfe, \u00e9t\u00e9 \u20ac"
+write("encoding", "utf8", sample.encode("utf-8"))
+write("encoding", "utf8bom", b"\xef\xbb\xbf" + sample.encode("utf-8"))
+write("encoding", "utf16le", b"\xff\xfe" + sample.encode("utf-16-le"))
+write("encoding", "utf16be", b"\xfe\xff" + sample.encode("utf-16-be"))
+write("encoding", "cp1252", sample.encode("cp1252"))
+write("encoding", "cp1251", "\u041f\u0440\u0438\u0432\u0435\u0442".encode("cp1251"))
+write("encoding", "shiftjis", "\u65e5\u672c\u8a9e".encode("shift_jis"))
+write("encoding", "gb18030", "\u4e2d\u6587".encode("gb18030"))
+write("encoding", "broken", b"\xc3\x28\xa0\xa1\xe2\x28\xa1\xf0\x90\x28\xbc")
+write("encoding", "script", hello)
+
+# Frame logs.
+write("framelog", "run", "start\t1\t10000000\tsimulated\n"
+      "frame\t1\t0\t100\t166666\t1\t1\t0\t0123456789abcdef\n"
+      "input\t1\t200000\t1\n"
+      "frame\t2\t1\t200100\t333333\t1\t0\t1\t0000000000000000\n"
+      "stop\t2\t1\n")
+write("framelog", "unknown", "start\t1\t10000000\tOpenGL\nframe\t1\t-1\t5\t5\t-1\t0\t0\t0\nstart\t1\t1\tsimulated\n")
+write("framelog", "bad", "frame\t1\t2\n")
