@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
@@ -301,6 +302,82 @@ TEST(RunQueue, TheRunThreadDeliversQtEventsWhileItWaitsForAPost)
     QTimer::singleShot(20ms, [&queue] { queue.post(RunMessageId::KeyDown, 65); });
     EXPECT_TRUE(queue.waitForWake(AnHourNs));
     EXPECT_EQ(queue.take()->wParam, 65u);
+}
+
+TEST(RunQueue, AWakeWithoutAMessageEndsOneWait)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    // A wake that went missing leaves the waiter in its hour until the watchdog ends the test.
+    RealTimeWatchdog watchdog(60s, QStringLiteral("waits ended by a wake"));
+    enum class Wake
+    {
+        BeforeTheWait,
+        FromAnotherThread,
+        DrainedBeforeTheWait,
+    };
+    struct Case
+    {
+        const char* what;
+        Wake wake;
+        qint64 timeoutNs;
+        bool woken;
+    };
+    const Case cases[] = {
+        {"a wake before the wait ends it at once", Wake::BeforeTheWait, AnHourNs, true},
+        {"a wake before a look", Wake::BeforeTheWait, 0, true},
+        {"a wake from another thread ends the wait", Wake::FromAnotherThread, AnHourNs, true},
+        {"the run's end drains a wake", Wake::DrainedBeforeTheWait, 300'000, false},
+    };
+    for (const WaitMode& mode : waitModes) {
+        for (const Case& c : cases) {
+            RunQueue queue;
+            queue.setRunThread(mode.inEventLoop ? QThread::currentThread() : nullptr);
+            std::thread waker;
+            if (c.wake == Wake::FromAnotherThread) {
+                waker = std::thread([&queue] {
+                    std::this_thread::sleep_for(20ms);
+                    queue.wake();
+                });
+            } else {
+                queue.wake();
+                if (c.wake == Wake::DrainedBeforeTheWait)
+                    queue.drain();
+            }
+            EXPECT_EQ(queue.waitForWake(c.timeoutNs), c.woken) << mode.what << ": " << c.what;
+            if (waker.joinable())
+                waker.join();
+            EXPECT_TRUE(queue.isEmpty()) << mode.what << ": " << c.what << ": a wake is no message";
+            // The wait took the wake: the next one waits for its own.
+            EXPECT_FALSE(queue.waitForWake(300'000)) << mode.what << ": " << c.what;
+        }
+    }
+}
+
+// A key source on the X connection stamps its keys while the run thread's event loop delivers
+// them, and wakes the queue; the wait is the event loop's however short it is, so not even a wait
+// of a fraction of a millisecond (the response collection's wait ends every millisecond) leaves a
+// key unread until after it.
+TEST(RunQueue, TheRunThreadDeliversQtEventsInAWaitOfAnyLength)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("Qt events during waits"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    for (const qint64 timeoutNs : {qint64(300'000), qint64(20'000'000), AnHourNs}) {
+        bool delivered = false;
+        // Stands for the key source: an event the loop delivers, which wakes the queue.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&queue, &delivered] {
+                delivered = true;
+                queue.wake();
+            },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(queue.waitForWake(timeoutNs)) << "timeout " << timeoutNs << " ns";
+        EXPECT_TRUE(delivered) << "timeout " << timeoutNs << " ns";
+        QCoreApplication::processEvents();
+    }
+    queue.setRunThread(nullptr);
 }
 
 TEST(RunMessage, PointsPackAsSigned16BitHalves)
