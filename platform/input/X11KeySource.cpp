@@ -85,8 +85,9 @@ X11KeySource::~X11KeySource()
 
 QString X11KeySource::description() const
 {
-    return QStringLiteral("X11 key events of the run window, read on a connection of its own and stamped as they "
-                          "arrive");
+    return QStringLiteral(
+        "X11 key events of the run window, read on a connection of its own and stamped as they "
+        "arrive");
 }
 
 bool X11KeySource::start(KeyRing& ring, QString& error)
@@ -94,9 +95,10 @@ bool X11KeySource::start(KeyRing& ring, QString& error)
     stop();
     const QString platform = QGuiApplication::platformName();
     if (QCoreApplication::instance() == nullptr || platform != QLatin1String("xcb")) {
-        error = QStringLiteral("The X11 key source needs the xcb platform of Qt, and this program runs on '%1'. "
-                               "Set ARVELLA_KEY_SOURCE=evdev to read the keyboard devices instead.")
-                    .arg(platform.isEmpty() ? QStringLiteral("none") : platform);
+        error =
+            QStringLiteral("The X11 key source needs the xcb platform of Qt, and this program runs on '%1'. "
+                           "Set ARVELLA_KEY_SOURCE=evdev to read the keyboard devices instead.")
+                .arg(platform.isEmpty() ? QStringLiteral("none") : platform);
         return false;
     }
     if (m_window == 0) {
@@ -164,7 +166,8 @@ void X11KeySource::poll()
         events.push_back({event, performanceCounter()});
     for (std::size_t i = 0; i < events.size(); ++i) {
         const xcb_generic_event_t* next = i + 1 < events.size() ? events[i + 1].event : nullptr;
-        handleEvent(events[i].event, events[i].stamp, !m_detectableRepeat && isRepeatPair(events[i].event, next));
+        handleEvent(events[i].event, events[i].stamp,
+                    !m_detectableRepeat && isRepeatPair(events[i].event, next));
     }
     for (const Read& read : events)
         std::free(read.event);

@@ -55,6 +55,11 @@ public:
             return;
         }
         m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Read);
+        // The descriptor stays readable once the deadline has passed: watched on, it would end
+        // every round of a wait nested in this one at once.
+        QSocketNotifier* notifier = m_notifier.get();
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [notifier] { notifier->setEnabled(false); });
     }
     ~DeadlineTimer()
     {

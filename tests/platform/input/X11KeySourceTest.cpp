@@ -69,9 +69,10 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
         std::this_thread::sleep_for(1ms);
     }
     const quint32 windowId = quint32(window.winId());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(windowId)}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                      QString::number(windowId)}),
+        0);
 
     // The run thread's queue, woken by every key the source puts into the ring.
     RunQueue queue;
@@ -97,7 +98,9 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
     };
     const Case cases[] = {
         {"a key", {QStringLiteral("key"), QStringLiteral("space")}, {{57, true}, {57, false}}},
-        {"two keys", {QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("z")}, {{30, true}, {30, false}, {44, true}, {44, false}}},
+        {"two keys",
+         {QStringLiteral("key"), QStringLiteral("a"), QStringLiteral("z")},
+         {{30, true}, {30, false}, {44, true}, {44, false}}},
         {"a key held for 800 ms",
          {QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("0.8"),
           QStringLiteral("keyup"), QStringLiteral("Return")},
@@ -148,8 +151,9 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
     };
     const quint32 other = windowId + 1;
     const Step steps[] = {
-        {true, 38, windowId, false, true},   {true, 38, windowId, false, false}, {false, 38, windowId, true, false},
-        {true, 38, windowId, false, false},  {false, 38, windowId, false, true}, {true, 38, other, false, false},
+        {true, 38, windowId, false, true},      {true, 38, windowId, false, false},
+        {false, 38, windowId, true, false},     {true, 38, windowId, false, false},
+        {false, 38, windowId, false, true},     {true, 38, other, false, false},
         {true, 8 + 89, windowId, false, false}, {true, 38, windowId, false, true},
     };
     source.poll();
@@ -162,10 +166,12 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
     }
     QList<KeyRecord> records;
     ASSERT_TRUE(ring.takeAll(records));
-    EXPECT_EQ(transitions(records), (std::vector<std::pair<quint32, bool>>{{30, true}, {30, false}, {30, true}}));
+    EXPECT_EQ(transitions(records),
+              (std::vector<std::pair<quint32, bool>>{{30, true}, {30, false}, {30, true}}));
 
     source.stop();
-    testsupport::reportFromChild(::testing::Test::HasFailure() ? QStringLiteral("failed") : QStringLiteral("ok"));
+    testsupport::reportFromChild(::testing::Test::HasFailure() ? QStringLiteral("failed")
+                                                               : QStringLiteral("ok"));
 }
 
 TEST(X11KeySource, KeysOfARealServer)
@@ -179,11 +185,12 @@ TEST(X11KeySource, KeysOfARealServer)
     QTemporaryDir runtime;
     const QByteArray lsanOptions = testsupport::lsanOptionsForX11Child(runtime.path());
     ASSERT_FALSE(lsanOptions.isEmpty());
-    const auto child = testsupport::runTestInChild(QStringLiteral("X11KeySourceChild.DISABLED_KeysOfARealServer"),
-                                                   {{"QT_QPA_PLATFORM", "xcb"},
-                                                    {"DISPLAY", server.display()},
-                                                    {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-                                                    {"LSAN_OPTIONS", lsanOptions}});
+    const auto child =
+        testsupport::runTestInChild(QStringLiteral("X11KeySourceChild.DISABLED_KeysOfARealServer"),
+                                    {{"QT_QPA_PLATFORM", "xcb"},
+                                     {"DISPLAY", server.display()},
+                                     {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
+                                     {"LSAN_OPTIONS", lsanOptions}});
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.signal, 0);

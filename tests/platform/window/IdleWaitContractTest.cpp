@@ -126,7 +126,10 @@ protected:
     IClock& clock() { return m_backend->clock(); }
     IdleClock& backend() { return *m_backend; }
     // The wait under test.
-    void idleUntil(qint64 deadline, IIdleWake* wake) { idle(clock(), std::get<2>(GetParam()), deadline, wake); }
+    void idleUntil(qint64 deadline, IIdleWake* wake)
+    {
+        idle(clock(), std::get<2>(GetParam()), deadline, wake);
+    }
 
     RealTimeWatchdog watchdog{60s, QStringLiteral("an idle wait")};
     RunQueue queue;
@@ -218,7 +221,8 @@ std::string contractName(const ::testing::TestParamInfo<IdleWaitContract::ParamT
 INSTANTIATE_TEST_SUITE_P(Clocks, IdleWaitContract,
                          ::testing::Combine(::testing::Values(&realClock, &simClock),
                                             ::testing::Values(WakePath::EventLoop, WakePath::Condition),
-                                            ::testing::Values(IdleWait::UntilDeadline, IdleWait::BetweenPolls)),
+                                            ::testing::Values(IdleWait::UntilDeadline,
+                                                              IdleWait::BetweenPolls)),
                          contractName);
 
 qint64 threadCpuNs()

@@ -1,7 +1,7 @@
+#include "platform/window/RunQueue.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
-#include "platform/window/RunQueue.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -377,6 +378,43 @@ TEST(RunQueue, TheRunThreadDeliversQtEventsInAWaitOfAnyLength)
         EXPECT_TRUE(delivered) << "timeout " << timeoutNs << " ns";
         QCoreApplication::processEvents();
     }
+    queue.setRunThread(nullptr);
+}
+
+// A Qt event handler may wait on the queue while a wait of the run thread delivers it. The inner
+// wait keeps its own deadline, and the outer one's deadline, passing meanwhile, does not end every
+// round of the inner wait (which would then spin through it: processor time is not a race against
+// the wall clock, and the limit is a quarter of the inner wait, as for the idle waits).
+TEST(RunQueue, AWaitNestedInAnotherKeepsItsOwnDeadlineWithoutSpinning)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("nested waits"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    constexpr qint64 InnerNs = 100'000'000;
+    bool innerWoken = true;
+    qint64 innerNs = 0;
+    qint64 innerCpuNs = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            const qint64 cpuBefore = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+            innerWoken = queue.waitForWake(InnerNs);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            innerCpuNs = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec - cpuBefore;
+            innerNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+        },
+        Qt::QueuedConnection);
+    // The outer wait of a millisecond delivers the handler; its deadline passes during the inner wait.
+    EXPECT_FALSE(queue.waitForWake(1'000'000));
+    EXPECT_FALSE(innerWoken);
+    EXPECT_GE(innerNs, InnerNs) << "the inner wait ended before its deadline";
+    EXPECT_LT(innerCpuNs, InnerNs / 4) << innerCpuNs / 1000 << " µs of processor time";
     queue.setRunThread(nullptr);
 }
 

@@ -597,19 +597,20 @@ TEST_F(InputTest, AKeyArrivingWhileTheWaitIdlesIsTakenAtItsOwnInstant)
     ASSERT_NE(keys, nullptr);
     struct Case
     {
-        qint64 after; // counts after the window opened
+        qint64 after;   // counts after the window opened
         bool throughQt; // a key event delivered to the window, else a key put into the buffer
         qint64 latency;
     };
     const Case cases[] = {
-        {2'374'321, true, 237}, {2'379'999, false, 237}, {15, false, 0}, {10'009'000, true, 1000},
-        {4'999, true, 0},
+        {2'374'321, true, 237},   {2'379'999, false, 237}, {15, false, 0},
+        {10'009'000, true, 1000}, {4'999, true, 0},
     };
     Trial* trial = build(QStringLiteral("<trial t> /validresponse = (\" \") </trial>\n"));
     ASSERT_NE(trial, nullptr);
     const quint32 space = platform::keyCodeOfQtKey(Qt::Key_Space);
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.after << " counts" << (c.throughQt ? " through Qt" : " into the buffer"));
+        SCOPED_TRACE(::testing::Message()
+                     << c.after << " counts" << (c.throughQt ? " through Qt" : " into the buffer"));
         ASSERT_TRUE(input->attachTrial(trial));
         ASSERT_TRUE(input->startListening());
         const qint64 opened = clock.counts();
