@@ -1,6 +1,7 @@
 #include "platform/input/X11KeySource.h"
 
 #include "platform/core/MonotonicClock.h"
+#include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/input/KeyRing.h"
 #include "platform/window/RunQueue.h"
@@ -85,7 +86,9 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
     EXPECT_TRUE(error.contains(QStringLiteral("no window"))) << error.toStdString();
     X11KeySource source(windowId);
     ASSERT_TRUE(source.start(ring, error)) << error.toStdString();
+    // The stamps are the real counter's.
     MonotonicClock clock;
+    setClockForTesting(&clock);
 
     // Keys sent while the run thread idles, as the response collection's wait does between two
     // looks at the devices: each key ends the wait it came in, long before the wait's end, and is
@@ -128,7 +131,10 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
             }
             got += records;
         }
-        ASSERT_TRUE(sender.waitForFinished()) << c.what;
+        // The waits deliver Qt's events: the sender's end may have been seen already.
+        if (sender.state() != QProcess::NotRunning)
+            ASSERT_TRUE(sender.waitForFinished()) << c.what;
+        EXPECT_EQ(sender.exitCode(), 0) << c.what;
         // Whatever came after the last key (a repeat of a held key) is read too.
         QCoreApplication::processEvents();
         source.poll();
@@ -170,6 +176,7 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
               (std::vector<std::pair<quint32, bool>>{{30, true}, {30, false}, {30, true}}));
 
     source.stop();
+    setClockForTesting(nullptr);
     testsupport::reportFromChild(::testing::Test::HasFailure() ? QStringLiteral("failed")
                                                                : QStringLiteral("ok"));
 }
