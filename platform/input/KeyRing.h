@@ -21,9 +21,10 @@ struct KeyRecord
 // response is never made of keys with a gap between them. Single-threaded: the key sources and the
 // reader work on the run thread.
 //
-// A source stamps keys where it meets them, which may be while the reader idles (the X11 source's
-// filter runs as the idle wait delivers the X connection's events): the reader's wake, called after
-// every transition that is pushed, lost ones included, ends that wait so the key is read at once.
+// A source stamps keys where it meets them, which may be while the reader idles (the X11 source
+// reads its connection as the run thread's idle wait delivers events): the reader's wake, called
+// after every transition that is pushed, lost ones included, ends that wait so the key is read at
+// once.
 class KeyRing
 {
 public:
