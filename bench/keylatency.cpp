@@ -82,7 +82,9 @@ constexpr qint64 CountsPerMs = 10'000; // the counter's 100 ns counts
 constexpr const char* Name = "bench_keylatency";
 
 // The stimulus frame is the first frame that follows a quiet spell this long (after the previous
-// accepted key, or after the frame before it); the script's pretrial pause makes the spell.
+// accepted key, or after the frame before it); the script's pretrial pause makes the spell. The
+// frame that follows an accepted key erases the stimulus (the response interrupt) and is never a
+// stimulus, however late it comes: a loaded machine may show it 250 ms or more after the key.
 constexpr int QuietBeforeStimulusMs = 250;
 constexpr int PretrialPauseMs = 500;
 // The response window opens right after the stimulus frame: a key sent much sooner could come
@@ -702,8 +704,10 @@ public:
                 break;
             case FrameLogEntry::Kind::Frame: {
                 const qint64 quietSince = std::max(m_previousFrame, m_lastInput);
-                if (m_armed && m_previousFrame >= 0
-                    && entry.frame.presentTime - quietSince >= QuietBeforeStimulusMs * CountsPerMs) {
+                if (m_erasePending) {
+                    m_erasePending = false;
+                } else if (m_armed && m_previousFrame >= 0
+                           && entry.frame.presentTime - quietSince >= QuietBeforeStimulusMs * CountsPerMs) {
                     m_stimuli.push_back(entry.frame);
                     m_armed = false;
                 }
@@ -714,6 +718,7 @@ public:
                 m_inputs.push_back(entry.input.stamp);
                 m_lastInput = entry.input.stamp;
                 m_armed = true;
+                m_erasePending = true;
                 break;
             case FrameLogEntry::Kind::Stop:
                 m_stopped = true;
@@ -742,6 +747,8 @@ private:
     qint64 m_previousFrame = -1;
     qint64 m_lastInput = -1;
     bool m_armed = true;
+    // The next frame erases the stimulus an accepted key answered.
+    bool m_erasePending = false;
     bool m_stopped = false;
     std::vector<FrameRecord> m_stimuli;
     std::vector<qint64> m_inputs;

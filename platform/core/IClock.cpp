@@ -12,6 +12,11 @@ void IClock::idleUntil(qint64 deadline, IIdleWake*)
     sleepUntil(deadline);
 }
 
+void IClock::idleBetweenPolls(qint64 deadline, IIdleWake* wake)
+{
+    idleUntil(deadline, wake);
+}
+
 void IClock::spinUntil(qint64 target)
 {
     sleepUntil(target);

@@ -51,6 +51,15 @@ public:
     // The default waits with sleepUntil(deadline), right for any clock whose waits move time.
     virtual void idleUntil(qint64 deadline, IIdleWake* wake);
 
+    // The idle wait between two looks at devices that do not wake the run thread (the ports, the
+    // game controller, the kernel's keyboards): like idleUntil, but the deadline only bounds how
+    // long the waiter goes without looking again, it is no instant to meet. So the real clock
+    // blocks in wake up to the deadline and spins nothing, and may return a little after it (by
+    // the timer slack and a woken thread's scheduling latency); whatever wakes it meanwhile is
+    // handled at once, where idleUntil's last stretch, spun to end on time, leaves it for the
+    // deadline. The default is idleUntil.
+    virtual void idleBetweenPolls(qint64 deadline, IIdleWake* wake);
+
     // Returns once counts() has reached target without giving up the processor: the busy wait of
     // the run thread where a sleep's wake-up latency would cost precision. The default waits with
     // sleepUntil(target), right for any clock whose waits move time.

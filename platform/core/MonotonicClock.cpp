@@ -62,6 +62,18 @@ void MonotonicClock::idleUntil(qint64 deadline, IIdleWake* wake)
     }
 }
 
+void MonotonicClock::idleBetweenPolls(qint64 deadline, IIdleWake* wake)
+{
+    if (wake == nullptr) {
+        sleepUntil(deadline);
+        return;
+    }
+    for (qint64 now = counts(); now < deadline; now = counts()) {
+        if (wake->waitForWake(countsToNanoseconds(deadline - now)))
+            return;
+    }
+}
+
 bool MonotonicClock::waitForSignal(qint64 deadline, WaitSignal& signal)
 {
     for (qint64 now = counts(); now < deadline; now = counts()) {

@@ -24,6 +24,9 @@ public:
     // spins up to it. Returns as soon as wake reports a wake while blocked; a wake-up without
     // cause blocks again. What arrives while it spins waits for the deadline.
     void idleUntil(qint64 deadline, IIdleWake* wake) override;
+    // Blocks in wake (in sleepUntil without one) for the whole wait and returns as soon as wake
+    // reports a wake; a wake-up without cause blocks again.
+    void idleBetweenPolls(qint64 deadline, IIdleWake* wake) override;
     // Reads the counter in a tight loop until it reaches target.
     void spinUntil(qint64 target) override;
     // Blocks on the signal until the deadline (the wake-up comes late by the kernel's timer slack

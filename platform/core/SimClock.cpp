@@ -50,6 +50,11 @@ void SimClock::idleUntil(qint64 deadline, IIdleWake*)
     advanceToNextEvent(deadline);
 }
 
+void SimClock::idleBetweenPolls(qint64 deadline, IIdleWake*)
+{
+    advanceToNextEvent(deadline);
+}
+
 void SimClock::spinUntil(qint64 target)
 {
     sleepUntil(target);

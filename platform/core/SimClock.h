@@ -57,6 +57,8 @@ public:
     // The run thread's idle wait is advanceToNextEvent(deadline): the next event is what arrives,
     // so wake is never waited on.
     void idleUntil(qint64 deadline, IIdleWake* wake) override;
+    // The same: virtual time has no late wake-ups to make up for.
+    void idleBetweenPolls(qint64 deadline, IIdleWake* wake) override;
     // A busy wait takes no real time either: sleepUntil(target).
     void spinUntil(qint64 target) override;
     // On a participant thread: blocks until virtual time reaches deadline (a wake-up there, as

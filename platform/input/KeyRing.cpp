@@ -4,11 +4,13 @@ namespace arvella::platform {
 
 void KeyRing::push(const KeyRecord& record)
 {
-    if (m_records.size() >= Capacity) {
+    // A lost transition wakes the reader too: the read that follows reports the overflow.
+    if (m_records.size() >= Capacity)
         m_overflowed = true;
-        return;
-    }
-    m_records.append(record);
+    else
+        m_records.append(record);
+    if (m_wake)
+        m_wake();
 }
 
 bool KeyRing::takeAll(QList<KeyRecord>& out)

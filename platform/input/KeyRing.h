@@ -3,6 +3,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace arvella::platform {
 
 // One key transition: the engine's key code (see KeyMap.h), pressed or released, and the
@@ -18,10 +20,18 @@ struct KeyRecord
 // it full is lost and marks the buffer overflowed; the next read then returns nothing at all, so a
 // response is never made of keys with a gap between them. Single-threaded: the key sources and the
 // reader work on the run thread.
+//
+// A source stamps keys where it meets them, which may be while the reader idles (the X11 source
+// reads its connection as the run thread's idle wait delivers events): the reader's wake, called
+// after every transition that is pushed, lost ones included, ends that wait so the key is read at
+// once.
 class KeyRing
 {
 public:
     static constexpr int Capacity = 10;
+
+    // What is called after each push (empty: nothing).
+    void setWake(std::function<void()> wake) { m_wake = std::move(wake); }
 
     void push(const KeyRecord& record);
     // Moves every buffered record to out (oldest first) and empties the buffer. After an overflow
@@ -37,6 +47,7 @@ public:
 private:
     QList<KeyRecord> m_records;
     bool m_overflowed = false;
+    std::function<void()> m_wake;
 };
 
 } // namespace arvella::platform

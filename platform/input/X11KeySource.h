@@ -2,22 +2,35 @@
 
 #include "platform/input/IKeySource.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QSet>
 #include <QtGlobal>
 
+#include <memory>
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
 namespace arvella::platform {
 
-// Keys of the X11 windowing system: a native event filter that sees every key event as Qt reads
-// it from the X connection, before Qt makes a key event of it and delivers it, and stamps it with
-// the performance counter there. Key codes are the X server's (evdev plus 8); an auto-repeated
-// press (a press of a key already down) is dropped. Only the xcb platform has such events.
-class X11KeySource final : public IKeySource, private QAbstractNativeEventFilter
+// Keys of the X11 windowing system, read on a connection of the source's own to the X server the
+// program's windows are on. The source selects the run window's key events on it (the server
+// gives every client that selects them a copy, so Qt gets its keys as before) and stamps each key
+// with the performance counter as it reads it: at each poll, and, while the run thread idles in
+// its event loop, as soon as the key arrives, because the loop watches the connection. A key thus
+// wakes the run thread directly instead of after Qt's reader thread has passed it on, and every
+// key read wakes the idle wait through the ring. Key codes are the X server's (evdev plus 8).
+// Auto-repeated presses are dropped: the connection asks the server to report a held key as
+// presses without releases (without that extension, a release followed at the same server time by
+// a press of the same key is a repeat), and a press of a key already down is a repeat. Only the xcb
+// platform has an X server. Run thread only: start it on the thread that reads the keys.
+class X11KeySource final : public IKeySource
 {
 public:
-    // window: the native window whose key events count (0: every window of the program).
+    // window: the native window whose key events count; it must be set before start.
     explicit X11KeySource(quint32 window = 0);
     ~X11KeySource() override;
+    X11KeySource(const X11KeySource&) = delete;
+    X11KeySource& operator=(const X11KeySource&) = delete;
 
     void setWindow(quint32 window) { m_window = window; }
 
@@ -25,18 +38,27 @@ public:
     QString description() const override;
     bool start(KeyRing& ring, QString& error) override;
     void stop() override;
+    // Reads every event the connection holds. A connection the server broke is no longer watched.
+    void poll() override;
 
-    // One raw event of the X connection (an xcb_generic_event_t); true when it was a key event
-    // that reached the ring. The filter calls it; tests give it events of their own.
-    bool handleEvent(const void* xcbEvent);
+    // One raw event of the connection (an xcb_generic_event_t) read at the counter's stamp; true
+    // when it was a key event that reached the ring. poll calls it; tests give it events of their
+    // own. releaseIsRepeat: the event is a release that the next event shows to be half of a
+    // repeat (a press of the same key at the same server time).
+    bool handleEvent(const void* xcbEvent, qint64 stamp, bool releaseIsRepeat = false);
+
+    // Whether the server reports a held key without releases (known once started).
+    bool detectableRepeat() const { return m_detectableRepeat; }
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void closeConnection();
 
     KeyRing* m_ring = nullptr;
     quint32 m_window = 0;
     QSet<quint32> m_down;
-    bool m_installed = false;
+    xcb_connection_t* m_connection = nullptr;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_detectableRepeat = false;
 };
 
 } // namespace arvella::platform

@@ -4,12 +4,17 @@
 
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <memory>
 #include <utility>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace arvella::platform {
 
@@ -19,6 +24,60 @@ constexpr qint64 NanosecondsPerMs = 1'000'000;
 // The longest single wait for a wake; a longer timeout returns false after it and the caller's
 // clock waits again. Keeps every timer and deadline far from the ends of their ranges.
 constexpr qint64 LongestWaitNs = qint64(3600) * 1000 * NanosecondsPerMs;
+constexpr qint64 NanosecondsPerSecond = 1'000'000'000;
+
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * NanosecondsPerSecond + now.tv_nsec;
+}
+
+// A one-shot timer of the monotonic clock that the run thread's event dispatcher watches: its
+// descriptor becomes readable at the deadline, which ends the dispatcher's wait there to the
+// nanosecond (give or take the kernel's timer slack), where Qt's own timers count whole
+// milliseconds. One per wait, so a wait nested in another (a Qt event handler that waits) keeps
+// its own deadline.
+class DeadlineTimer
+{
+public:
+    explicit DeadlineTimer(qint64 deadlineNs)
+        : m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        if (m_fd < 0)
+            return;
+        itimerspec at{};
+        at.it_value.tv_sec = time_t(deadlineNs / NanosecondsPerSecond);
+        at.it_value.tv_nsec = long(deadlineNs % NanosecondsPerSecond);
+        if (timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &at, nullptr) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(qintptr(m_fd), QSocketNotifier::Read);
+        // The descriptor stays readable once the deadline has passed: watched on, it would end
+        // every round of a wait nested in this one at once.
+        QSocketNotifier* notifier = m_notifier.get();
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [notifier] { notifier->setEnabled(false); });
+    }
+    ~DeadlineTimer()
+    {
+        // The notifier goes before the descriptor it watches.
+        m_notifier.reset();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    // False when the process could not make one (out of descriptors).
+    bool isValid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
 
 } // namespace
 
@@ -65,6 +124,19 @@ bool RunQueue::post(quint32 id, quint64 wParam, qint64 lParam, std::unique_ptr<M
     return post(std::move(message));
 }
 
+void RunQueue::wake()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_woken = true;
+        m_posted.wakeAll();
+    }
+    // On the run thread itself nobody is blocked: its wait looks at the wake after each round of
+    // events, the round in which the wake was given included.
+    if (QThread::currentThread() != runThread())
+        wakeRunThread();
+}
+
 std::optional<RunMessage> RunQueue::take(quint32 first, quint32 last)
 {
     QMutexLocker lock(&m_mutex);
@@ -104,6 +176,10 @@ int RunQueue::remove(quint32 first, quint32 last)
 
 int RunQueue::drain()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_woken = false;
+    }
     return remove(0, 0);
 }
 
@@ -134,48 +210,61 @@ QThread* RunQueue::runThread() const
     return m_runThread.load(std::memory_order_acquire);
 }
 
+bool RunQueue::takeWakeLocked()
+{
+    const bool woken = m_woken || !m_messages.empty();
+    m_woken = false;
+    return woken;
+}
+
+bool RunQueue::takeWake()
+{
+    QMutexLocker lock(&m_mutex);
+    return takeWakeLocked();
+}
+
 bool RunQueue::waitForWake(qint64 timeoutNs)
 {
     if (timeoutNs <= 0)
-        return !isEmpty();
+        return takeWake();
     timeoutNs = std::min(timeoutNs, LongestWaitNs);
     const bool eventLoop =
         QAbstractEventDispatcher::instance() != nullptr && QThread::currentThread() == runThread();
-    if (eventLoop && timeoutNs >= NanosecondsPerMs)
-        return waitInEventLoop(timeoutNs / NanosecondsPerMs);
+    if (eventLoop)
+        return waitInEventLoop(timeoutNs);
     return waitOnCondition(timeoutNs);
 }
 
-bool RunQueue::waitInEventLoop(qint64 timeoutMs)
+bool RunQueue::waitInEventLoop(qint64 timeoutNs)
 {
-    // A post after this look still wakes the loop below: the dispatcher keeps a wake-up that comes
-    // before it blocks and returns at once.
-    if (!isEmpty())
+    // A post or wake after this look still ends the loop below: the dispatcher keeps a wake-up
+    // that comes before it blocks and returns at once.
+    if (takeWake())
         return true;
-    // Whole milliseconds, rounded down: the wait never outlasts its timeout, and the caller's
-    // clock waits out the remainder itself.
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(std::chrono::milliseconds(timeoutMs));
+    const qint64 deadline = monotonicNs() + timeoutNs;
+    const DeadlineTimer timer(deadline);
+    // Without a timer (no descriptor left) the dispatcher's wait could not be bounded.
+    if (!timer.isValid())
+        return waitOnCondition(timeoutNs);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    // Any event ends a round (the run window's input becomes a message while it is delivered);
-    // only a message or the timer ends the wait.
-    while (timer.isActive()) {
+    // Any event ends a round (the run window's input becomes a message while it is delivered, a
+    // key is stamped and wakes the queue); only a message, a wake or the deadline ends the wait.
+    for (;;) {
         dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
-        if (!isEmpty())
+        if (takeWake())
             return true;
+        if (monotonicNs() >= deadline)
+            return false;
     }
-    return false;
 }
 
 bool RunQueue::waitOnCondition(qint64 timeoutNs)
 {
     QMutexLocker lock(&m_mutex);
-    // Looked at and slept on under the lock every post takes: no post falls in between.
-    if (m_messages.empty())
+    // Looked at and slept on under the lock every post and wake takes: none falls in between.
+    if (!m_woken && m_messages.empty())
         m_posted.wait(&m_mutex, QDeadlineTimer(std::chrono::nanoseconds(timeoutNs), Qt::PreciseTimer));
-    return !m_messages.empty();
+    return takeWakeLocked();
 }
 
 bool RunQueue::matches(const RunMessage& message, quint32 first, quint32 last)

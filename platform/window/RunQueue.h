@@ -21,7 +21,8 @@ namespace arvella::platform {
 //
 // Any thread posts; only the run thread takes. A post wakes the run thread's Qt event dispatcher,
 // so a run thread sitting in a Qt event loop (a modal box) notices it, and it wakes the idle wait
-// of the clock (the queue is the run thread's IIdleWake). The queue owns every
+// of the clock (the queue is the run thread's IIdleWake); so does a wake without a message (wake),
+// which input read by another way (the keyboard's buffer) gives. The queue owns every
 // payload until a message is taken: a message that is removed, drained or refused frees its
 // payload, so a run that ends with messages unread leaks nothing.
 //
@@ -64,25 +65,36 @@ public:
     void setRunThread(QThread* thread);
     QThread* runThread() const;
 
-    // Blocks until a message waits in the queue (true) or timeoutNs nanoseconds have passed
-    // (false; also, rarely, earlier). On the run thread with a Qt event dispatcher the wait is
-    // the dispatcher's, bounded by a precise timer, so Qt's events (the run window's input, which
-    // becomes messages here) are delivered meanwhile and a post wakes it; a remainder under a
-    // millisecond, below the timers' resolution, and any other thread wait on a condition that
-    // every post signals. No post is lost between looking at the queue and sleeping: the condition
-    // is looked at and slept on under the queue's lock, and the dispatcher keeps a wake-up that
-    // comes before it blocks.
+    // Ends the idle wait of the run thread without a message: input that reaches the run thread
+    // by another way than the queue (a key a key source put into the keyboard's buffer) calls it
+    // so that the waiter reads it at once. A wake that comes while nobody waits ends the next wait
+    // at once; a wait that ends takes it. Any thread.
+    void wake();
+
+    // Blocks until a message waits in the queue or a wake came (true; the wake is taken) or
+    // timeoutNs nanoseconds have passed (false; also, rarely, earlier). On the run thread with a
+    // Qt event dispatcher the wait is the dispatcher's, however short, bounded by a timer of the
+    // monotonic clock at nanosecond resolution (a timerfd), so Qt's events (the run window's
+    // input, which becomes messages here, and the X connection's keys, which the key source
+    // stamps as they are delivered) are delivered meanwhile, and a post or a wake ends it. Any
+    // other thread waits on a condition that every post and wake signals. No post or wake is lost
+    // between looking and sleeping: the condition is looked at and slept on under the queue's
+    // lock, and the dispatcher keeps a wake-up that comes before it blocks.
     bool waitForWake(qint64 timeoutNs) override;
 
 private:
     static bool matches(const RunMessage& message, quint32 first, quint32 last);
     void wakeRunThread() const;
-    bool waitInEventLoop(qint64 timeoutMs);
+    // Whether a message waits or a wake came; a wake is taken. Under the lock.
+    bool takeWakeLocked();
+    bool takeWake();
+    bool waitInEventLoop(qint64 timeoutNs);
     bool waitOnCondition(qint64 timeoutNs);
 
     mutable QMutex m_mutex;
-    QWaitCondition m_posted; // signalled by every post that adds a message
+    QWaitCondition m_posted; // signalled by every post that adds a message, and by every wake
     std::deque<RunMessage> m_messages;
+    bool m_woken = false; // a wake not yet taken by a wait
     quint64 m_refused = 0;
     std::atomic<QThread*> m_runThread{nullptr};
 };

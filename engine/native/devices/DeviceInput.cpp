@@ -96,6 +96,8 @@ DeviceInput::DeviceInput(RunContext& context, std::unique_ptr<platform::IKeySour
 {
     g_current = this;
     m_context.setDeviceInput(this);
+    // A key stamped while the run thread idles ends the idle wait, so it is read at once.
+    m_ring.setWake([] { platform::runQueue().wake(); });
 }
 
 DeviceInput::~DeviceInput()

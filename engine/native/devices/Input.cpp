@@ -723,9 +723,11 @@ bool Input::peekDeviceResponse()
 
 void Input::idle()
 {
+    // The millisecond is how often the devices that wake nobody are looked at; what wakes the run
+    // queue (a message, a key put into the keyboard's buffer) ends the wait at once.
     platform::IClock& counter = platform::clock();
-    counter.idleUntil(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000),
-                      &platform::runQueue());
+    counter.idleBetweenPolls(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000),
+                             &platform::runQueue());
 }
 
 bool Input::waitDeviceResponse()

@@ -206,7 +206,8 @@ private:
     // window the response is not in the window.
     void settleTimeout();
     void writeResult();
-    // Idles until a message arrives or a millisecond has passed, between steps that found nothing.
+    // Idles until a message or a key arrives or about a millisecond has passed, between steps that
+    // found nothing.
     void idle();
     // After a rejected response in the simulated run modes: the next simulated response.
     void rescheduleSimulatedResponse();

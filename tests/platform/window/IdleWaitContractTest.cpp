@@ -79,6 +79,21 @@ enum class WakePath
 
 using IdleClockFactory = std::unique_ptr<IdleClock> (*)();
 
+// The run thread's two idle waits: until a deadline to meet, and between two looks at devices.
+enum class IdleWait
+{
+    UntilDeadline,
+    BetweenPolls
+};
+
+void idle(IClock& clock, IdleWait wait, qint64 deadline, IIdleWake* wake)
+{
+    if (wait == IdleWait::UntilDeadline)
+        clock.idleUntil(deadline, wake);
+    else
+        clock.idleBetweenPolls(deadline, wake);
+}
+
 // A wake that counts how often the clock asks it, passing the question on to the run queue.
 class CountingWake final : public IIdleWake
 {
@@ -96,8 +111,8 @@ private:
 };
 
 // Every case runs on the real and on the simulated clock, the run thread waiting in its event
-// loop or on the queue's condition.
-class IdleWaitContract : public ::testing::TestWithParam<std::tuple<IdleClockFactory, WakePath>>
+// loop or on the queue's condition, with each of the two idle waits.
+class IdleWaitContract : public ::testing::TestWithParam<std::tuple<IdleClockFactory, WakePath, IdleWait>>
 {
 protected:
     void SetUp() override
@@ -110,6 +125,11 @@ protected:
 
     IClock& clock() { return m_backend->clock(); }
     IdleClock& backend() { return *m_backend; }
+    // The wait under test.
+    void idleUntil(qint64 deadline, IIdleWake* wake)
+    {
+        idle(clock(), std::get<2>(GetParam()), deadline, wake);
+    }
 
     RealTimeWatchdog watchdog{60s, QStringLiteral("an idle wait")};
     RunQueue queue;
@@ -134,7 +154,7 @@ TEST_P(IdleWaitContract, WithNothingArrivingTheWaitEndsAtItsDeadline)
     };
     for (const Case& c : cases) {
         const qint64 deadline = clock().counts() + c.wait;
-        clock().idleUntil(deadline, c.wake);
+        idleUntil(deadline, c.wake);
         if (backend().exact()) {
             EXPECT_EQ(clock().counts(), deadline) << c.what;
         } else {
@@ -154,7 +174,7 @@ TEST_P(IdleWaitContract, AMessagePostedFromAnotherThreadEndsTheWaitLongBeforeIts
         postedAt = clock().counts();
         queue.post(RunMessageId::GazeSample, 7);
     });
-    clock().idleUntil(deadline, &queue);
+    idleUntil(deadline, &queue);
     const qint64 returnedAt = clock().counts();
     worker.join();
 
@@ -173,7 +193,7 @@ TEST_P(IdleWaitContract, ADeadlineAlreadyReachedWaitsForNothing)
     for (const qint64 offset : {qint64(0), qint64(-1), -10'000 * CountsPerMs}) {
         CountingWake wake(queue);
         const qint64 before = clock().counts();
-        clock().idleUntil(before + offset, &wake);
+        idleUntil(before + offset, &wake);
         EXPECT_EQ(wake.calls, 0) << "offset " << offset;
         if (backend().exact()) {
             EXPECT_EQ(clock().counts(), before) << "offset " << offset;
@@ -194,12 +214,15 @@ std::unique_ptr<IdleClock> simClock()
 std::string contractName(const ::testing::TestParamInfo<IdleWaitContract::ParamType>& info)
 {
     return std::get<0>(info.param)()->name() +
-           (std::get<1>(info.param) == WakePath::EventLoop ? "InEventLoop" : "OnCondition");
+           (std::get<1>(info.param) == WakePath::EventLoop ? "InEventLoop" : "OnCondition") +
+           (std::get<2>(info.param) == IdleWait::UntilDeadline ? "UntilDeadline" : "BetweenPolls");
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, IdleWaitContract,
                          ::testing::Combine(::testing::Values(&realClock, &simClock),
-                                            ::testing::Values(WakePath::EventLoop, WakePath::Condition)),
+                                            ::testing::Values(WakePath::EventLoop, WakePath::Condition),
+                                            ::testing::Values(IdleWait::UntilDeadline,
+                                                              IdleWait::BetweenPolls)),
                          contractName);
 
 qint64 threadCpuNs()
@@ -226,20 +249,23 @@ TEST(MonotonicClockIdle, AHundredMillisecondIdleWaitLeavesTheProcessorFree)
         const char* what;
         bool runThread; // the queue's run thread: waits in the Qt event loop
         bool withWake;
+        IdleWait wait;
     };
     const Case cases[] = {
-        {"in the event loop", true, true},
-        {"on the queue's condition", false, true},
-        {"without a wake", false, false},
+        {"in the event loop", true, true, IdleWait::UntilDeadline},
+        {"on the queue's condition", false, true, IdleWait::UntilDeadline},
+        {"without a wake", false, false, IdleWait::UntilDeadline},
+        {"between polls, in the event loop", true, true, IdleWait::BetweenPolls},
+        {"between polls, on the queue's condition", false, true, IdleWait::BetweenPolls},
     };
     MonotonicClock clock;
     for (const Case& c : cases) {
         RunQueue queue;
         queue.setRunThread(c.runThread ? QThread::currentThread() : nullptr);
-        clock.idleUntil(clock.counts() + 5 * CountsPerMs, c.withWake ? &queue : nullptr);
+        idle(clock, c.wait, clock.counts() + 5 * CountsPerMs, c.withWake ? &queue : nullptr);
         const qint64 deadline = clock.counts() + 100 * CountsPerMs;
         const qint64 cpuBefore = threadCpuNs();
-        clock.idleUntil(deadline, c.withWake ? &queue : nullptr);
+        idle(clock, c.wait, deadline, c.withWake ? &queue : nullptr);
         const qint64 cpuUsed = threadCpuNs() - cpuBefore;
         EXPECT_GE(clock.counts(), deadline) << c.what;
         EXPECT_LT(cpuUsed, CpuLimitNs) << c.what << ": " << cpuUsed / 1000 << " µs of processor time";

@@ -1,17 +1,19 @@
+#include "platform/window/RunQueue.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
-#include "platform/window/RunQueue.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -301,6 +303,119 @@ TEST(RunQueue, TheRunThreadDeliversQtEventsWhileItWaitsForAPost)
     QTimer::singleShot(20ms, [&queue] { queue.post(RunMessageId::KeyDown, 65); });
     EXPECT_TRUE(queue.waitForWake(AnHourNs));
     EXPECT_EQ(queue.take()->wParam, 65u);
+}
+
+TEST(RunQueue, AWakeWithoutAMessageEndsOneWait)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    // A wake that went missing leaves the waiter in its hour until the watchdog ends the test.
+    RealTimeWatchdog watchdog(60s, QStringLiteral("waits ended by a wake"));
+    enum class Wake
+    {
+        BeforeTheWait,
+        FromAnotherThread,
+        DrainedBeforeTheWait,
+    };
+    struct Case
+    {
+        const char* what;
+        Wake wake;
+        qint64 timeoutNs;
+        bool woken;
+    };
+    const Case cases[] = {
+        {"a wake before the wait ends it at once", Wake::BeforeTheWait, AnHourNs, true},
+        {"a wake before a look", Wake::BeforeTheWait, 0, true},
+        {"a wake from another thread ends the wait", Wake::FromAnotherThread, AnHourNs, true},
+        {"the run's end drains a wake", Wake::DrainedBeforeTheWait, 300'000, false},
+    };
+    for (const WaitMode& mode : waitModes) {
+        for (const Case& c : cases) {
+            RunQueue queue;
+            queue.setRunThread(mode.inEventLoop ? QThread::currentThread() : nullptr);
+            std::thread waker;
+            if (c.wake == Wake::FromAnotherThread) {
+                waker = std::thread([&queue] {
+                    std::this_thread::sleep_for(20ms);
+                    queue.wake();
+                });
+            } else {
+                queue.wake();
+                if (c.wake == Wake::DrainedBeforeTheWait)
+                    queue.drain();
+            }
+            EXPECT_EQ(queue.waitForWake(c.timeoutNs), c.woken) << mode.what << ": " << c.what;
+            if (waker.joinable())
+                waker.join();
+            EXPECT_TRUE(queue.isEmpty()) << mode.what << ": " << c.what << ": a wake is no message";
+            // The wait took the wake: the next one waits for its own.
+            EXPECT_FALSE(queue.waitForWake(300'000)) << mode.what << ": " << c.what;
+        }
+    }
+}
+
+// A key source on the X connection stamps its keys while the run thread's event loop delivers
+// them, and wakes the queue; the wait is the event loop's however short it is, so not even a wait
+// of a fraction of a millisecond (the response collection's wait ends every millisecond) leaves a
+// key unread until after it.
+TEST(RunQueue, TheRunThreadDeliversQtEventsInAWaitOfAnyLength)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("Qt events during waits"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    for (const qint64 timeoutNs : {qint64(300'000), qint64(20'000'000), AnHourNs}) {
+        bool delivered = false;
+        // Stands for the key source: an event the loop delivers, which wakes the queue.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&queue, &delivered] {
+                delivered = true;
+                queue.wake();
+            },
+            Qt::QueuedConnection);
+        EXPECT_TRUE(queue.waitForWake(timeoutNs)) << "timeout " << timeoutNs << " ns";
+        EXPECT_TRUE(delivered) << "timeout " << timeoutNs << " ns";
+        QCoreApplication::processEvents();
+    }
+    queue.setRunThread(nullptr);
+}
+
+// A Qt event handler may wait on the queue while a wait of the run thread delivers it. The inner
+// wait keeps its own deadline, and the outer one's deadline, passing meanwhile, does not end every
+// round of the inner wait (which would then spin through it: processor time is not a race against
+// the wall clock, and the limit is a quarter of the inner wait, as for the idle waits).
+TEST(RunQueue, AWaitNestedInAnotherKeepsItsOwnDeadlineWithoutSpinning)
+{
+    ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
+    RealTimeWatchdog watchdog(60s, QStringLiteral("nested waits"));
+    RunQueue queue;
+    queue.setRunThread(QThread::currentThread());
+    constexpr qint64 InnerNs = 100'000'000;
+    bool innerWoken = true;
+    qint64 innerNs = 0;
+    qint64 innerCpuNs = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            const qint64 cpuBefore = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+            innerWoken = queue.waitForWake(InnerNs);
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            innerCpuNs = qint64(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec - cpuBefore;
+            innerNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+                    .count();
+        },
+        Qt::QueuedConnection);
+    // The outer wait of a millisecond delivers the handler; its deadline passes during the inner wait.
+    EXPECT_FALSE(queue.waitForWake(1'000'000));
+    EXPECT_FALSE(innerWoken);
+    EXPECT_GE(innerNs, InnerNs) << "the inner wait ended before its deadline";
+    EXPECT_LT(innerCpuNs, InnerNs / 4) << innerCpuNs / 1000 << " µs of processor time";
+    queue.setRunThread(nullptr);
 }
 
 TEST(RunMessage, PointsPackAsSigned16BitHalves)

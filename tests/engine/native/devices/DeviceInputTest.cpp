@@ -185,6 +185,22 @@ TEST_F(DeviceInputTest, SimulatedKeysStayUntilTheFlush)
     EXPECT_EQ(poll(), std::nullopt);
 }
 
+// Keys do not come through the run queue, yet a key put into the keyboard's buffer ends the run
+// thread's idle wait: a key that came while the run idled is read at once, not at the wait's end.
+TEST_F(DeviceInputTest, AKeyPutIntoTheBufferWakesTheRunThreadsIdleWait)
+{
+    auto* keys = dynamic_cast<platform::SimKeySource*>(input->keySource());
+    ASSERT_NE(keys, nullptr);
+    platform::RunQueue& queue = platform::runQueue();
+    queue.drain();
+    ASSERT_FALSE(queue.waitForWake(0)) << "nothing has arrived yet";
+    const quint32 a = platform::keyCodeOfQtKey(Qt::Key_A);
+    ASSERT_TRUE(keys->inject(a, true));
+    EXPECT_TRUE(queue.isEmpty()) << "the key is in the buffer, not on the queue";
+    EXPECT_TRUE(queue.waitForWake(0)) << "the key's wake";
+    EXPECT_EQ(poll(), std::optional<qint32>(qint32(a)));
+}
+
 TEST_F(DeviceInputTest, MouseMessagesAnswerTheDevicesThatAcceptThem)
 {
     window->setMouseMode(true, true);

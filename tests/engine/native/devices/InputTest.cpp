@@ -26,6 +26,8 @@
 #include "engine/survey/QuestionControls.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/SimClock.h"
+#include "platform/input/KeyMap.h"
+#include "platform/input/SimKeySource.h"
 #include "platform/present/FrameLog.h"
 #include "platform/present/SimPresenter.h"
 #include "platform/window/RunMessage.h"
@@ -584,6 +586,48 @@ TEST_F(InputTest, ResponsesAreJudgedAndTimedFromTheArmedDeviceInEveryMode)
             }
             finish();
         }
+    }
+}
+
+// Between two looks at the devices the blocking wait idles for about a millisecond. A key that
+// arrives meanwhile ends that idle wait, so it is taken at its own instant, not at the next whole
+// millisecond of the wait.
+TEST_F(InputTest, AKeyArrivingWhileTheWaitIdlesIsTakenAtItsOwnInstant)
+{
+    auto* keys = dynamic_cast<platform::SimKeySource*>(devices->keySource());
+    ASSERT_NE(keys, nullptr);
+    struct Case
+    {
+        qint64 after;   // counts after the window opened
+        bool throughQt; // a key event delivered to the window, else a key put into the buffer
+        qint64 latency;
+    };
+    const Case cases[] = {
+        {2'374'321, true, 237},   {2'379'999, false, 237}, {15, false, 0},
+        {10'009'000, true, 1000}, {4'999, true, 0},
+    };
+    Trial* trial = build(QStringLiteral("<trial t> /validresponse = (\" \") </trial>\n"));
+    ASSERT_NE(trial, nullptr);
+    const quint32 space = platform::keyCodeOfQtKey(Qt::Key_Space);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.after << " counts" << (c.throughQt ? " through Qt" : " into the buffer"));
+        ASSERT_TRUE(input->attachTrial(trial));
+        ASSERT_TRUE(input->startListening());
+        const qint64 opened = clock.counts();
+        clock.schedule(opened + c.after, [this, keys, space, c] {
+            if (!c.throughQt) {
+                keys->inject(space, true);
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+            QCoreApplication::sendEvent(window->windowHandle(), &press);
+        });
+        input->waitForResponse();
+        EXPECT_EQ(input->acceptedCount() - opened, c.after);
+        EXPECT_EQ(trial->latency(), c.latency);
+        EXPECT_EQ(trial->response(), QStringLiteral("57"));
+        finish();
     }
 }
 
