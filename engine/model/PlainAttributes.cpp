@@ -150,6 +150,14 @@ SubjectGroups& PlainAttributes::ensureSubjectGroups()
     return *m_subjectGroups;
 }
 
+PlainAttributeValue* PlainAttributes::applyAndFind(Element& element, AttributeCommand& command, Outcome& outcome)
+{
+    outcome = apply(element, command);
+    if (outcome != Outcome::Applied)
+        return nullptr;
+    return value(recordCode(element.elementType(), command.code));
+}
+
 PlainAttributes::Outcome PlainAttributes::apply(Element& element, AttributeCommand& command)
 {
     element.setCurrentAttribute(command.code < 0 ? command.name : attributeKeyword(command.code));

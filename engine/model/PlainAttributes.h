@@ -114,6 +114,9 @@ public:
     // element. Commands with code -1 are taken where the type names its attributes itself: the
     // settings of an eyetracker plug-in (quoted strings).
     Outcome apply(Element& element, AttributeCommand& command);
+    // apply, then the record the command filled: null when it was refused, or when no entry
+    // exists (outcome NotHandled: the caller passes the command on to its base class).
+    PlainAttributeValue* applyAndFind(Element& element, AttributeCommand& command, Outcome& outcome);
 
     // The record of an attribute (of its shared record, see above), or null when none was given.
     const PlainAttributeValue* value(AttributeCode code) const;

@@ -236,16 +236,11 @@ bool Clock::setAttribute(AttributeCommand& command)
     }
 
     try {
-        switch (attributes().apply(*this, command)) {
-        case PlainAttributes::Outcome::NotHandled:
+        PlainAttributes::Outcome outcome;
+        PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
+        if (outcome == PlainAttributes::Outcome::NotHandled)
             return VisualStimulus::setAttribute(command);
-        case PlainAttributes::Outcome::Refused:
-            return false;
-        case PlainAttributes::Outcome::Applied:
-            break;
-        }
-        PlainAttributeValue* parsed = attributes().value(PlainAttributes::recordCode(elementType(), code));
-        if (!parsed)
+        if (parsed == nullptr)
             return false;
         switch (code) {
         case attr::fontstyle:

@@ -91,16 +91,11 @@ bool Sound::setAttribute(AttributeCommand& command)
     if (code != attr::erase && code != attr::pan && code != attr::playthrough && code != attr::volume)
         return Stimulus::setAttribute(command);
     try {
-        switch (attributes().apply(*this, command)) {
-        case PlainAttributes::Outcome::NotHandled:
+        PlainAttributes::Outcome outcome;
+        PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
+        if (outcome == PlainAttributes::Outcome::NotHandled)
             return Stimulus::setAttribute(command);
-        case PlainAttributes::Outcome::Refused:
-            return false;
-        case PlainAttributes::Outcome::Applied:
-            break;
-        }
-        PlainAttributeValue* parsed = attributes().value(PlainAttributes::recordCode(elementType(), code));
-        if (!parsed)
+        if (parsed == nullptr)
             return false;
         switch (code) {
         case attr::erase:

@@ -125,15 +125,10 @@ bool XIDStimulus::setAttribute(AttributeCommand& command)
         return Stimulus::setAttribute(command);
     }
     try {
-        switch (attributes().apply(*this, command)) {
-        case PlainAttributes::Outcome::NotHandled:
+        PlainAttributes::Outcome outcome;
+        const PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
+        if (outcome == PlainAttributes::Outcome::NotHandled)
             return Stimulus::setAttribute(command);
-        case PlainAttributes::Outcome::Refused:
-            return false;
-        case PlainAttributes::Outcome::Applied:
-            break;
-        }
-        const PlainAttributeValue* parsed = attributes().value(PlainAttributes::recordCode(elementType(), code));
         if (parsed == nullptr)
             return false;
         switch (code) {
