@@ -231,3 +231,14 @@ write("xid", "noise", answers(b"_xid0", b"1", b"x", b"", b"\x55k\x12\x01\0\0\0zk
 write("xid", "silent", answers(b""))
 write("xid", "not-xid", answers(b"hello", b"2"))
 write("xid", "no-product", answers(b"_xid0", b""))
+
+# A TCP client's message: the first byte chooses where it is cut in two, the rest is the message.
+write("tcp", "ascii", b"\x80left")
+write("tcp", "utf8", b"\x40gr\xc3\xbcn \xe2\x82\xac \xf0\x9f\x98\x80")
+write("tcp", "latin1", b"\x80gr\xfcn \x80")
+write("tcp", "bom", b"\x10\xef\xbb\xbfhello")
+write("tcp", "empty", b"\x00")
+write("tcp", "nul", b"\x80a\x00b")
+write("tcp", "cp1252-undefined", b"\x80\x81\x8d\x8f\x90\x9d")
+write("tcp", "cut-utf8", b"\x7f\xe2\x82")
+write("tcp", "long", b"\x20" + b"response 1\r\n" * 600)
