@@ -81,18 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(text.has_value(), "a message its client ended is whole");
     fuzz::check(!server.hasConnection(), "the server is ready for the next client");
 
-    // Whether a byte order mark at the start is kept is the decoder's own choice.
-    const auto withoutMark = [](QString value) { return value.startsWith(QChar(0xFEFF)) ? value.mid(1) : value; };
+    // A byte order mark at the start of a message is the decoder's to keep or to drop; a text
+    // that begins with one (a message with two) may lose it on the way round.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString asUtf8 = utf8.decode(message);
     if (!utf8.hasError()) {
-        fuzz::check(withoutMark(*text) == withoutMark(asUtf8), "a UTF-8 message reads as UTF-8",
-                    QString::fromLatin1(message.toPercentEncoding()));
+        const bool read = *text == asUtf8 || (asUtf8.startsWith(QChar(0xFEFF)) && *text == asUtf8.mid(1));
+        fuzz::check(read, "a UTF-8 message reads as UTF-8", QString::fromLatin1(message.toPercentEncoding()));
         fuzz::check(reply == text->toUtf8(), "a UTF-8 message is answered in UTF-8");
     }
     fuzz::check(reply.isEmpty() == text->isEmpty(), "a text is answered, an empty one not");
     // A byte the locale's code page cannot read becomes U+FFFD, which it cannot write back.
-    if (text->isEmpty() || text->contains(QChar::ReplacementCharacter))
+    if (text->isEmpty() || text->contains(QChar::ReplacementCharacter) || text->startsWith(QChar(0xFEFF)))
         return 0;
 
     QByteArray replyAgain;
