@@ -64,6 +64,11 @@ words += [
     # Frame log.
     "start\t", "frame\t", "input\t", "stop\t", "\t", "simulated", "OpenGL", "10000000", "-1",
     "0123456789abcdef",
+    # WAV files.
+    "RIFF", "WAVE", "fmt ", "data", "LIST", "\x01\x00", "\x03\x00", "\xfe\xff", "\x10\x00\x00\x00",
+    "\x12\x00\x00\x00", "\xff\xff\xff\xff",
+    # XID replies and events.
+    "_xid", "_xid0", "_xid1", "k",
 ]
 
 seen = set()

@@ -187,3 +187,58 @@ write("framelog", "run", "start\t1\t10000000\tsimulated\n"
       "stop\t2\t1\n")
 write("framelog", "unknown", "start\t1\t10000000\tOpenGL\nframe\t1\t-1\t5\t5\t-1\t0\t0\t0\nstart\t1\t1\tsimulated\n")
 write("framelog", "bad", "frame\t1\t2\n")
+
+# WAV files: PCM of the formats the tests write, the other formats' blocks, and damaged ones.
+def wave(tag, channels, rate, bits, samples, extra=None, riff_size=None, data_size=None, before=b"", after=b""):
+    align = channels * bits // 8
+    block = struct.pack("<HHIIHH", tag, channels, rate, rate * align, align, bits)
+    if extra is not None:
+        block += struct.pack("<H", len(extra)) + extra
+    fmt = b"fmt " + struct.pack("<I", len(block)) + block + (b"\0" if len(block) & 1 else b"")
+    size = len(samples) if data_size is None else data_size
+    data = b"data" + struct.pack("<I", size) + samples + (b"\0" if len(samples) & 1 else b"")
+    body = b"WAVE" + before + fmt + data + after
+    return b"RIFF" + struct.pack("<I", len(body) if riff_size is None else riff_size) + body
+
+
+ramp = bytes(range(256)) * 2
+for channels in (1, 2):
+    for bits in (8, 16):
+        write("wav", "pcm-%dch-%dbit" % (channels, bits), wave(1, channels, 22050, bits, ramp[:channels * bits // 8 * 40]))
+write("wav", "pcm-odd", wave(1, 1, 20050, 8, ramp[:101]))
+write("wav", "pcm-empty", wave(1, 1, 44100, 16, b""))
+write("wav", "float", wave(3, 1, 48000, 32, ramp[:64], extra=b""))
+write("wav", "extensible", wave(0xFFFE, 2, 48000, 16, ramp[:64], extra=bytes(22)))
+write("wav", "junk-first", wave(1, 1, 8000, 8, ramp[:16], before=b"LIST\x05\0\0\0abcde\0"))
+write("wav", "riff-short", wave(1, 1, 8000, 8, ramp[:16], riff_size=20))
+write("wav", "data-huge", wave(1, 1, 8000, 8, ramp[:16], data_size=0xFFFFFFF0))
+write("wav", "extra-huge", wave(3, 1, 8000, 32, ramp[:16], extra=b"\0\0") [:40])
+write("wav", "truncated", wave(1, 2, 44100, 16, ramp[:400])[:300])
+write("wav", "no-data", b"RIFF\x1c\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0")
+write("wav", "chunk-huge", b"RIFF\xff\xff\xff\xffWAVEJUNK\xff\xff\xff\x7f" + ramp[:32])
+
+# What an XID device sends: answers to the engine's commands, each a length byte and its bytes.
+def answers(*parts):
+    return b"".join(bytes([len(p)]) + p for p in parts)
+
+
+events = b"k\x12\x10\x02\0\0" + b"k\x02\x34\x02\0\0"
+write("xid", "pad", answers(b"_xid0", b"2", b"", b"", events))
+write("xid", "pad-mode1", answers(b"_xid1", b"", b"2", b"", b"", events))
+write("xid", "tracker", answers(b"_xid0", b"S", b"", b"", b"k\x31\x01\0\0\0"))
+write("xid", "nul-first", answers(b"\0_xid0", b"0", b"", b"", events))
+write("xid", "noise", answers(b"_xid0", b"1", b"x", b"", b"\x55k\x12\x01\0\0\0zk\x10"))
+write("xid", "silent", answers(b""))
+write("xid", "not-xid", answers(b"hello", b"2"))
+write("xid", "no-product", answers(b"_xid0", b""))
+
+# A TCP client's message: the first byte chooses where it is cut in two, the rest is the message.
+write("tcp", "ascii", b"\x80left")
+write("tcp", "utf8", b"\x40gr\xc3\xbcn \xe2\x82\xac \xf0\x9f\x98\x80")
+write("tcp", "latin1", b"\x80gr\xfcn \x80")
+write("tcp", "bom", b"\x10\xef\xbb\xbfhello")
+write("tcp", "empty", b"\x00")
+write("tcp", "nul", b"\x80a\x00b")
+write("tcp", "cp1252-undefined", b"\x80\x81\x8d\x8f\x90\x9d")
+write("tcp", "cut-utf8", b"\x7f\xe2\x82")
+write("tcp", "long", b"\x20" + b"response 1\r\n" * 600)
