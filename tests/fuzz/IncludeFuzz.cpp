@@ -16,7 +16,7 @@ namespace {
 
 // The files of an input, in the order of its parts; the first is the script. In the dictionary.
 const char* const FileNames[] = {
-    "main.arx", "a.arx", "sub/b.arx", "sub/deeper/c.arx", "d.txt", "sub/e.iqx",
+    "main.arx", "a.arx", "sub/b.arx", "sub/deeper/c.arx", "d.txt", "sub/e.inc",
 };
 
 } // namespace

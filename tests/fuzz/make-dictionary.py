@@ -54,7 +54,7 @@ words += [
     "mailto:", "file://", "?", "#", "%2F", "%00", "example.org", "arvella.org", "/home/u/exp", ".arx",
     ".arxc", ".arv", ".exp", ".arzip", ".ardat", ".ardatc",
     # Include files.
-    "\n====\n", "main.arx", "a.arx", "sub/b.arx", "sub/deeper/c.arx", "d.txt", "sub/e.iqx",
+    "\n====\n", "main.arx", "a.arx", "sub/b.arx", "sub/deeper/c.arx", "d.txt", "sub/e.inc",
     "<include>", "/file = ", "/precondition = ",
     # Zip and gzip.
     "PK\x03\x04", "PK\x01\x02", "PK\x05\x06", "PK\x06\x06", "PK\x06\x07", "\x1f\x8b\x08", "\x78\x9c",

@@ -25,7 +25,8 @@ def write(target, name, data):
     folder.mkdir(parents=True, exist_ok=True)
     if isinstance(data, str):
         data = data.encode("utf-8")
-    (folder / ("seed-" + name)).write_bytes(data)
+    # File names keep the attribute's name short: "aspectratio" becomes "ratio".
+    (folder / ("seed-" + name.replace("aspectratio", "ratio"))).write_bytes(data)
 
 
 def clear_seeds():
@@ -82,7 +83,7 @@ for text in sorted(expressions) + [
 ]:
     write("expression", hashlib.sha1(text.encode()).hexdigest()[:12], text)
 
-# Include sets: the script first, then a.arx, sub/b.arx, sub/deeper/c.arx, d.txt, sub/e.iqx.
+# Include sets: the script first, then a.arx, sub/b.arx, sub/deeper/c.arx, d.txt, sub/e.inc.
 sep = "\n====\n"
 for name, parts in {
     "chain": ['<include>\n/file = "a.arx"\n</include>\n<text t>\n/items = ("x")\n</text>',
@@ -91,7 +92,7 @@ for name, parts in {
               '<list l>\n/items = (1, 2)\n</list>'],
     "cycle": ['<include>\n/file = "a.arx"\n/file = "main.arx"\n</include>',
               '<include>\n/file = "./main.arx"\n/file = "sub/../a.arx"\n</include>'],
-    "precondition": ['<include>\n/precondition = (script.subjectid, "1")\n/file = "sub/e.iqx"\n</include>',
+    "precondition": ['<include>\n/precondition = (script.subjectid, "1")\n/file = "sub/e.inc"\n</include>',
                      "", "", "", "", '<text e>\n/items = ("e")\n</text>'],
     "missing": ['<include>\n/file = "nothere.arx"\n/file = "http://example.org/x.arx"\n/file = "c:/a.arx"\n</include>'],
     "textfile": ['<include>\n/file = "d.txt"\n</include>', "", "", "", "<trial t>\n/validresponse = (\" \")\n</trial>"],
