@@ -130,6 +130,8 @@ public:
     // The start of a response window: reads the controller and arms only the controls at rest;
     // false without a controller.
     virtual bool updateJoystick() { return false; }
+    // Whether a key ends the run thread's idle wait by itself (the key source wakes it).
+    virtual bool keysWakeRunThread() const { return false; }
     // Reads the cursor's position into the script's mouse object. Base: nothing.
     virtual void updateMousePosition() {}
     // Whether a parallel port can be read (the run opened one). Base: false.

@@ -33,6 +33,10 @@ public:
     virtual void stop() = 0;
     // Reads what arrived since the last call; sources fed by events need nothing (default).
     virtual void poll() {}
+    // Whether a key, once started, ends the run thread's idle wait by itself (the source reads it
+    // in the run thread's event loop and wakes the run queue through the ring) rather than waiting
+    // for the next poll or for Qt to deliver the window's own copy.
+    virtual bool wakesRunThread() const { return false; }
 };
 
 // The source named by the environment variable ARVELLA_KEY_SOURCE ("x11" or "evdev", any case)

@@ -16,6 +16,9 @@ namespace KeyCode {
 inline constexpr quint32 Escape = 1;
 inline constexpr quint32 Enter = 28;
 inline constexpr quint32 LeftControl = 29;
+inline constexpr quint32 LeftShift = 42;
+inline constexpr quint32 RightShift = 54;
+inline constexpr quint32 LeftAlt = 56;
 inline constexpr quint32 Space = 57;
 inline constexpr quint32 KeypadEnter = 156;
 inline constexpr quint32 RightControl = 157;
@@ -23,6 +26,9 @@ inline constexpr quint32 Up = 200;
 inline constexpr quint32 Left = 203;
 inline constexpr quint32 Right = 205;
 inline constexpr quint32 Down = 208;
+inline constexpr quint32 RightAlt = 184;
+inline constexpr quint32 LeftWindows = 219;
+inline constexpr quint32 RightWindows = 220;
 } // namespace KeyCode
 
 // The key code of a Linux input key code (KEY_* of linux/input-event-codes.h); 0 for a key the

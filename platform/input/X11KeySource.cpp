@@ -1,13 +1,13 @@
 #include "platform/input/X11KeySource.h"
 
 #include "platform/core/PerformanceCounter.h"
+#include "platform/core/PriorityWatch.h"
 #include "platform/input/KeyMap.h"
 #include "platform/input/KeyRing.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include <cstdlib>
 #include <vector>
@@ -128,9 +128,8 @@ bool X11KeySource::start(KeyRing& ring, QString& error)
     }
     m_ring = &ring;
     m_down.clear();
-    m_notifier = std::make_unique<QSocketNotifier>(qintptr(xcb_get_file_descriptor(m_connection)),
-                                                   QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { poll(); });
+    m_watch = std::make_unique<PriorityWatch>(xcb_get_file_descriptor(m_connection), [this] { poll(); });
+    m_qtReaders.yieldToServer();
     return true;
 }
 
@@ -143,8 +142,9 @@ void X11KeySource::stop()
 
 void X11KeySource::closeConnection()
 {
-    // The notifier goes before the descriptor it watches.
-    m_notifier.reset();
+    m_qtReaders.restore();
+    // The watch goes before the descriptor it watches.
+    m_watch.reset();
     if (m_connection != nullptr)
         xcb_disconnect(m_connection);
     m_connection = nullptr;
@@ -172,8 +172,8 @@ void X11KeySource::poll()
     for (const Read& read : events)
         std::free(read.event);
     // A broken connection stays readable for ever: it is watched no more.
-    if (xcb_connection_has_error(m_connection) && m_notifier)
-        m_notifier->setEnabled(false);
+    if (xcb_connection_has_error(m_connection) && m_watch)
+        m_watch->setEnabled(false);
 }
 
 bool X11KeySource::handleEvent(const void* xcbEvent, qint64 stamp, bool releaseIsRepeat)

@@ -1,28 +1,33 @@
 #pragma once
 
 #include "platform/input/IKeySource.h"
+#include "platform/input/QtReaderThreads.h"
 
 #include <QSet>
 #include <QtGlobal>
 
 #include <memory>
 
-class QSocketNotifier;
 struct xcb_connection_t;
 
 namespace arvella::platform {
+
+class PriorityWatch;
 
 // Keys of the X11 windowing system, read on a connection of the source's own to the X server the
 // program's windows are on. The source selects the run window's key events on it (the server
 // gives every client that selects them a copy, so Qt gets its keys as before) and stamps each key
 // with the performance counter as it reads it: at each poll, and, while the run thread idles in
-// its event loop, as soon as the key arrives, because the loop watches the connection. A key thus
-// wakes the run thread directly instead of after Qt's reader thread has passed it on, and every
-// key read wakes the idle wait through the ring. Key codes are the X server's (evdev plus 8).
-// Auto-repeated presses are dropped: the connection asks the server to report a held key as
-// presses without releases (without that extension, a release followed at the same server time by
-// a press of the same key is a repeat), and a press of a key already down is a repeat. Only the xcb
-// platform has an X server. Run thread only: start it on the thread that reads the keys.
+// its event loop, as soon as the key arrives, because the loop watches the connection ahead of
+// Qt's own sources (PriorityWatch). A key thus wakes the run thread directly, before Qt has
+// delivered its own copy, and every key read wakes the idle wait through the ring. While the
+// source runs, Qt's reader of its X connection waits its turn behind the X server
+// (QtReaderThreads), so that the server writes the source's copy of a key without delay. Key
+// codes are the X server's (evdev plus 8). Auto-repeated presses are dropped: the connection asks
+// the server to report a held key as presses without releases (without that extension, a release
+// followed at the same server time by a press of the same key is a repeat), and a press of a key
+// already down is a repeat. Only the xcb platform has an X server. Run thread only: start it on
+// the thread that reads the keys.
 class X11KeySource final : public IKeySource
 {
 public:
@@ -50,6 +55,9 @@ public:
     // Whether the server reports a held key without releases (known once started).
     bool detectableRepeat() const { return m_detectableRepeat; }
 
+    // Started, a key wakes the run thread's event loop by itself.
+    bool wakesRunThread() const override { return m_watch != nullptr; }
+
 private:
     void closeConnection();
 
@@ -57,7 +65,8 @@ private:
     quint32 m_window = 0;
     QSet<quint32> m_down;
     xcb_connection_t* m_connection = nullptr;
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::unique_ptr<PriorityWatch> m_watch;
+    QtReaderThreads m_qtReaders;
     bool m_detectableRepeat = false;
 };
 

@@ -249,8 +249,11 @@ bool RunQueue::waitInEventLoop(qint64 timeoutNs)
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     // Any event ends a round (the run window's input becomes a message while it is delivered, a
     // key is stamped and wakes the queue); only a message, a wake or the deadline ends the wait.
+    const QEventLoop::ProcessEventsFlags flags =
+        isUserInputHeld() ? QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents
+                          : QEventLoop::WaitForMoreEvents;
     for (;;) {
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        dispatcher->processEvents(flags);
         if (takeWake())
             return true;
         if (monotonicNs() >= deadline)

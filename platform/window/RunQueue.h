@@ -82,6 +82,35 @@ public:
     // lock, and the dispatcher keeps a wake-up that comes before it blocks.
     bool waitForWake(qint64 timeoutNs) override;
 
+    // While held, the run thread's waits in the event loop leave the window system's input (keys,
+    // mouse, wheel) to the next full pump of Qt's events instead of delivering it. The response
+    // collection holds it while the keyboard answers and the key source reads the keys itself
+    // and wakes the wait (IKeySource::wakesRunThread): Qt's delivery of its own copy of a key to
+    // the run window takes a tenth of a millisecond or more, which would otherwise fall between
+    // the key and the end of the wait. The end of the last hold wakes the run thread's dispatcher,
+    // so that the next pump delivers what was held. Run thread only; holds nest.
+    class UserInputHold
+    {
+    public:
+        // hold false: nothing is held (for holds that depend on a condition).
+        UserInputHold(RunQueue& queue, bool hold) : m_queue(hold ? &queue : nullptr)
+        {
+            if (m_queue != nullptr)
+                ++m_queue->m_userInputHolds;
+        }
+        ~UserInputHold()
+        {
+            if (m_queue != nullptr && --m_queue->m_userInputHolds == 0)
+                m_queue->wakeRunThread();
+        }
+        UserInputHold(const UserInputHold&) = delete;
+        UserInputHold& operator=(const UserInputHold&) = delete;
+
+    private:
+        RunQueue* m_queue;
+    };
+    bool isUserInputHeld() const { return m_userInputHolds > 0; }
+
 private:
     static bool matches(const RunMessage& message, quint32 first, quint32 last);
     void wakeRunThread() const;
@@ -97,6 +126,7 @@ private:
     bool m_woken = false; // a wake not yet taken by a wait
     quint64 m_refused = 0;
     std::atomic<QThread*> m_runThread{nullptr};
+    int m_userInputHolds = 0; // run thread only
 };
 
 // The process's run queue.

@@ -32,6 +32,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <iterator>
 
 namespace arvella {
 
@@ -40,6 +41,19 @@ using platform::HotKeyFilter;
 namespace HotKeyId = platform::HotKeyId;
 
 namespace {
+
+// The modifier keys hot keys are made with, one bit each; 0 for any other key.
+quint32 modifierBit(quint32 keyCode)
+{
+    using namespace platform::KeyCode;
+    static constexpr quint32 Modifiers[] = {LeftControl, RightControl, LeftShift, RightShift,
+                                            LeftAlt,     RightAlt,     LeftWindows, RightWindows};
+    for (quint32 i = 0; i < std::size(Modifiers); ++i) {
+        if (Modifiers[i] == keyCode)
+            return 1u << i;
+    }
+    return 0;
+}
 
 const QString Source = reports::sourceName(__FILE__);
 DeviceInput* g_current = nullptr;
@@ -372,8 +386,31 @@ void DeviceInput::observeDispatch(const platform::RunMessage& message)
 
 bool DeviceInput::pollKey(qint32& code)
 {
+    // A key the source has read by itself is taken before the message pump runs: the pump
+    // delivers Qt's own copy of the same key to the run window, which takes a tenth of a
+    // millisecond or more, and that time would fall between the key and the moment it is taken.
+    // While a modifier is down the pump goes first, as it does for keys that come through Qt (and
+    // simulated keys, which stay the buffer's content): the key may make a hot key, and the hot
+    // key's message comes with Qt's copy and must beat the key that made it.
+    const bool keyFirst = m_keySource && m_keySource->kind() != platform::IKeySource::Kind::Sim &&
+                          !isSimulatedRun() && m_modifierKeysDown == 0;
+    if (keyFirst && !isAbortPending() && takeKey(code))
+        return true;
     if (pumpOneMessage())
         return true;
+    if (takeKey(code))
+        return true;
+    pumpStep();
+    return false;
+}
+
+bool DeviceInput::keysWakeRunThread() const
+{
+    return m_keySource && m_keySource->wakesRunThread();
+}
+
+bool DeviceInput::takeKey(qint32& code)
+{
     if (m_keyIndex >= m_keys.size()) {
         if (isSimulatedRun()) {
             // A simulated key stays the buffer's content until the next flush.
@@ -387,13 +424,17 @@ bool DeviceInput::pollKey(qint32& code)
             m_ring.takeAll(m_keys);
         }
     }
-    if (m_keyIndex >= m_keys.size()) {
-        pumpStep();
+    if (m_keyIndex >= m_keys.size())
         return false;
-    }
     const platform::KeyRecord& record = m_keys.at(m_keyIndex++);
     code = record.pressed ? qint32(record.keyCode) : -qint32(record.keyCode);
     m_lastKeyStamp = record.stamp;
+    if (const quint32 bit = modifierBit(record.keyCode)) {
+        if (record.pressed)
+            m_modifierKeysDown |= bit;
+        else
+            m_modifierKeysDown &= ~bit;
+    }
     return true;
 }
 

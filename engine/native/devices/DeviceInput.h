@@ -89,6 +89,7 @@ public:
     void flush() override;
 
     bool pollKey(qint32& code) override;
+    bool keysWakeRunThread() const override;
     bool pollJoystick(qint32& code) override;
     bool pollMouse(InputEventRecord& event, int device) override;
     bool pollGaze(GazeSample& sample) override;
@@ -169,6 +170,8 @@ private:
     // Hands a mouse message's position to response collection.
     void recordMousePosition(const platform::RunMessage& message);
     bool isSimulatedRun() const;
+    // The next key of the keyboard buffer, read from the source when the buffer is used up.
+    bool takeKey(qint32& code);
 
     RunContext& m_context;
     DeviceInputPeers m_peers;
@@ -187,6 +190,8 @@ private:
     QList<platform::KeyRecord> m_keys;
     int m_keyIndex = 0;
     qint64 m_lastKeyStamp = 0;
+    // The modifier keys down, as the keys handed out tell (one bit per key).
+    quint32 m_modifierKeysDown = 0;
 
     JoystickEventDetector m_detector;
     QList<int> m_joystickQueue;

@@ -724,10 +724,14 @@ bool Input::peekDeviceResponse()
 void Input::idle()
 {
     // The millisecond is how often the devices that wake nobody are looked at; what wakes the run
-    // queue (a message, a key put into the keyboard's buffer) ends the wait at once.
+    // queue (a message, a key put into the keyboard's buffer) ends the wait at once. While the
+    // keyboard answers and its keys wake the wait by themselves, Qt's own copies of the window's
+    // input wait for the next look at the devices, which pumps them (hot keys included).
     platform::IClock& counter = platform::clock();
-    counter.idleBetweenPolls(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000),
-                             &platform::runQueue());
+    platform::RunQueue& queue = platform::runQueue();
+    const platform::RunQueue::UserInputHold hold(queue, device() == InputDeviceKeyboard &&
+                                                            m_devices.keysWakeRunThread());
+    counter.idleBetweenPolls(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000), &queue);
 }
 
 bool Input::waitDeviceResponse()

@@ -6,6 +6,7 @@
 #include "platform/core/MonotonicClock.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
+#include "platform/input/QtReaderThreads.h"
 #include "platform/input/X11KeySource.h"
 #include "platform/core/SimClock.h"
 #include "platform/input/KeyMap.h"
@@ -13,7 +14,9 @@
 #include "platform/input/SimJoystickDevice.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "platform/window/HotKeyFilter.h"
 #include "platform/window/RunQueue.h"
+#include "platform/window/VirtualKeys.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
 #include "tests/support/MessageCapture.h"
@@ -30,6 +33,8 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWindow>
+
+#include <sched.h>
 
 #include <chrono>
 #include <thread>
@@ -201,6 +206,73 @@ TEST_F(DeviceInputTest, AKeyPutIntoTheBufferWakesTheRunThreadsIdleWait)
     EXPECT_EQ(poll(), std::optional<qint32>(qint32(a)));
 }
 
+// A key source that reads the keys by itself, as the X11 and evdev sources do; the test puts the
+// keys in.
+class OwnReadKeySource final : public platform::IKeySource
+{
+public:
+    Kind kind() const override { return Kind::Evdev; }
+    QString description() const override { return QStringLiteral("keys the test puts in"); }
+    bool start(platform::KeyRing& ring, QString&) override
+    {
+        m_ring = &ring;
+        return true;
+    }
+    void stop() override { m_ring = nullptr; }
+    void put(quint32 keyCode, bool pressed) { m_ring->push(platform::KeyRecord{keyCode, pressed, 1}); }
+
+private:
+    platform::KeyRing* m_ring = nullptr;
+};
+
+// A key the source read by itself is handed out before the pump runs: delivering the window's own
+// events first would fall between the key and the moment it is taken, and the pump runs at the
+// next poll. While a modifier is down the pump goes first: the key may make a hot key, whose
+// message comes with the window's copy of the key, and the hot key beats the key that made it.
+TEST_F(DeviceInputTest, AKeyReadByTheSourceIsTakenBeforeThePumpUnlessAModifierIsDown)
+{
+    input.reset();
+    auto source = std::make_unique<OwnReadKeySource>();
+    OwnReadKeySource* keys = source.get();
+    input = std::make_unique<DeviceInput>(context, std::move(source));
+    ASSERT_TRUE(input->initialize(window.get()));
+    platform::RunQueue& queue = platform::runQueue();
+    queue.drain();
+
+    const quint32 a = platform::keyCodeOfQtKey(Qt::Key_A);
+    keys->put(a, true);
+    ASSERT_TRUE(queue.post(platform::RunMessageId::MouseMove, 0, platform::packPoint(5, 7)));
+    qint32 code = 0;
+    ASSERT_TRUE(input->pollKey(code));
+    EXPECT_EQ(code, qint32(a));
+    EXPECT_EQ(queue.size(), 1) << "the pump ran before the key was taken";
+    EXPECT_FALSE(input->pollKey(code));
+    EXPECT_TRUE(queue.isEmpty()) << "the next poll pumps";
+
+    // Ctrl, then Q with the Ctrl+Q hot key its copy brought: the hot key ends the wait.
+    keys->put(platform::KeyCode::LeftControl, true);
+    ASSERT_TRUE(input->pollKey(code));
+    EXPECT_EQ(code, qint32(platform::KeyCode::LeftControl));
+    keys->put(platform::keyCodeOfQtKey(Qt::Key_Q), true);
+    ASSERT_TRUE(queue.post(platform::RunMessageId::HotKey, platform::HotKeyId::CtrlQ,
+                           qint64(platform::HotKeyModifier::Control) | (qint64('Q') << 16)));
+    ASSERT_TRUE(input->pollKey(code));
+    EXPECT_TRUE(context.stopFlags().quitRequested) << "the key came before its hot key";
+    context.stopFlags().clear();
+    input->flush();
+
+    // Once the modifier is up again, keys come first again.
+    keys->put(platform::KeyCode::LeftControl, false);
+    ASSERT_TRUE(input->pollKey(code));
+    EXPECT_EQ(code, -qint32(platform::KeyCode::LeftControl));
+    keys->put(a, true);
+    ASSERT_TRUE(queue.post(platform::RunMessageId::MouseMove, 0, platform::packPoint(5, 7)));
+    ASSERT_TRUE(input->pollKey(code));
+    EXPECT_EQ(code, qint32(a));
+    EXPECT_EQ(queue.size(), 1);
+    queue.drain();
+}
+
 TEST_F(DeviceInputTest, MouseMessagesAnswerTheDevicesThatAcceptThem)
 {
     window->setMouseMode(true, true);
@@ -327,6 +399,24 @@ TEST(JoystickEventsTest, AxesScaleWithTheDeadZone)
     EXPECT_EQ(platform::hatAngle(-1, 1), 22500u);
 }
 
+// Counts the key presses Qt delivers to a window.
+class KeyPressCounter : public QObject
+{
+public:
+    explicit KeyPressCounter(QWindow* window) : m_window(window) { m_window->installEventFilter(this); }
+    ~KeyPressCounter() override { m_window->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWindow* m_window;
+};
+
 TEST(DeviceInputOnX11Child, DISABLED_X11KeysAndTheirStamps)
 {
     if (!testsupport::isChildRun())
@@ -339,6 +429,7 @@ TEST(DeviceInputOnX11Child, DISABLED_X11KeysAndTheirStamps)
     platform::SimPrompts prompts;
     platform::setPromptsForTesting(&prompts);
     RunContext context;
+    QList<pid_t> readers;
     {
         RunWindow window(context);
         ASSERT_TRUE(window.create());
@@ -377,7 +468,69 @@ TEST(DeviceInputOnX11Child, DISABLED_X11KeysAndTheirStamps)
             }
             EXPECT_EQ(codes, (std::vector<qint32>{c.code, -c.code})) << c.keysym;
         }
+
+        // While the keyboard answers, the key ends the idle wait by itself and Qt's own copy of it
+        // waits for the pump, after the key was taken: Qt delivering its copy first would fall
+        // between the key and the response. The copy is not lost: the next poll delivers it.
+        EXPECT_TRUE(input.keysWakeRunThread());
+        // (This test has no message pump: Qt's copies of the keys above are still queued.)
+        QCoreApplication::processEvents();
+        KeyPressCounter copies(window.windowHandle());
+        platform::RunQueue& queue = platform::runQueue();
+        input.flush();
+        queue.drain();
+        QProcess sender;
+        sender.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+        ASSERT_TRUE(sender.waitForStarted());
+        qint32 code = 0;
+        {
+            const platform::RunQueue::UserInputHold hold(queue, true);
+            const qint64 deadline = counter.counts() + 20 * platform::CountsPerSecond;
+            while (!input.pollKey(code)) {
+                counter.idleBetweenPolls(deadline, &queue);
+                ASSERT_LT(counter.counts(), deadline) << "no key ended the wait";
+            }
+            EXPECT_EQ(code, 57);
+            EXPECT_EQ(copies.count, 0) << "Qt delivered its copy of the key before the key was taken";
+        }
+        for (int i = 0; i < 5000 && copies.count == 0; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(copies.count, 1) << "Qt's copy of the key was lost";
+        sender.waitForFinished();
+
+        // A copy Qt has queued already stays queued through a held wait, which only the deadline
+        // ends, and the next pump delivers it.
+        copies.count = 0;
+        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("x")}), 0);
+        std::this_thread::sleep_for(200ms);
+        // The source's own copy is read and dropped, as are the messages of the keys above.
+        input.flush();
+        queue.drain();
+        queue.waitForWake(0);
+        {
+            const platform::RunQueue::UserInputHold hold(queue, true);
+            const qint64 deadline = counter.counts() + 50 * platform::CountsPerSecond / 1000;
+            counter.idleBetweenPolls(deadline, &queue);
+            EXPECT_GE(counter.counts(), deadline);
+            EXPECT_EQ(copies.count, 0) << "a held wait delivered Qt's copy of a key";
+        }
+        for (int i = 0; i < 5000 && copies.count == 0; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(copies.count, 1) << "Qt's copy of a held key was lost";
+
+        // While the source runs, Qt's reader of its X connection waits its turn behind the server.
+        readers = platform::QtReaderThreads::find();
+        EXPECT_FALSE(readers.isEmpty()) << "Qt's xcb reader thread was not found by its name";
+        for (pid_t reader : std::as_const(readers))
+            EXPECT_EQ(sched_getscheduler(reader), SCHED_BATCH) << reader;
     }
+    // The source stopped with its device input: the reader is a normal thread again.
+    for (pid_t reader : std::as_const(readers))
+        EXPECT_EQ(sched_getscheduler(reader), SCHED_OTHER) << reader;
     platform::runQueue().drain();
     platform::setPromptsForTesting(nullptr);
     platform::setClockForTesting(nullptr);
