@@ -22,6 +22,8 @@
 #include "engine/responses/ResponseValues.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+
+#include <exception>
 #include "engine/selection/Counter.h"
 #include "engine/selection/List.h"
 
@@ -156,6 +158,22 @@ PlainAttributeValue* PlainAttributes::applyAndFind(Element& element, AttributeCo
     if (outcome != Outcome::Applied)
         return nullptr;
     return value(recordCode(element.elementType(), command.code));
+}
+
+bool PlainAttributes::applyThen(Element& element, AttributeCommand& command,
+                                const std::function<bool(PlainAttributeValue&)>& use,
+                                const std::function<bool(AttributeCommand&)>& passOn)
+{
+    try {
+        Outcome outcome;
+        PlainAttributeValue* parsed = applyAndFind(element, command, outcome);
+        if (outcome == Outcome::NotHandled)
+            return passOn(command);
+        return parsed != nullptr && use(*parsed);
+    } catch (const std::exception&) {
+        element.reportError(QStringLiteral("Unable to parse command."));
+        return false;
+    }
 }
 
 PlainAttributes::Outcome PlainAttributes::apply(Element& element, AttributeCommand& command)

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -117,6 +118,13 @@ public:
     // apply, then the record the command filled: null when it was refused, or when no entry
     // exists (outcome NotHandled: the caller passes the command on to its base class).
     PlainAttributeValue* applyAndFind(Element& element, AttributeCommand& command, Outcome& outcome);
+    // What a class that takes over parsed records does with a command: applyAndFind, then
+    // use(record) when the command filled one (false: the value is refused). A command the plain
+    // attributes do not handle goes to passOn (the class's base); a refused command is false; a
+    // parser or a use that throws is reported through element as "Unable to parse command.".
+    bool applyThen(Element& element, AttributeCommand& command,
+                   const std::function<bool(PlainAttributeValue&)>& use,
+                   const std::function<bool(AttributeCommand&)>& passOn);
 
     // The record of an attribute (of its shared record, see above), or null when none was given.
     const PlainAttributeValue* value(AttributeCode code) const;

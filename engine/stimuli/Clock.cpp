@@ -25,7 +25,6 @@ namespace arvella {
 
 namespace {
 
-const QLatin1String UnableToParse{"Unable to parse command."};
 const QLatin1String AlwaysRefused{"'Always' is not a valid setting for clock."};
 const QLatin1String TimerWithoutTimeout{"Duration attribute must be defined when mode is set to 'timer'."};
 
@@ -235,51 +234,45 @@ bool Clock::setAttribute(AttributeCommand& command)
         return VisualStimulus::setAttribute(command);
     }
 
-    try {
-        PlainAttributes::Outcome outcome;
-        PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
-        if (outcome == PlainAttributes::Outcome::NotHandled)
-            return VisualStimulus::setAttribute(command);
-        if (parsed == nullptr)
-            return false;
-        switch (code) {
-        case attr::fontstyle:
-            if (parsed->font)
-                m_font = std::move(parsed->font);
-            break;
-        case attr::format:
-            m_format = parsed->text;
-            break;
-        case attr::mode:
-            m_mode = parsed->scalar.integer;
-            break;
-        case attr::resetrate:
-            if (parsed->scalar.integer == SelectionRateAlways) {
-                reportError(AlwaysRefused);
-                return false;
+    return attributes().applyThen(
+        *this, command,
+        [&](PlainAttributeValue& parsed) {
+            switch (code) {
+            case attr::fontstyle:
+                if (parsed.font)
+                    m_font = std::move(parsed.font);
+                break;
+            case attr::format:
+                m_format = parsed.text;
+                break;
+            case attr::mode:
+                m_mode = parsed.scalar.integer;
+                break;
+            case attr::resetrate:
+                if (parsed.scalar.integer == SelectionRateAlways) {
+                    reportError(AlwaysRefused);
+                    return false;
+                }
+                m_resetRate = parsed.scalar.integer;
+                break;
+            case attr::timeout:
+                if (parsed.first)
+                    m_timeout = std::move(parsed.first);
+                break;
+            case attr::txbgcolor:
+                if (parsed.color)
+                    copyColorSetting(m_bgColor, *parsed.color);
+                break;
+            case attr::txcolor:
+                if (parsed.color)
+                    copyColorSetting(m_txColor, *parsed.color);
+                break;
+            default:
+                break;
             }
-            m_resetRate = parsed->scalar.integer;
-            break;
-        case attr::timeout:
-            if (parsed->first)
-                m_timeout = std::move(parsed->first);
-            break;
-        case attr::txbgcolor:
-            if (parsed->color)
-                copyColorSetting(m_bgColor, *parsed->color);
-            break;
-        case attr::txcolor:
-            if (parsed->color)
-                copyColorSetting(m_txColor, *parsed->color);
-            break;
-        default:
-            break;
-        }
-        return true;
-    } catch (const std::exception&) {
-        reportError(UnableToParse);
-        return false;
-    }
+            return true;
+        },
+        [this](AttributeCommand& passed) { return VisualStimulus::setAttribute(passed); });
 }
 
 void Clock::validate()

@@ -21,7 +21,6 @@ namespace arvella {
 
 namespace {
 
-const QLatin1String UnableToParse{"Unable to parse command."};
 
 // The longest a port waits for its frame to show: a few refreshes of the slowest display.
 constexpr qint64 LongestOnsetWaitMs = 100;
@@ -99,42 +98,36 @@ bool Port::setAttribute(AttributeCommand& command)
     const AttributeCode code = command.code;
     if (code != attr::erase && code != attr::mask && code != attr::port && code != attr::subport)
         return Stimulus::setAttribute(command);
-    try {
-        PlainAttributes::Outcome outcome;
-        const PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
-        if (outcome == PlainAttributes::Outcome::NotHandled)
-            return Stimulus::setAttribute(command);
-        if (parsed == nullptr)
-            return false;
-        switch (code) {
-        case attr::erase:
-            setEraseMode(parsed->eraseFlag);
-            m_eraseValue = parsed->eraseValue;
-            break;
-        case attr::mask:
-            m_mask = parsed->text;
-            break;
-        case attr::port:
-            m_port = parsed->port;
-            // A serial port comes from the run manager, which keeps one object per port name.
-            if (m_port.kind == InputDeviceCom) {
-                if (const RunContext* context = RunContext::current())
-                    m_port.serialDevice = context->serialDevice(m_port);
+    return attributes().applyThen(
+        *this, command,
+        [&](PlainAttributeValue& parsed) {
+            switch (code) {
+            case attr::erase:
+                setEraseMode(parsed.eraseFlag);
+                m_eraseValue = parsed.eraseValue;
+                break;
+            case attr::mask:
+                m_mask = parsed.text;
+                break;
+            case attr::port:
+                m_port = parsed.port;
+                // A serial port comes from the run manager, which keeps one object per port name.
+                if (m_port.kind == InputDeviceCom) {
+                    if (const RunContext* context = RunContext::current())
+                        m_port.serialDevice = context->serialDevice(m_port);
+                }
+                if (m_port.kind == InputDeviceLptData)
+                    m_subport = SubportData;
+                break;
+            case attr::subport:
+                m_subport = parsed.scalar.integer;
+                break;
+            default:
+                break;
             }
-            if (m_port.kind == InputDeviceLptData)
-                m_subport = SubportData;
-            break;
-        case attr::subport:
-            m_subport = parsed->scalar.integer;
-            break;
-        default:
-            break;
-        }
-        return true;
-    } catch (const std::exception&) {
-        reportError(UnableToParse);
-        return false;
-    }
+            return true;
+        },
+        [this](AttributeCommand& passed) { return Stimulus::setAttribute(passed); });
 }
 
 // ---- Stimulus ----------------------------------------------------------------------------------

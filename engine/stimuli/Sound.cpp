@@ -19,7 +19,6 @@ namespace arvella {
 
 namespace {
 
-const QLatin1String UnableToParse{"Unable to parse command."};
 
 qint32 clampToInt32(qint64 value)
 {
@@ -90,36 +89,30 @@ bool Sound::setAttribute(AttributeCommand& command)
     const AttributeCode code = command.code;
     if (code != attr::erase && code != attr::pan && code != attr::playthrough && code != attr::volume)
         return Stimulus::setAttribute(command);
-    try {
-        PlainAttributes::Outcome outcome;
-        PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
-        if (outcome == PlainAttributes::Outcome::NotHandled)
-            return Stimulus::setAttribute(command);
-        if (parsed == nullptr)
-            return false;
-        switch (code) {
-        case attr::erase:
-            setEraseMode(parsed->eraseFlag);
-            break;
-        case attr::pan:
-            if (parsed->first)
-                m_pan = std::move(parsed->first);
-            break;
-        case attr::playthrough:
-            setPlaythrough(parsed->scalar.flag);
-            break;
-        case attr::volume:
-            if (parsed->first)
-                m_volume = std::move(parsed->first);
-            break;
-        default:
-            break;
-        }
-        return true;
-    } catch (const std::exception&) {
-        reportError(UnableToParse);
-        return false;
-    }
+    return attributes().applyThen(
+        *this, command,
+        [&](PlainAttributeValue& parsed) {
+            switch (code) {
+            case attr::erase:
+                setEraseMode(parsed.eraseFlag);
+                break;
+            case attr::pan:
+                if (parsed.first)
+                    m_pan = std::move(parsed.first);
+                break;
+            case attr::playthrough:
+                setPlaythrough(parsed.scalar.flag);
+                break;
+            case attr::volume:
+                if (parsed.first)
+                    m_volume = std::move(parsed.first);
+                break;
+            default:
+                break;
+            }
+            return true;
+        },
+        [this](AttributeCommand& passed) { return Stimulus::setAttribute(passed); });
 }
 
 // ---- Stimulus ----------------------------------------------------------------------------------

@@ -19,7 +19,6 @@ namespace {
 
 const QString Source = reports::sourceName(__FILE__);
 
-const QLatin1String UnableToParse{"Unable to parse command."};
 const QLatin1String NoDevices{"No XID devices detected. Besure the device is plugged in, turned on (if necessary), "
                               "and the appropriate driver installed."};
 const QLatin1String NoMatchingDevice{"No matching XID devices detected for product %1. . Besure the device is "
@@ -124,41 +123,35 @@ bool XIDStimulus::setAttribute(AttributeCommand& command)
     default:
         return Stimulus::setAttribute(command);
     }
-    try {
-        PlainAttributes::Outcome outcome;
-        const PlainAttributeValue* parsed = attributes().applyAndFind(*this, command, outcome);
-        if (outcome == PlainAttributes::Outcome::NotHandled)
-            return Stimulus::setAttribute(command);
-        if (parsed == nullptr)
-            return false;
-        switch (code) {
-        case attr::erase:
-            setEraseMode(parsed->eraseFlag);
-            m_eraseValue = parsed->eraseValue;
-            break;
-        case attr::mask:
-            m_mask = parsed->text;
-            break;
-        case attr::product: {
-            const char product = xidProductId(parsed->text);
-            if (product == 0) {
-                formatSettingError(QString(InvalidSetting), parsed->text);
-                return false;
+    return attributes().applyThen(
+        *this, command,
+        [&](PlainAttributeValue& parsed) {
+            switch (code) {
+            case attr::erase:
+                setEraseMode(parsed.eraseFlag);
+                m_eraseValue = parsed.eraseValue;
+                break;
+            case attr::mask:
+                m_mask = parsed.text;
+                break;
+            case attr::product: {
+                const char product = xidProductId(parsed.text);
+                if (product == 0) {
+                    formatSettingError(QString(InvalidSetting), parsed.text);
+                    return false;
+                }
+                m_product = product;
+                break;
             }
-            m_product = product;
-            break;
-        }
-        case attr::pulseduration:
-            m_pulseDuration = qint32(parsed->scalar.integer);
-            break;
-        default:
-            break;
-        }
-        return true;
-    } catch (const std::exception&) {
-        reportError(QString(UnableToParse));
-        return false;
-    }
+            case attr::pulseduration:
+                m_pulseDuration = qint32(parsed.scalar.integer);
+                break;
+            default:
+                break;
+            }
+            return true;
+        },
+        [this](AttributeCommand& passed) { return Stimulus::setAttribute(passed); });
 }
 
 bool XIDStimulus::openDevice()
