@@ -36,7 +36,7 @@ make_tree() {
 cmake_minimum_required(VERSION 3.20)
 project(scripts_test CXX)
 add_executable(arvella arvella.cpp)
-foreach(name met missed unmeasured)
+foreach(name met missed unmeasured present_bench)
   add_executable(bench_${name} bench_${name}.cpp)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endforeach()
@@ -76,6 +76,18 @@ int main()
 {
     std::printf("target: fast-enough 9.000 ms <= 5.000 ms MISSED\ntarget: small-enough 3.000 MB <= 4.000 MB met\n");
     return 1;
+}
+EOF
+  # Named as a benchmark that needs an X display: scripts/bench gives it one.
+  cat >"$tree/bench_present_bench.cpp" <<'EOF'
+#include <cstdio>
+#include <cstdlib>
+int main()
+{
+    const char* display = std::getenv("DISPLAY");
+    std::printf("display %s\n", display ? display : "none");
+    std::printf("target: has-display %d.000 x >= 1.000 x %s\n", display ? 1 : 0, display ? "met" : "MISSED");
+    return display ? 0 : 1;
 }
 EOF
   cat >"$tree/bench_unmeasured.cpp" <<'EOF'
@@ -164,6 +176,20 @@ case "$case_name" in
     expect_in "$out" "fast-enough" "the missed target's line"
     expect_in "$out" "MISSED" "the missed target's line"
     expect_in "$out" "2 targets met, 1 missed (bench_missed)" "the summary names the benchmark that missed"
+
+    if command -v Xvfb >/dev/null; then
+      run_script "$good" scripts/bench present_bench
+      expect_code 0 "a benchmark that needs a display, without DISPLAY"
+      expect_in "$err" "run on Xvfb" "the private X server of scripts/bench"
+      display=$(sed -n 's/^display :\([0-9]*\)$/\1/p' "$good/build-rel/bench-logs/present_bench.log")
+      if [ -z "$display" ]; then
+        fail "the display benchmark got no display"
+      elif [ -e "/tmp/.X$display-lock" ]; then
+        fail "the private X server on :$display still runs after scripts/bench"
+      fi
+    elif [ -n "${CI:-}" ]; then
+      fail "Xvfb is not installed"
+    fi
 
     run_script "$good" scripts/bench
     expect_code 2 "a benchmark that could not measure"
