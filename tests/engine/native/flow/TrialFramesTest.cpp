@@ -253,6 +253,35 @@ TEST_F(TrialFramesTest, ADrawingTrialFollowsTheMouseFrameByFrame)
     }
 }
 
+// The image hash of each frame of a trial, which the display reads only where the frame drew: a
+// new picture gets a new hash, a picture drawn again over the one that covered it gets its hash
+// back, and the last hash is that of the picture the trial leaves on the screen.
+TEST_F(TrialFramesTest, EachFrameHashesThePictureOnTheScreen)
+{
+    for (const bool presenterLoop : {Presenter, Fallback}) {
+        SCOPED_TRACE(presenterLoop ? "presenter loop" : "fallback loop");
+        open(100, presenterLoop);
+        ASSERT_TRUE(build(QStringLiteral("<text a> /items = (\"A\") /size = (200, 100) </text>\n"
+                                         "<text b> /items = (\"B\") /size = (200, 100) </text>\n"
+                                         "<trial t> /stimulusframes = [1 = a; 3 = b; 5 = a]\n"
+                                         "/validresponse = (\" \") </trial>\n")))
+            << sent();
+        Trial* t = trial();
+        startTrialTime();
+        keyAt(100);
+        ASSERT_TRUE(runTrial(*t));
+        // The blank screen, a, b over a, a over b, and the blank screen the trial leaves.
+        const QList<platform::FrameRecord> records = presenter().frameLog().records();
+        ASSERT_EQ(records.size(), 5);
+        EXPECT_NE(records.at(1).imageHash, records.at(0).imageHash) << "a";
+        EXPECT_NE(records.at(2).imageHash, records.at(1).imageHash) << "b over a";
+        EXPECT_EQ(records.at(3).imageHash, records.at(1).imageHash) << "a over b";
+        EXPECT_EQ(records.at(4).imageHash, records.at(0).imageHash) << "a erased";
+        EXPECT_EQ(records.at(4).imageHash, platform::frameImageHash(display->primaryImage()));
+        close();
+    }
+}
+
 // A frame that is on the screen when a response ends the frames has its onset (it is not left
 // without one).
 TEST_F(TrialFramesTest, TheFrameShowingWhenTheResponseEndsTheFramesHasItsOnset)
