@@ -193,6 +193,24 @@ TEST_F(PromptDialogsTest, OkReturnsTheTypedIds)
     EXPECT_EQ(dialog.groupId(), QStringLiteral("3"));
 }
 
+TEST_F(PromptDialogsTest, TypingReplacesThePreFilledSubjectId)
+{
+    for (const char* given : {"", "9"}) {
+        SCOPED_TRACE(given);
+        SubjectCodeDialog dialog(false, QString::fromLatin1(given), QString());
+        showModal(dialog);
+        auto* subject = child<QLineEdit>(dialog, "subjectEdit");
+        ASSERT_EQ(dialog.focusWidget(), subject);
+        EXPECT_EQ(subject->selectedText(), subject->text());
+        // Typed where the dialog's focus is, as a participant types: no click, no Tab.
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("42"));
+        EXPECT_EQ(dialog.subjectId(), QStringLiteral("42"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("3"));
+        EXPECT_EQ(dialog.groupId(), QStringLiteral("3"));
+    }
+}
+
 TEST_F(PromptDialogsTest, SimPromptsAnswerTheSubjectDialogWithoutShowingIt)
 {
     const struct
