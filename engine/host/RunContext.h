@@ -109,8 +109,14 @@ public:
     MessageLog* messageLog() const { return m_messageLog.load(); }
     void setMessageLog(MessageLog* log) { m_messageLog.store(log); }
     // Logs an execution error, then hands the message to the notify callback. Without a callback
-    // the message is only logged (an execution error) and otherwise dropped.
+    // the message is only logged (an execution error) and otherwise dropped. Every execution error
+    // is counted (see executionErrorCount).
     void dispatch(const RuntimeMessage& message) const;
+    // Execution errors dispatched since the last reset: whatever reported them (an element, a data
+    // file, a device), each one means the run did not go as the script asked. The run manager
+    // resets the count when a run starts and fails the run when it is not 0 at the end.
+    int executionErrorCount() const { return m_executionErrors.load(); }
+    void resetExecutionErrorCount() { m_executionErrors = 0; }
 
     // ---- The run thread
     // Installed by the run window (installMessagePump); the host may install one at start-up.
@@ -228,6 +234,7 @@ public:
 private:
     std::atomic<NotifyCallback> m_notifyCallback{nullptr};
     std::atomic<MessageLog*> m_messageLog{nullptr};
+    mutable std::atomic<int> m_executionErrors{0};
     MessagePump m_messagePump;
     RunClock* m_runClock = nullptr;
     SimulatedRunQuery m_simulatedRunQuery;
