@@ -124,6 +124,9 @@ public:
     bool hasMessagePump() const { return bool(m_messagePump); }
     // One step of the installed pump; false, doing nothing, without one.
     bool pumpMessage() const;
+    // Whether a message waits for the run thread's pump; installed with the pump (null: false).
+    void setPendingMessageQuery(std::function<bool()> query) { m_pendingMessageQuery = std::move(query); }
+    bool hasPendingMessages() const { return m_pendingMessageQuery && m_pendingMessageQuery(); }
 
     // The run's stopwatch as elements read it; null outside a run (elements then start at 0).
     RunClock* runClock() const { return m_runClock; }
@@ -236,6 +239,7 @@ private:
     std::atomic<MessageLog*> m_messageLog{nullptr};
     mutable std::atomic<int> m_executionErrors{0};
     MessagePump m_messagePump;
+    std::function<bool()> m_pendingMessageQuery;
     RunClock* m_runClock = nullptr;
     SimulatedRunQuery m_simulatedRunQuery;
     ExtentConverter* m_extentConverter = nullptr;

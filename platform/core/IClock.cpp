@@ -38,6 +38,11 @@ std::unique_ptr<IClock::WorkerSeat> IClock::reserveWorker()
     return nullptr;
 }
 
+bool IClock::canStillWake() const
+{
+    return true;
+}
+
 void IClock::sleepFor(qint64 duration)
 {
     const qint64 now = counts();

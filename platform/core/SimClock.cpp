@@ -141,6 +141,12 @@ std::unique_ptr<IClock::WorkerSeat> SimClock::reserveWorker()
     return std::make_unique<SimWorkerSeat>(reserveParticipant());
 }
 
+bool SimClock::canStillWake() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_events.empty() || m_participants > 0;
+}
+
 void SimClock::advance(qint64 duration)
 {
     if (duration <= 0)

@@ -67,6 +67,8 @@ public:
     bool waitForSignal(qint64 deadline, WaitSignal& signal) override;
     // A Reservation, and a Participant of it on the worker thread.
     std::unique_ptr<WorkerSeat> reserveWorker() override;
+    // True while an event is pending or a participant thread (reserved, busy or blocked) exists.
+    bool canStillWake() const override;
 
     // Moves virtual time on by duration counts without anyone waiting (tests and drivers of
     // simulated runs), through the events due on the way, from any thread. A negative duration

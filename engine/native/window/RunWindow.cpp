@@ -456,6 +456,7 @@ void busyWaitMs(qint64 ms)
 void installMessagePump(RunContext& context)
 {
     context.setMessagePump([] { return pumpMessage(); });
+    context.setPendingMessageQuery([] { return !platform::runQueue().isEmpty(); });
 }
 
 // ---- Run window operations
