@@ -13,6 +13,7 @@
 #include "engine/native/host/EngineHost.h"
 #include "engine/script/ScriptReader.h"
 #include "platform/core/ConsoleWriter.h"
+#include "platform/core/Platform.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/prompts/Prompts.h"
 
@@ -222,8 +223,25 @@ int ArvellaApp::run()
     return runScriptRoad(path, text, password);
 }
 
+bool ArvellaApp::refuseUnanswerableRun(const QString& path) const
+{
+    const int mode = arvella::runModeOfWord(m_runMode);
+    if (mode == arvella::RunModeMonkey || mode == arvella::RunModeFast ||
+        arvella::platform::selectedBackend() != arvella::platform::Backend::Sim)
+        return false;
+    // The simulated platform has no keyboard, mouse or device that a person could use, and the
+    // program offers no scripted input: a human run would wait for ever for its first response.
+    QString modeText = QStringLiteral("human mode");
+    if (!m_runMode.isEmpty() && mode == arvella::RunModeIdle)
+        modeText += QStringLiteral(" ('%1' names no run mode)").arg(m_runMode);
+    writeConsoleLine(tr("Arvella does not run '%1' in %2: %3").arg(path, modeText, QString::fromLatin1(NoParticipantText)));
+    return true;
+}
+
 int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QString& password)
 {
+    if (refuseUnanswerableRun(path))
+        return 0;
     // The main window, hidden, would collect the run's messages here; it comes with the editor.
     QString groupId = m_groupId;
     QString subjectId = m_subjectId;
