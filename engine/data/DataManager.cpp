@@ -507,7 +507,7 @@ void DataManager::fillDefaultColumns()
 
 void DataManager::writeHeader()
 {
-    if (!m_dataFile || !m_recordData || !m_labels || m_dataFile->existingSize() != 0)
+    if (!m_dataFile || !m_recordData || !m_labels)
         return;
     FamilyCounters counters;
     QStringList labels;
@@ -519,7 +519,12 @@ void DataManager::writeHeader()
             appendCell(labels, column);
         }
     }
-    m_dataFile->write(joinCells(labels), false);
+    // An existing file goes on under its header, when that is this run's header: a file of
+    // another layout (the columns changed since) is moved aside and a new one started.
+    const QString header = joinCells(labels);
+    if (m_dataFile->existingSize(header) != 0)
+        return;
+    m_dataFile->write(header, false);
 }
 
 // ---- Rows --------------------------------------------------------------------------------------

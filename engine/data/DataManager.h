@@ -153,7 +153,8 @@ private:
     // The columns a script without /columns writes: the trial's values and, for as many stimuli
     // as any trial's frames present, the five stimulus columns.
     void fillDefaultColumns();
-    // The header line, when the file is new or empty (or is not a local plain file).
+    // The header line, when the file is new or empty, held another header (it is moved aside), or
+    // is not a local plain file.
     void writeHeader();
     // Each queued audit text as a record of the audit file; the queue empties.
     void writeAuditQueue();

@@ -78,6 +78,11 @@ std::unique_ptr<IClock::TimedCall> IClock::callAt(qint64 deadline, WaitSignal& s
     return std::make_unique<ThreadTimedCall>(*this, deadline, signal, std::move(action));
 }
 
+bool IClock::canStillWake() const
+{
+    return true;
+}
+
 void IClock::sleepFor(qint64 duration)
 {
     const qint64 now = counts();

@@ -106,6 +106,12 @@ public:
     // messages but must not wait on the clock.
     virtual std::unique_ptr<TimedCall> callAt(qint64 deadline, WaitSignal& signal, std::function<void()> action);
 
+    // Whether anything may still happen on this clock's time that could end a wait with no
+    // deadline of its own (a response without a time-out). The real clock: always, the world goes
+    // on (the default). A simulated clock: only while an event is scheduled or a worker thread takes
+    // part in its time; without either such a wait would move virtual time on for ever.
+    virtual bool canStillWake() const;
+
     // Waits duration counts from now (a negative duration waits nothing). A target past the end
     // of the 64-bit range is held at its end instead of wrapping into the past.
     void sleepFor(qint64 duration);

@@ -203,6 +203,12 @@ std::unique_ptr<IClock::TimedCall> SimClock::callAt(qint64 deadline, WaitSignal&
     return std::make_unique<SimTimedCall>(*this, deadline, signal, std::move(action));
 }
 
+bool SimClock::canStillWake() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_events.empty() || m_participants > 0;
+}
+
 void SimClock::advance(qint64 duration)
 {
     if (duration <= 0)

@@ -9,6 +9,7 @@
 #include "engine/devices/SimulatedResponse.h"
 #include "engine/devices/TrialInput.h"
 #include "engine/devices/VoiceKeyInput.h"
+#include "engine/host/OpenEndedWait.h"
 #include "engine/devices/Mouse.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/display/GraphicsBase.h"
@@ -321,6 +322,7 @@ bool DeviceInput::pumpUntilMessage(quint64& out, quint32 n)
 
 bool DeviceInput::waitForMessage(quint64& out, quint32 n)
 {
+    OpenEndedWait wait(&m_context);
     for (;;) {
         if (isAbortPending())
             return true;
@@ -329,7 +331,9 @@ bool DeviceInput::waitForMessage(quint64& out, quint32 n)
         if (isAbortPending())
             return true;
         if (!taken) {
-            idleForMessage();
+            // Nothing that can end the wait is left: the run stops, and the loop sees it next.
+            if (!wait.nothingCanEnd())
+                idleForMessage();
             continue;
         }
         if (m_dispatched && m_dispatched->id == n) {
@@ -640,6 +644,7 @@ bool DeviceInput::pollOpenEnded(QString& text)
 
 bool DeviceInput::waitOpenEnded(QString& text)
 {
+    OpenEndedWait wait(&m_context);
     for (;;) {
         if (isAbortPending())
             return true;
@@ -647,7 +652,9 @@ bool DeviceInput::waitOpenEnded(QString& text)
         if (isAbortPending())
             return true;
         if (!taken) {
-            idleForMessage();
+            // Nothing that can end the wait is left: the run stops, and the loop sees it next.
+            if (!wait.nothingCanEnd())
+                idleForMessage();
             continue;
         }
         if (m_dispatched && m_dispatched->id == RunMessageId::OpenEndedAnswer) {

@@ -183,6 +183,7 @@ bool Manager::prepareRun()
 {
     // Nothing of an earlier run carries into this one.
     m_context.stopFlags().clear();
+    m_context.resetExecutionErrorCount();
     if (m_script) {
         m_script->setRecordingInProgress(false);
         m_script->setPendingStepCount(0);
@@ -503,7 +504,9 @@ bool Manager::storeResults(ProgressWindow& progress)
         setFinishPage(expanded);
     }
 
-    return m_script->errorCount() < 1;
+    // An execution error counts whoever reported it: rows that went to the backup save instead of
+    // the data file are a run with errors too.
+    return m_script->errorCount() < 1 && m_context.executionErrorCount() == 0;
 }
 
 void Manager::closeOpenDataFiles()

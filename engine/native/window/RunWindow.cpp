@@ -466,6 +466,7 @@ void busyWaitMs(qint64 ms)
 void installMessagePump(RunContext& context)
 {
     context.setMessagePump([] { return pumpMessage(); });
+    context.setPendingMessageQuery([] { return !platform::runQueue().isEmpty(); });
 }
 
 // ---- Run window operations

@@ -211,6 +211,41 @@ TEST_F(DataManagerTest, LaterRunsAppendUnderTheOneHeader)
     EXPECT_TRUE(sent(RuntimeMessageKind::ScriptWarning).isEmpty()) << "the sizes check out at every close";
 }
 
+TEST_F(DataManagerTest, ARunWithOtherColumnsMovesTheOldFileAsideAndStartsItsOwn)
+{
+    const QString file = path(QStringLiteral("exp.ardat"));
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [subject, trialcode]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("1")));
+    record(QStringLiteral("t1"), true, 1, QString());
+    ASSERT_TRUE(data()->close());
+    const QByteArray first = readBytes(file);
+
+    // The script's columns changed between the runs.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [trialcode, latency, subject]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("2")));
+    g_sent.clear();
+    record(QStringLiteral("t2"), true, 25, QString());
+    ASSERT_TRUE(data()->close());
+
+    const QString start = script->startDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
+    const QString altered = path(QStringLiteral("exp_%1.altered.ardat").arg(start));
+    EXPECT_EQ(readBytes(altered), first) << "the first run's file is kept whole under its new name";
+    EXPECT_EQ(lines(altered), QStringList({QStringLiteral("subject\ttrialcode"), QStringLiteral("1\tt1")}));
+    EXPECT_EQ(lines(file), QStringList({QStringLiteral("trialcode\tlatency\tsubject"), QStringLiteral("second\t25\t2")}));
+    EXPECT_EQ(sent(RuntimeMessageKind::ScriptWarning),
+              QStringList({QStringLiteral("Renamed invalid data file '%1' to '%2'.").arg(file, altered)}));
+    EXPECT_TRUE(sent(RuntimeMessageKind::ExecutionError).isEmpty());
+
+    // A third run with the second run's columns goes on in its file.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [trialcode, latency, subject]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("3")));
+    record(QStringLiteral("t1"), true, 30, QString());
+    ASSERT_TRUE(data()->close());
+    EXPECT_EQ(lines(file), QStringList({QStringLiteral("trialcode\tlatency\tsubject"), QStringLiteral("second\t25\t2"),
+                                        QStringLiteral("t1\t30\t3")}));
+    EXPECT_EQ(files().filter(QStringLiteral(".altered.")).size(), 1);
+}
+
 TEST_F(DataManagerTest, AnInvalidExistingFileIsMovedAsideAndANewOneStarted)
 {
     struct Case

@@ -229,7 +229,8 @@ TEST_F(DataScriptRunTest, ARefusedUploadIsSavedWhereTheParticipantChooses)
                            QStringLiteral("</data>\n");
     const QString chosen = m_dir.filePath(QStringLiteral("chosen.ardat"));
     m_prompts.queueSaveFileAnswer(platform::SaveFileAnswer{platform::SaveFileAnswer::Outcome::Chosen, chosen, 0});
-    ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
+    // The refused upload is an error of the run, though the backup save keeps its rows.
+    EXPECT_FALSE(run(script, QStringLiteral("human"))) << receivedText();
 
     const QList<platform::AskedSaveFile> asked = m_prompts.askedSaveFiles();
     ASSERT_EQ(asked.size(), 1);
@@ -244,7 +245,7 @@ TEST_F(DataScriptRunTest, ARefusedUploadIsSavedWhereTheParticipantChooses)
     // A simulated run saves on the desktop without asking (the simulated machine's).
     if (platform::selectedBackend() != platform::Backend::Sim)
         GTEST_SKIP() << "the desktop is the simulated machine's";
-    ASSERT_TRUE(run(script, QStringLiteral("fast"))) << receivedText();
+    EXPECT_FALSE(run(script, QStringLiteral("fast"))) << receivedText();
     EXPECT_EQ(m_prompts.askedSaveFiles().size(), 1);
     const QStringList saved = QDir(m_dir.filePath(QStringLiteral("desktop"))).entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);
