@@ -338,9 +338,10 @@ void DataManager::validate()
     for (const QString& column : std::as_const(m_columns)) {
         if (column.isEmpty() || builtInColumn(column) >= 0 || isKnownColumn(column))
             continue;
-        // "values.list.2": an indexed property.
+        // Only an indexed property ("values.list.2") must name something now; any other column
+        // that names nothing is reported in each row it leaves empty.
         const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && isDecimalInteger(column.mid(dot + 1)) && isKnownColumn(column.left(dot)))
+        if (dot < 0 || !isDecimalInteger(column.mid(dot + 1)) || isKnownColumn(column.left(dot)))
             continue;
         setCurrentAttribute(attributeKeyword(attr::columns));
         formatSettingError(QString(parserMessage::InvalidSetting), column);

@@ -64,7 +64,8 @@ public:
     // audit, columns, encrypt, file, format, header (obsolete), labels, password, separatefiles,
     // userid; the rest to Element. A failing parser is "Unable to parse command.".
     bool setAttribute(AttributeCommand& command) override;
-    // Columns that are neither built-in nor properties, and a site location without a user id.
+    // Indexed columns ("name.2") whose property does not exist, and a site location without a
+    // user id.
     void validate() override;
 
     // ---- DataServices

@@ -40,14 +40,19 @@ double Property::toDouble()
 
 const ExpressionValue& Property::value()
 {
-    // Messages about the read are attributed to the property.
-    if (m_owner->isElement())
-        static_cast<Element*>(m_owner)->setCurrentAttribute(m_name);
+    // Messages about the read are attributed to the property; afterwards the owner's messages
+    // name what they named before (the value being defined that read this one, say).
+    Element* element = m_owner->isElement() ? static_cast<Element*>(m_owner) : nullptr;
+    const QString attribute = element != nullptr ? element->currentAttribute() : QString();
+    if (element != nullptr)
+        element->setCurrentAttribute(m_name);
     if (!m_owner->getProperty(*this, m_value)) {
         m_owner->reportIssue(
             QStringLiteral("Failed to get the value of property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));
     }
+    if (element != nullptr)
+        element->setCurrentAttribute(attribute);
     return m_value;
 }
 

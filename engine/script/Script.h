@@ -151,9 +151,15 @@ public:
     const QString& startTimeText() const { return m_startTimeText; }
     const QDateTime& startDateTime() const { return m_startDateTime; }
 
-    // Set when the script declares a namingtrial: the run needs the speech devices.
+    // What the run's devices must open as the run starts, set while the script is built: speech
+    // recognition for a namingtrial and the input devices speech and voice, the voice key for
+    // voicekey and voicerecord, the game controller for joystick.
     bool speechRequested() const { return m_speechRequested; }
     void setSpeechRequested(bool requested) { m_speechRequested = requested; }
+    bool voiceKeyRequested() const { return m_voiceKeyRequested; }
+    void setVoiceKeyRequested(bool requested) { m_voiceKeyRequested = requested; }
+    bool joystickRequested() const { return m_joystickRequested; }
+    void setJoystickRequested(bool requested) { m_joystickRequested = requested; }
     // Set when the script makes a sound stimulus: the run opens the sound player.
     bool soundRequested() const { return m_soundRequested; }
     void setSoundRequested(bool requested) { m_soundRequested = requested; }
@@ -465,6 +471,8 @@ private:
     QString m_startTimeText;
     QDateTime m_startDateTime;
     bool m_speechRequested = false;
+    bool m_voiceKeyRequested = false;
+    bool m_joystickRequested = false;
     bool m_soundRequested = false;
     std::unique_ptr<WaveCache> m_waveCache;
     bool m_functionsRegistered = false;

@@ -121,7 +121,7 @@ DeviceInput::~DeviceInput()
         m_context.setDispatchObserver(nullptr);
     if (m_keySource)
         m_keySource->stop();
-    if (m_joystick)
+    if (m_joystick && m_joystickOpen)
         m_joystick->close();
     if (m_window != nullptr && RunWindow::current() == m_window)
         m_window->hotKeys().unregisterHotKey(HotKeyId::QuitCommand);
@@ -148,6 +148,9 @@ bool DeviceInput::initialize(RunWindow* window)
     m_context.setDispatchObserver([this](const platform::RunMessage& message) { observeDispatch(message); });
 
     if (!startKeySource(window))
+        return false;
+    // A script that takes joystick responses needs the controller from the start.
+    if (m_joystickRequested && (!openJoystick() || !updateJoystick()))
         return false;
 
     // The run window registers the built-in hot keys when it is made; one it could not register is
@@ -188,6 +191,8 @@ bool DeviceInput::startKeySource(RunWindow* window)
 
 bool DeviceInput::openJoystick()
 {
+    if (m_joystickOpen)
+        return true;
     if (!m_joystick)
         m_joystick = platform::createJoystickDevice();
     const Script* script = Script::current();
@@ -197,9 +202,12 @@ bool DeviceInput::openJoystick()
     if (!m_joystick->open(deadZone, error)) {
         notifyExecutionError(QStringLiteral("Unable to detect Joystick device"));
         logLine(QStringLiteral("Joystick: %1").arg(error));
-        m_joystick.reset();
+        // The next try looks for a controller anew (one a test handed in is kept).
+        if (m_ownsJoystickChoice)
+            m_joystick.reset();
         return false;
     }
+    m_joystickOpen = true;
     logLine(QStringLiteral("Joystick: %1, dead zone %2.").arg(m_joystick->description()).arg(deadZone));
     return true;
 }
@@ -458,7 +466,7 @@ bool DeviceInput::readJoystick(JoystickState& state)
         state = joystick != nullptr ? joystick->state() : JoystickState();
         return true;
     }
-    if (!m_joystick && !openJoystick())
+    if (!openJoystick())
         return false;
     return m_joystick->read(state);
 }

@@ -200,6 +200,10 @@ bool Manager::prepareRun()
 
     if (!m_deviceInput)
         m_deviceInput = std::make_unique<DeviceInput>(m_context);
+    // The game controller, when the script takes joystick responses, opens with the keyboard.
+    const bool joystick = m_joystick || (m_script && m_script->joystickRequested());
+    if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get()))
+        input->setJoystickRequested(joystick);
     if (!m_deviceInput->initialize(m_runWindow.get()))
         return false;
     installInContext();
@@ -219,7 +223,8 @@ bool Manager::prepareRun()
     m_input = std::make_unique<Input>(m_context, *m_deviceInput);
     // The speech recogniser and the voice key the script uses.
     const bool speech = m_speech || (m_script && m_script->speechRequested());
-    if (!m_input->createSpeechDevices(speech, m_voiceKey))
+    const bool voiceKey = m_voiceKey || (m_script && m_script->voiceKeyRequested());
+    if (!m_input->createSpeechDevices(speech, voiceKey))
         return false;
     // A script that names a parallel port needs the port driver (a failure that stops the start
     // was reported).
