@@ -40,14 +40,8 @@ protected:
     void SetUp() override
     {
         ScriptRunLogs::SetUp();
-        m_savedRate = qgetenv("ARVELLA_SIM_REFRESH_RATE");
-        m_savedLoop = qgetenv("ARVELLA_FRAME_LOOP");
-    }
-    void TearDown() override
-    {
-        restore("ARVELLA_SIM_REFRESH_RATE", m_savedRate);
-        restore("ARVELLA_FRAME_LOOP", m_savedLoop);
-        ScriptRunLogs::TearDown();
+        keep("ARVELLA_SIM_REFRESH_RATE", QStringLiteral("60"));
+        keep("ARVELLA_FRAME_LOOP", QStringLiteral("presenter"));
     }
 
     // Runs trial t of the attributes at rate Hz in the loop and mode; the data rows, each with its
@@ -102,18 +96,6 @@ protected:
             texts << ms(shown.at(i).presentTime) + u'>' + ms(shown.at(i).onsetTime);
         return texts.join(u' ');
     }
-
-private:
-    static void restore(const char* name, const QByteArray& value)
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-
-    QByteArray m_savedRate;
-    QByteArray m_savedLoop;
 };
 
 constexpr const char* Presenter = "presenter";
