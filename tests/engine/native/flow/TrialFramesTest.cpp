@@ -90,13 +90,14 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
         {"pretrial pause", 100, Presenter, Pause, 800, "0>10 490>500 800>810", "a:0 b:- c:-", 310, -10,
          "810"},
         {"pretrial pause", 100, Fallback, Pause, 800, "0>10 500>510 800>810", "a:0 b:- c:-", 300, 0, "810"},
-        // A response while frame b waits ends the frames at once: b has its onset, c is never
-        // presented, and the erase is the last frame.
+        // A response while frame b waits ends the frames at once: c is never presented, and the
+        // erase is the last frame. b was presented: in the presenter loop it keeps the onset it
+        // would have been stamped with at the end of its wait, c's target.
         {"immediate", 60, Presenter, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
-         "a:16 b:26 c:-", 26, 17, "83.3333"},
+         "a:16 b:33 c:-", 26, 17, "83.3333"},
         {"immediate", 60, Fallback, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
          "a:0 b:16 c:-", 26, 17, "83.3333"},
-        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:15 c:-", 15, 10, "50"},
+        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:20 c:-", 15, 10, "50"},
         {"immediate", 100, Fallback, Immediate, 35, "0>10 20>30 30>40 35>50", "a:0 b:10 c:-", 15, 10, "50"},
         // With the frames interrupt the frames go on; the erase follows the last one.
         {"frames", 60, Presenter, Frames, 60,
@@ -143,8 +144,9 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
     }
 }
 
-// A response collection that counts the simulated responses asked for and answers each with the
-// space bar after a participant's 40 ms, as the monkey does through the device input.
+// A response collection that counts the simulated responses asked for and answers the first with
+// the space bar after a participant's 40 ms, as the monkey does through the device input (the run's
+// collection, too, passes a request on only while no response is on its way).
 class SimulatedParticipant final : public ResponseCollection
 {
 public:
@@ -163,8 +165,8 @@ public:
     qint64 elapsedMs() const override { return m_input.elapsedMs(); }
     void scheduleSimulatedResponse() override
     {
-        ++requests;
-        m_clock.schedule(m_clock.counts() + 400'000, [this] { m_devices.simulateKey(57); });
+        if (requests++ == 0)
+            m_clock.schedule(m_clock.counts() + 400'000, [this] { m_devices.simulateKey(57); });
     }
     const ResponseEvent& event() const override { return m_input.event(); }
     const QString& responseText() const override { return m_input.responseText(); }
@@ -184,14 +186,21 @@ private:
     platform::SimClock& m_clock;
 };
 
-// In the simulated run modes a response window asks for one simulated response, however many
-// frames it polls: asking again every frame would hold each frame up with a new responder.
-TEST_F(TrialFramesTest, ASimulatedRunAsksForOneResponsePerResponseWindow)
+// In the simulated run modes the presenter loop asks for a simulated response in every frame wait
+// until a response has come (here the waits from frame time 0 to the one at 40, in which the
+// answer arrives); the fallback loop asks once per trial. Either way every frame is still shown,
+// on time, with the frames interrupt.
+TEST_F(TrialFramesTest, ASimulatedRunAsksOncePerFrameWaitOrOncePerTrial)
 {
-    for (const bool presenterLoop : {Presenter, Fallback}) {
-        SCOPED_TRACE(presenterLoop ? "presenter loop" : "fallback loop");
+    struct Case
+    {
+        bool presenterLoop;
+        int requests;
+    };
+    for (const Case& c : {Case{Presenter, 5}, Case{Fallback, 1}}) {
+        SCOPED_TRACE(c.presenterLoop ? "presenter loop" : "fallback loop");
         simulated = true;
-        open(100, presenterLoop);
+        open(100, c.presenterLoop);
         SimulatedParticipant participant(*input, *devices, clock);
         context.setResponseCollection(&participant);
         ASSERT_TRUE(build(QLatin1String(Stimuli) +
@@ -202,10 +211,11 @@ TEST_F(TrialFramesTest, ASimulatedRunAsksForOneResponsePerResponseWindow)
         Trial* t = trial();
         startTrialTime();
         ASSERT_TRUE(runTrial(*t));
-        EXPECT_EQ(participant.requests, 1);
+        EXPECT_EQ(participant.requests, c.requests);
         EXPECT_EQ(t->response().toStdString(), std::string("57"));
         EXPECT_EQ(t->latency(), 40);
-        // Every frame was still shown, on time: frame 10 at frame time 90.
+        // Frame 10 at frame time 90: stamped as it is presented (the last frame of the presenter
+        // loop, and every frame of the fallback loop).
         EXPECT_EQ(onsets({"c"}).toStdString(), std::string("c:90"));
         context.setResponseCollection(input.get());
         close();
@@ -283,7 +293,8 @@ TEST_F(TrialFramesTest, EachFrameHashesThePictureOnTheScreen)
 }
 
 // A frame that is on the screen when a response ends the frames has its onset (it is not left
-// without one).
+// without one): the next frame's target, at which its wait would have ended, not the response's
+// time.
 TEST_F(TrialFramesTest, TheFrameShowingWhenTheResponseEndsTheFramesHasItsOnset)
 {
     open(100, Presenter);
@@ -294,8 +305,9 @@ TEST_F(TrialFramesTest, TheFrameShowingWhenTheResponseEndsTheFramesHasItsOnset)
     startTrialTime();
     keyAt(24);
     ASSERT_TRUE(runTrial(*t));
-    EXPECT_EQ(onsets({"a", "b"}).toStdString(), std::string("a:4 b:-"));
-    EXPECT_EQ(stimulus("a")->onsetAt(0), 4);
+    EXPECT_EQ(onsets({"a", "b"}).toStdString(), std::string("a:10 b:-"));
+    EXPECT_EQ(stimulus("a")->onsetAt(0), 10);
+    EXPECT_EQ(stimulus("b")->onsetAt(0), -1);
 }
 
 } // namespace
