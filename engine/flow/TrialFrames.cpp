@@ -6,7 +6,7 @@
 // - the presenter loop presents each frame as soon as it is drawn and starts and stamps its
 //   stimuli once the next frame's target has come; frames shown before the response window opens
 //   are stamped one interval earlier than that moment, those shown while it is open at that
-//   moment (the last one, with no next frame to wait for, as it is presented);
+//   moment (the last one, with no next frame to wait for, with the next frame's target);
 // - the fallback loop (a renderer without its presentation library) presents, starts and stamps a
 //   frame first and draws the next one while it waits.
 
@@ -282,7 +282,9 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
             if (frame != nullptr) {
                 if (!frame->startVisual())
                     return false;
-                stampFrame(*frame, elapsedMs());
+                // The last frame has no next one to wait for: it is on the screen at the next
+                // frame's target all the same, and takes that onset as the others do.
+                stampFrame(*frame, std::max(elapsedMs(), target / 1000));
             }
             ++m_framesShown;
         }

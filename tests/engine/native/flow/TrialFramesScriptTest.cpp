@@ -10,7 +10,8 @@
 // - presenter loop, frames before the response window opens: stamped at the next frame's target,
 //   one interval back (the frame's own target);
 // - presenter loop, frames while the window is open: stamped at the next frame's target, as it
-//   is; the last frame has no next one to wait for and is stamped as it is presented; a frame
+//   is; the last frame has no next one to wait for and takes the next frame's target all the
+//   same (it is on the screen then); a frame
 //   whose wait a response (immediate interrupt) or the time-out ends keeps the next frame's
 //   target as its onset;
 // - fallback loop: stamped as each frame is presented, at its own target.
@@ -127,12 +128,13 @@ TEST_F(TrialFramesScriptTest, TheDataFileRecordsTheOnsetsOfEachLoop)
         "/stimulusframes = [1 = a; 2 = b; 3 = c] /beginresponseframe = 1 /responseinterrupt = trial";
     const char* const TimeOut = "/stimulusframes = [1 = a; 2 = b; 3 = c] /beginresponseframe = 1 /timeout = 5";
     const Case cases[] = {
-        // One frame, no begin-response setting: the window opens with it, and as the last frame it
-        // is stamped as it is presented, in both loops. The time-out ends the trial. (A trial of
+        // One frame, no begin-response setting: the window opens with it; the presenter loop stamps
+        // it, as its last frame, with the next frame's target (when it is on the screen), the
+        // fallback loop as it is presented. The time-out ends the trial. (A trial of
         // fewer stimuli than columns has 0 in the others.)
-        {"one frame", 60, Presenter, "human", OneFrame, 0, "200 0 0 0 0", "0>16.667 200>216.667"},
+        {"one frame", 60, Presenter, "human", OneFrame, 0, "200 0 16 0 0", "0>16.667 200>216.667"},
         {"one frame", 60, Fallback, "human", OneFrame, 0, "200 0 0 0 0", "0>16.667 200>216.667"},
-        {"one frame", 100, Presenter, "human", OneFrame, 0, "200 0 0 0 0", "0>10 200>210"},
+        {"one frame", 100, Presenter, "human", OneFrame, 0, "200 0 10 0 0", "0>10 200>210"},
         {"one frame", 100, Fallback, "human", OneFrame, 0, "200 0 0 0 0", "0>10 200>210"},
         // Two frames: the presenter loop shows both before the window opens, each stamped at the
         // next target, one interval back, and opens the window at the target after the last; the
@@ -152,18 +154,19 @@ TEST_F(TrialFramesScriptTest, TheDataFileRecordsTheOnsetsOfEachLoop)
         {"immediate", 100, Presenter, "monkey", Immediate, 15, "15 57 10 20 -1", "0>10 10>20 15>30"},
         {"immediate", 100, Fallback, "monkey", Immediate, 15, "15 57 0 10 -1", "0>10 10>20 15>30"},
         // With the frames or trial interrupt the remaining frames are still shown and stamped; the
-        // erase follows the last frame, which the presenter loop stamps as it is presented.
-        {"frames", 60, Presenter, "monkey", FramesInterrupt, 25, "25 57 16 33 33",
+        // erase follows the last frame, which the presenter loop stamps with the next frame's
+        // target, when the frame log shows it.
+        {"frames", 60, Presenter, "monkey", FramesInterrupt, 25, "25 57 16 33 50",
          "0>16.667 16.666>33.333 33.333>50 33.333>66.667"},
         {"frames", 60, Fallback, "monkey", FramesInterrupt, 25, "25 57 0 16 33",
          "0>16.667 16.666>33.333 33.333>50 33.333>66.667"},
-        {"frames", 100, Presenter, "monkey", FramesInterrupt, 15, "15 57 10 20 20", "0>10 10>20 20>30 20>40"},
+        {"frames", 100, Presenter, "monkey", FramesInterrupt, 15, "15 57 10 20 30", "0>10 10>20 20>30 20>40"},
         {"frames", 100, Fallback, "monkey", FramesInterrupt, 15, "15 57 0 10 20", "0>10 10>20 20>30 20>40"},
-        {"trial", 60, Presenter, "monkey", TrialInterrupt, 25, "25 57 16 33 33",
+        {"trial", 60, Presenter, "monkey", TrialInterrupt, 25, "25 57 16 33 50",
          "0>16.667 16.666>33.333 33.333>50 33.333>66.667"},
         {"trial", 60, Fallback, "monkey", TrialInterrupt, 25, "25 57 0 16 33",
          "0>16.667 16.666>33.333 33.333>50 33.333>66.667"},
-        {"trial", 100, Presenter, "monkey", TrialInterrupt, 15, "15 57 10 20 20", "0>10 10>20 20>30 20>40"},
+        {"trial", 100, Presenter, "monkey", TrialInterrupt, 15, "15 57 10 20 30", "0>10 10>20 20>30 20>40"},
         {"trial", 100, Fallback, "monkey", TrialInterrupt, 15, "15 57 0 10 20", "0>10 10>20 20>30 20>40"},
         // A time-out of 5 ms ends the frames in a's wait like a response (the default interrupt
         // is immediate): a keeps b's target in the presenter loop, and neither b nor c shows.

@@ -196,8 +196,9 @@ TEST_F(TrialFramesTest, ASimulatedRunAsksOncePerFrameWaitOrOncePerTrial)
     {
         bool presenterLoop;
         int requests;
+        const char* lastOnset;
     };
-    for (const Case& c : {Case{Presenter, 5}, Case{Fallback, 1}}) {
+    for (const Case& c : {Case{Presenter, 5, "c:100"}, Case{Fallback, 1, "c:90"}}) {
         SCOPED_TRACE(c.presenterLoop ? "presenter loop" : "fallback loop");
         simulated = true;
         open(100, c.presenterLoop);
@@ -214,9 +215,9 @@ TEST_F(TrialFramesTest, ASimulatedRunAsksOncePerFrameWaitOrOncePerTrial)
         EXPECT_EQ(participant.requests, c.requests);
         EXPECT_EQ(t->response().toStdString(), std::string("57"));
         EXPECT_EQ(t->latency(), 40);
-        // Frame 10 at frame time 90: stamped as it is presented (the last frame of the presenter
-        // loop, and every frame of the fallback loop).
-        EXPECT_EQ(onsets({"c"}).toStdString(), std::string("c:90"));
+        // Frame 10, presented at frame time 90: the fallback loop stamps it then; the presenter
+        // loop, with no next frame to wait for, stamps it with the next frame's target, 100.
+        EXPECT_EQ(onsets({"c"}).toStdString(), std::string(c.lastOnset));
         context.setResponseCollection(input.get());
         close();
         simulated = false;
