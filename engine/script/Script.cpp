@@ -6,6 +6,7 @@
 #include "engine/expressions/ValuesElement.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/files/Path.h"
+#include "engine/flow/TrialCodeIndex.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -144,6 +145,7 @@ WaveCache& Script::waveCache()
 
 Script::~Script()
 {
+    m_trialCodes.reset();
     // The maps only observe; emptying them first spares every element's own unregistering.
     m_lookupMap.clear();
     m_reportMap.clear();
@@ -266,8 +268,11 @@ void Script::registerElement(Element* element)
         && (familyCode != ElementFamily::Expts || element->isNamed())) {
         ElementMap& map = m_families[std::size_t(familyCode)];
         const QString key = element->name().toLower();
-        if (!map.contains(key))
+        if (!map.contains(key)) {
             map.insert(key, element);
+            if (familyCode == ElementFamily::Trials)
+                m_trialCodes.reset();
+        }
     }
     if (type == element::survey)
         m_surveys.append(element);
@@ -281,6 +286,8 @@ void Script::registerElement(Element* element)
 
 void Script::unregisterElement(Element* element)
 {
+    if (m_trialCodes && m_trialCodes->contains(element))
+        m_trialCodes.reset();
     eraseElement(m_lookupMap, element);
     eraseElement(m_reportMap, element);
     for (ElementMap& map : m_families)
@@ -296,6 +303,14 @@ const ElementMap& Script::family(ElementFamily family) const
 Element* Script::findElement(ElementFamily family, const QString& name) const
 {
     return m_families[std::size_t(family)].value(name.toLower(), nullptr);
+}
+
+TrialCodeIndex& Script::trialCodes()
+{
+    // Out of a build a trial's code may change at any time (its trialcode property).
+    if (!m_trialCodes || !m_building)
+        m_trialCodes = std::make_unique<TrialCodeIndex>(family(ElementFamily::Trials));
+    return *m_trialCodes;
 }
 
 Element* Script::findElementByQualifiedName(const QString& qualifiedName) const
