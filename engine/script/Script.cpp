@@ -28,6 +28,17 @@ const QString ScriptObjectName = QStringLiteral("script");
 
 const QLatin1String SecondScriptError{"A script is already loaded: a second one cannot be created."};
 
+// Enters the element under the key unless the key is in use (the first element keeps it); true
+// when entered. One search: the insertion takes the position the search found.
+bool insertFirst(ElementMap& map, const QString& key, Element* element)
+{
+    const auto at = map.lowerBound(key);
+    if (at != map.end() && at.key() == key)
+        return false;
+    map.insert(at, key, element);
+    return true;
+}
+
 template <typename Map>
 void eraseElement(Map& map, const Element* element)
 {
@@ -266,22 +277,16 @@ void Script::registerElement(Element* element)
     // An expt without a name of its own enters no family: the factory names unnamed expts.
     if (elementFamilyOfType(type, familyCode)
         && (familyCode != ElementFamily::Expts || element->isNamed())) {
-        ElementMap& map = m_families[std::size_t(familyCode)];
-        const QString key = element->name().toLower();
-        if (!map.contains(key)) {
-            map.insert(key, element);
-            if (familyCode == ElementFamily::Trials)
-                m_trialCodes.reset();
-        }
+        if (insertFirst(m_families[std::size_t(familyCode)], element->name().toLower(), element)
+            && familyCode == ElementFamily::Trials)
+            m_trialCodes.reset();
     }
     if (type == element::survey)
         m_surveys.append(element);
 
     const QString key = element->qualifiedName().toLower();
-    if (!m_lookupMap.contains(key))
-        m_lookupMap.insert(key, element);
-    if (!m_reportMap.contains(key))
-        m_reportMap.insert(key, element);
+    insertFirst(m_lookupMap, key, element);
+    insertFirst(m_reportMap, key, element);
 }
 
 void Script::unregisterElement(Element* element)
