@@ -415,11 +415,10 @@ void Trial::validate()
 void Trial::collectStimuli(QList<Element*>& stimuli)
 {
     if (Response* own = activeResponse()) {
-        ResponseWindow& window = own->window();
-        for (Element* stimulus : {window.stimulus, window.hitStimulus, window.missStimulus}) {
-            if (stimulus)
-                addMember(stimulus);
-        }
+        QList<Element*> windowStimuli;
+        own->collectStimuli(windowStimuli);
+        for (Element* stimulus : std::as_const(windowStimuli))
+            addMember(stimulus);
     }
     for (const std::unique_ptr<ResponseFeedback>& feedback : m_responseMessages) {
         if (feedback->stimulus)
