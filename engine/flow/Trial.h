@@ -142,6 +142,10 @@ public:
     virtual qint64 responseTimeLimit(bool withCorrection);
     // trialCodeText when not empty, else the element's name.
     virtual QString trialCode() const;
+    // The code other trials see this one under while the script is built: trialCodeText when not
+    // empty; else, before its attributes are applied, its first /trialcode as written (blanks and
+    // enclosing quotes taken off); else its name.
+    QString declaredTrialCode() const;
     // The response is valid: the /isvalidresponse commands, the valid and correct values.
     virtual bool isValidResponse(const ResponseMatch& matches);
     // The response is correct: the correct values and the /iscorrectresponse commands.

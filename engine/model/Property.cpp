@@ -13,6 +13,12 @@ Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int ind
     m_name = names.simple;
 }
 
+Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names)
+    : m_code(code), m_index(index), m_owner(owner), m_qualifiedName(names.qualified), m_name(names.simple),
+      m_readOnly(readOnly)
+{
+}
+
 Property::Property(PropertyBag* owner, const QString& name, PropertyCode code)
     : m_code(code), m_index(-1), m_owner(owner), m_readOnly(false)
 {

@@ -9,6 +9,7 @@
 namespace arvella {
 
 class PropertyBag;
+struct QualifiedName;
 
 // One script property of a bag (trial.mytrial.latency, values.score, counter.c1.item.3). It holds
 // the last value its owner gave it; every read asks the owner again, every write goes to the owner.
@@ -55,6 +56,9 @@ public:
 
 private:
     friend class PropertyBag;
+
+    // A property of the code's keyword under names its bag formed already.
+    Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
 
     ExpressionValue m_value;
     PropertyCode m_code = -1;

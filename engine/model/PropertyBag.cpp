@@ -9,6 +9,8 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 
+#include <initializer_list>
+
 namespace arvella {
 
 namespace {
@@ -26,6 +28,22 @@ QString defaultPropertyAlias(const QString& qualifiedName, const QString& keywor
     QString alias = qualifiedName;
     alias.remove(at - 1, keyword.size() + 1);
     return alias;
+}
+
+// The parts joined by full stops, in one allocation: every property of every element is named here.
+QString dotted(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = qsizetype(parts.size()) - 1;
+    for (QStringView part : parts)
+        size += part.size();
+    QString joined;
+    joined.reserve(size);
+    for (const QStringView* part = parts.begin(); part != parts.end(); ++part) {
+        if (part != parts.begin())
+            joined += u'.';
+        joined += *part;
+    }
+    return joined;
 }
 
 // Removes every map entry that refers to target.
@@ -139,7 +157,7 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
         entered = registry->insert(key, std::move(property));
         m_propertyKeys.append(key);
     }
-    const QString simpleKey = entered->name().toLower();
+    const QString simpleKey = PropertyRegistry::keyOf(entered->name());
     if (!m_properties.contains(simpleKey))
         m_properties.insert(simpleKey, entered);
     return entered;
@@ -150,8 +168,8 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
 {
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    Property* property =
-        enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, code, readOnly, index));
+    Property* property = enterProperty(PropertyRegistry::keyOf(names.qualified),
+                                       std::unique_ptr<Property>(new Property(this, code, readOnly, index, names)));
     if (!property)
         return nullptr;
 
@@ -159,9 +177,9 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
     PropertyRegistry* registry = currentProperties();
     if (registry && code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
-        const QString aliasKey = alias.toLower();
+        const QString aliasKey = PropertyRegistry::keyOf(alias);
         if (!alias.isEmpty() && !registry->contains(aliasKey)) {
-            auto second = std::make_unique<Property>(this, code, readOnly, index);
+            auto second = std::unique_ptr<Property>(new Property(this, code, readOnly, index, names));
             second->m_qualifiedName = alias;
             registry->insert(aliasKey, std::move(second));
             m_propertyKeys.append(aliasKey);
@@ -285,20 +303,18 @@ QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& prope
     const QString name = bag.name();
     QString stem;
     if (bag.isNamed() && name != type) {
-        stem = propertyName.isEmpty() ? QStringLiteral("%1.%2").arg(type, name)
-                                      : QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+        stem = propertyName.isEmpty() ? dotted({type, name}) : dotted({type, name, propertyName});
     } else if (bag.elementType() == element::expt) {
-        stem = QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+        stem = dotted({type, name, propertyName});
     } else {
-        stem = QStringLiteral("%1.%2").arg(type, propertyName);
+        stem = dotted({type, propertyName});
     }
 
     const QString simpleStem = propertyName.isEmpty() ? name : propertyName;
     if (index < 1)
         return {stem, simpleStem};
     const QString number = QString::number(index);
-    return {QStringLiteral("%1.%2").arg(stem, number),
-            QStringLiteral("%1.%2").arg(simpleStem, number)};
+    return {dotted({stem, number}), dotted({simpleStem, number})};
 }
 
 QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QList>
+#include <QHashFunctions>
 #include <QString>
 
-#include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace arvella {
 
 class Property;
 
 // A script's registry of script properties (Script::properties), through which its expressions
-// resolve qualified names: lower-cased qualified name (or alias) to property, in key order. It owns
-// the properties. A key in use keeps its first property. The script empties it when it goes away,
-// so every script registers afresh. One thread builds and runs a script; nothing here is locked.
+// resolve qualified names: lower-cased qualified name (or alias) to property, listed in key order.
+// It owns the properties. A key in use keeps its first property. The script empties it when it
+// goes away, so every script registers afresh. Lookups take constant time: a large script
+// registers hundreds of thousands of properties. One thread builds and runs a script; nothing
+// here is locked.
 class PropertyRegistry
 {
 public:
@@ -40,8 +44,20 @@ public:
     // Every key in order.
     QList<QString> keys() const;
 
+    // The key of a name: lower-cased (the name itself when it has no upper-case letter).
+    static QString keyOf(const QString& name);
+
 private:
-    std::map<QString, std::unique_ptr<Property>> m_entries;
+    struct KeyHash
+    {
+        std::size_t operator()(const QString& key) const noexcept { return qHash(key); }
+    };
+    using Entries = std::unordered_map<QString, std::unique_ptr<Property>, KeyHash>;
+
+    // The entries sorted by key.
+    std::vector<Entries::const_iterator> sortedEntries() const;
+
+    Entries m_entries;
 };
 
 } // namespace arvella

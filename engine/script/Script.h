@@ -33,6 +33,7 @@ class IncludeExpander;
 class Property;
 class RunContext;
 class Script;
+class TrialCodeIndex;
 class Values;
 class VariableManager;
 class WaveCache;
@@ -321,6 +322,11 @@ public:
     const QList<Element*>& surveys() const { return m_surveys; }
     // The element of the family under the name (any case), or null.
     Element* findElement(ElementFamily family, const QString& name) const;
+    // The trials by the code they are known by in the data, which each trial's validation asks
+    // for the others that share its code. While the script is built it is made once and kept
+    // until the build ends or the trials family changes; out of a build it is made afresh at
+    // every call.
+    TrialCodeIndex& trialCodes();
     // The element under the qualified name (any case), or null.
     Element* findElementByQualifiedName(const QString& qualifiedName) const;
 
@@ -483,6 +489,8 @@ private:
     ColorSetting* m_currentScreenColor = nullptr;
     // The include files of the build: made by the first expandIncludes, kept for the script files.
     std::unique_ptr<IncludeExpander> m_includeExpander;
+    // The trials by code while the script is built (trialCodes); observes the trials.
+    std::unique_ptr<TrialCodeIndex> m_trialCodes;
 };
 
 } // namespace arvella
