@@ -62,14 +62,15 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
     const char* const Frames =
         "/stimulusframes = [1 = a; 2 = b; 3 = c] /beginresponseframe = 1 /responseinterrupt = frames";
     const Case cases[] = {
-        // One frame: the response window opens with it (the first frame is the last one), and the
-        // frame is stamped as it is presented. The lone trial's blank screen comes first; the
+        // One frame: the response window opens with it (the first frame is the last one); the
+        // fallback loop stamps it as it is presented, the presenter loop with the next frame's
+        // target, when the frame log shows it on the screen. The lone trial's blank screen comes first; the
         // response erases the frames (the immediate interrupt) in the last frame.
-        {"one frame", 60, Presenter, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:0 b:- c:-", 266,
+        {"one frame", 60, Presenter, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:16 b:- c:-", 266,
          17, "316.6666"},
         {"one frame", 60, Fallback, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:0 b:- c:-", 266,
          17, "316.6666"},
-        {"one frame", 100, Presenter, OneFrame, 300, "0>10 20>30 300>310", "a:0 b:- c:-", 280, 10, "310"},
+        {"one frame", 100, Presenter, OneFrame, 300, "0>10 20>30 300>310", "a:10 b:- c:-", 280, 10, "310"},
         {"one frame", 100, Fallback, OneFrame, 300, "0>10 20>30 300>310", "a:0 b:- c:-", 280, 10, "310"},
         // Two frames: the presenter loop shows both before the window opens, one interval before
         // their frame time; it opens two intervals after the last. The fallback loop shows the
@@ -83,11 +84,11 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
         {"two frames", 100, Fallback, TwoFrames, 300, "0>10 20>30 30>40 300>310", "a:0 b:10 c:-", 270, 10,
          "310"},
         // A pretrial pause ends early by two intervals (presenter loop) or one (fallback loop).
-        {"pretrial pause", 60, Presenter, Pause, 800, "0>16.6666 483.3333>500 800>816.6666", "a:0 b:- c:-",
+        {"pretrial pause", 60, Presenter, Pause, 800, "0>16.6666 483.3333>500 800>816.6666", "a:16 b:- c:-",
          316, -17, "816.6666"},
         {"pretrial pause", 60, Fallback, Pause, 800, "0>16.6666 500>516.6666 800>816.6666", "a:0 b:- c:-",
          300, 0, "816.6666"},
-        {"pretrial pause", 100, Presenter, Pause, 800, "0>10 490>500 800>810", "a:0 b:- c:-", 310, -10,
+        {"pretrial pause", 100, Presenter, Pause, 800, "0>10 490>500 800>810", "a:10 b:- c:-", 310, -10,
          "810"},
         {"pretrial pause", 100, Fallback, Pause, 800, "0>10 500>510 800>810", "a:0 b:- c:-", 300, 0, "810"},
         // A response while frame b waits ends the frames at once: c is never presented, and the
@@ -99,14 +100,15 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
          "a:0 b:16 c:-", 26, 17, "83.3333"},
         {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:20 c:-", 15, 10, "50"},
         {"immediate", 100, Fallback, Immediate, 35, "0>10 20>30 30>40 35>50", "a:0 b:10 c:-", 15, 10, "50"},
-        // With the frames interrupt the frames go on; the erase follows the last one.
+        // With the frames interrupt the frames go on; the erase follows the last one, which the
+        // presenter loop stamps with the next frame's target.
         {"frames", 60, Presenter, Frames, 60,
-         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:16 b:33 c:33", 26, 17,
+         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:16 b:33 c:50", 26, 17,
          "100"},
         {"frames", 60, Fallback, Frames, 60,
          "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:0 b:16 c:33", 26, 17,
          "100"},
-        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:10 b:20 c:20", 15, 10,
+        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:10 b:20 c:30", 15, 10,
          "60"},
         {"frames", 100, Fallback, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:0 b:10 c:20", 15, 10, "60"},
     };
