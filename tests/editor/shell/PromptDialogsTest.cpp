@@ -57,6 +57,9 @@ protected:
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // A line edit takes a Tab's focus (and selects its text) only in the active window, which
+        // a busy machine may make active some time after it is exposed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
 
     // Saves a picture of the dialog, in the folder ScreenshotFolderVariable names or else in the
