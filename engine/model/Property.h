@@ -36,7 +36,7 @@ public:
     // the cached value is returned as the owner left it.
     virtual const ExpressionValue& value();
     // Hands the value to the owner. A read-only property, or one the owner refuses, is reported as
-    // an error and nothing changes; the result is true in every case.
+    // an error attributed to this property and nothing changes; the result is true in every case.
     virtual bool setValue(const ExpressionValue& value);
     // ValueSource: value(), copied.
     ExpressionValue referencedValue() override;
@@ -59,6 +59,10 @@ private:
 
     // A property of the code's keyword under names its bag formed already.
     Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
+
+    // Makes this property the attribute to which the owner's messages are attributed (elements
+    // only).
+    void attributeMessagesToThis();
 
     ExpressionValue m_value;
     PropertyCode m_code = -1;
