@@ -6,11 +6,15 @@
 namespace arvella {
 
 Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index)
-    : m_code(code), m_index(index), m_owner(owner), m_readOnly(readOnly)
+    : Property(owner, code, readOnly, index, qualifiedPropertyName(*owner, propertyKeyword(code), index))
 {
-    const QualifiedName names = qualifiedPropertyName(*owner, propertyKeyword(code), index);
-    m_qualifiedName = names.qualified;
-    m_name = names.simple;
+}
+
+Property::Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index,
+                   const QualifiedName& names)
+    : m_code(code), m_index(index), m_owner(owner), m_qualifiedName(names.qualified),
+      m_name(names.simple), m_readOnly(readOnly)
+{
 }
 
 Property::Property(PropertyBag* owner, const QString& name, PropertyCode code)

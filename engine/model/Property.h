@@ -9,6 +9,7 @@
 namespace arvella {
 
 class PropertyBag;
+struct QualifiedName;
 
 // One script property of a bag (trial.mytrial.latency, values.score, counter.c1.item.3). It holds
 // the last value its owner gave it; every read asks the owner again, every write goes to the owner.
@@ -20,6 +21,9 @@ public:
     // A property of the code's keyword; index below 1 means none, 1 and up one member of an indexed
     // family (item.3).
     Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index);
+    // The same with the names qualifiedPropertyName gave for the owner, the code's keyword and the
+    // index (formed once by a bag that registers many).
+    Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
     // A property with a name of its own (codes from FirstNamedPropertyCode up): index -1, writable.
     Property(PropertyBag* owner, const QString& name, PropertyCode code);
     virtual ~Property();

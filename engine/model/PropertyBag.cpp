@@ -28,16 +28,14 @@ QString defaultPropertyAlias(const QString& qualifiedName, const QString& keywor
     return alias;
 }
 
-// Removes every map entry that refers to target.
+// Removes the entry of target, which a bag keeps under its lower-cased simple name; an entry
+// under that name that refers to another object stays.
 template <typename T>
-void eraseValue(QMap<QString, T*>& map, T* target)
+void eraseEntry(QHash<QString, T*>& map, T* target)
 {
-    for (auto it = map.begin(); it != map.end();) {
-        if (it.value() == target)
-            it = map.erase(it);
-        else
-            ++it;
-    }
+    const auto it = map.constFind(target->name().toLower());
+    if (it != map.cend() && it.value() == target)
+        map.erase(it);
 }
 
 // The registries of the current script, where bags register; null without a script. Only one
@@ -53,6 +51,20 @@ FunctionRegistry* currentFunctions()
 {
     Script* script = Script::current();
     return script ? &script->functions() : nullptr;
+}
+
+// Keeps only the entries of the map that the bag holds itself (held): the others were registered.
+template <typename T>
+void keepHeld(QHash<QString, T*>& map, const std::map<QString, std::unique_ptr<T>>& held)
+{
+    if (held.empty()) {
+        map.clear();
+        return;
+    }
+    QSet<const T*> kept;
+    for (const auto& [key, object] : held)
+        kept.insert(object.get());
+    map.removeIf([&kept](const auto& entry) { return !kept.contains(entry.value()); });
 }
 
 } // namespace
@@ -137,7 +149,7 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
             }
         }
         entered = registry->insert(key, std::move(property));
-        m_propertyKeys.append(key);
+        m_propertyKeys.insert(key);
     }
     const QString simpleKey = entered->name().toLower();
     if (!m_properties.contains(simpleKey))
@@ -150,8 +162,8 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
 {
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    Property* property =
-        enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, code, readOnly, index));
+    Property* property = enterProperty(names.qualified.toLower(),
+                                       std::make_unique<Property>(this, code, readOnly, index, names));
     if (!property)
         return nullptr;
 
@@ -161,10 +173,10 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
         const QString aliasKey = alias.toLower();
         if (!alias.isEmpty() && !registry->contains(aliasKey)) {
-            auto second = std::make_unique<Property>(this, code, readOnly, index);
+            auto second = std::make_unique<Property>(this, code, readOnly, index, names);
             second->m_qualifiedName = alias;
             registry->insert(aliasKey, std::move(second));
-            m_propertyKeys.append(aliasKey);
+            m_propertyKeys.insert(aliasKey);
         }
     }
     return property;
@@ -231,7 +243,7 @@ Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
             m_heldFunctions.erase(held);
         }
         entered = registry->insert(key, std::move(function));
-        m_functionKeys.append(key);
+        m_functionKeys.insert(key);
     }
     const QString simpleKey = entered->name().toLower();
     if (!m_functions.contains(simpleKey))
@@ -267,38 +279,48 @@ QString PropertyBag::propertyDumpHeader()
 
 void PropertyBag::forgetProperty(Property* property)
 {
-    eraseValue(m_properties, property);
-    const QString key = property->qualifiedName().toLower();
-    m_propertyKeys.removeAll(key);
+    eraseEntry(m_properties, property);
+    m_propertyKeys.remove(property->qualifiedName().toLower());
 }
 
 void PropertyBag::forgetFunction(Function* function)
 {
-    eraseValue(m_functions, function);
-    m_functionKeys.removeAll(function->qualifiedName().toLower());
+    eraseEntry(m_functions, function);
+    m_functionKeys.remove(function->qualifiedName().toLower());
+}
+
+void PropertyBag::forgetRegisteredProperties()
+{
+    m_propertyKeys.clear();
+    keepHeld(m_properties, m_heldProperties);
+}
+
+void PropertyBag::forgetRegisteredFunctions()
+{
+    m_functionKeys.clear();
+    keepHeld(m_functions, m_heldFunctions);
 }
 
 QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,
                                     int index)
 {
+    // Joined directly rather than through a format: a list registers a property for every entry.
     const QString type = bag.typeName();
     const QString name = bag.name();
     QString stem;
     if (bag.isNamed() && name != type) {
-        stem = propertyName.isEmpty() ? QStringLiteral("%1.%2").arg(type, name)
-                                      : QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+        stem = propertyName.isEmpty() ? type + u'.' + name : type + u'.' + name + u'.' + propertyName;
     } else if (bag.elementType() == element::expt) {
-        stem = QStringLiteral("%1.%2.%3").arg(type, name, propertyName);
+        stem = type + u'.' + name + u'.' + propertyName;
     } else {
-        stem = QStringLiteral("%1.%2").arg(type, propertyName);
+        stem = type + u'.' + propertyName;
     }
 
     const QString simpleStem = propertyName.isEmpty() ? name : propertyName;
     if (index < 1)
         return {stem, simpleStem};
     const QString number = QString::number(index);
-    return {QStringLiteral("%1.%2").arg(stem, number),
-            QStringLiteral("%1.%2").arg(simpleStem, number)};
+    return {stem + u'.' + number, simpleStem + u'.' + number};
 }
 
 QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,

@@ -3,8 +3,9 @@
 #include "engine/expressions/ExpressionValue.h"
 #include "engine/language/KeywordLookup.h"
 
+#include <QHash>
 #include <QList>
-#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -37,7 +38,8 @@ using ExpressionValueList = QList<ExpressionValue>;
 // The bag's name maps never own anything. A bag that goes away takes its registrations out of the
 // registries (deleting them), and emptying a registry takes the entries out of their owners' maps,
 // so neither side ever holds a dangling pointer: a bag that outlives a script (the computer object)
-// can register its properties again for the next one.
+// can register its properties again for the next one. Every one of these steps costs the same for
+// each property however many the bag has (a list of a million entries has a million of them).
 class PropertyBag
 {
 public:
@@ -101,8 +103,8 @@ public:
     Property* ownProperty(const QString& name) const;
     Function* ownFunction(const QString& name) const;
     // Keyed by lower-cased simple name.
-    const QMap<QString, Property*>& ownProperties() const { return m_properties; }
-    const QMap<QString, Function*>& ownFunctions() const { return m_functions; }
+    const QHash<QString, Property*>& ownProperties() const { return m_properties; }
+    const QHash<QString, Function*>& ownFunctions() const { return m_functions; }
 
     // Appends the property's line of the property dump, "%1\t%2\t%3\t%4\t%5\t%6\n": the owner's
     // type name and base name, the property's simple name, its value read now as text, its index
@@ -118,16 +120,21 @@ private:
     // Called by the registries when they drop an entry this bag owns.
     void forgetProperty(Property* property);
     void forgetFunction(Function* function);
+    // Called by a registry that drops every entry at once: the bag lets go of all it registered
+    // there in one pass, keeping what it holds itself.
+    void forgetRegisteredProperties();
+    void forgetRegisteredFunctions();
     // Enters the property under the registry key: into the current script's registry, taking over
     // a held property of the same key and code, or without a script into the held ones. Null (the
     // property deleted) when the key is taken there.
     Property* enterProperty(const QString& key, std::unique_ptr<Property> property);
 
-    QMap<QString, Property*> m_properties;
-    QMap<QString, Function*> m_functions;
+    QHash<QString, Property*> m_properties;
+    QHash<QString, Function*> m_functions;
     // Registry keys of everything this bag registered (aliases included), for the destructor.
-    QList<QString> m_propertyKeys;
-    QList<QString> m_functionKeys;
+    // Sets, so that a bag of many indexed properties lets go of each in constant time.
+    QSet<QString> m_propertyKeys;
+    QSet<QString> m_functionKeys;
     // Registrations made while no script existed, by registry key; owned here.
     std::map<QString, std::unique_ptr<Property>> m_heldProperties;
     std::map<QString, std::unique_ptr<Function>> m_heldFunctions;

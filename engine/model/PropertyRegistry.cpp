@@ -3,6 +3,8 @@
 #include "engine/model/Property.h"
 #include "engine/model/PropertyBag.h"
 
+#include <QSet>
+
 namespace arvella {
 
 PropertyRegistry::PropertyRegistry() = default;
@@ -45,8 +47,15 @@ void PropertyRegistry::clear()
 {
     std::map<QString, std::unique_ptr<Property>> entries;
     entries.swap(m_entries);
-    for (auto& [key, property] : entries)
-        property->owner()->forgetProperty(property.get());
+    // Each owner lets go of all its entries in one pass, rather than looking up each in turn.
+    QSet<PropertyBag*> owners;
+    for (auto& [key, property] : entries) {
+        PropertyBag* owner = property->owner();
+        if (!owners.contains(owner)) {
+            owners.insert(owner);
+            owner->forgetRegisteredProperties();
+        }
+    }
 }
 
 QList<Property*> PropertyRegistry::properties() const

@@ -27,15 +27,13 @@ const QString ScriptObjectName = QStringLiteral("script");
 
 const QLatin1String SecondScriptError{"A script is already loaded: a second one cannot be created."};
 
-template <typename Map>
-void eraseElement(Map& map, const Element* element)
+// Removes the element's entry under the key, where it registered; an entry of another element
+// under the key stays.
+void eraseElement(ElementMap& map, const QString& key, const Element* element)
 {
-    for (auto it = map.begin(); it != map.end();) {
-        if (it.value() == element)
-            it = map.erase(it);
-        else
-            ++it;
-    }
+    const auto it = map.find(key);
+    if (it != map.end() && it.value() == element)
+        map.erase(it);
 }
 
 } // namespace
@@ -281,11 +279,16 @@ void Script::registerElement(Element* element)
 
 void Script::unregisterElement(Element* element)
 {
-    eraseElement(m_lookupMap, element);
-    eraseElement(m_reportMap, element);
-    for (ElementMap& map : m_families)
-        eraseElement(map, element);
-    m_surveys.removeAll(element);
+    // Under the keys registerElement used (an element's names are set before it registers and
+    // never change), so that each removal costs a lookup, not a walk over every element.
+    const QString key = element->qualifiedName().toLower();
+    eraseElement(m_lookupMap, key, element);
+    eraseElement(m_reportMap, key, element);
+    ElementFamily familyCode;
+    if (elementFamilyOfType(element->elementType(), familyCode))
+        eraseElement(m_families[std::size_t(familyCode)], element->name().toLower(), element);
+    if (element->elementType() == element::survey)
+        m_surveys.removeAll(element);
 }
 
 const ElementMap& Script::family(ElementFamily family) const
