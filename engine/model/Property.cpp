@@ -42,11 +42,16 @@ double Property::toDouble()
     return value().toDouble();
 }
 
+void Property::attributeMessagesToThis()
+{
+    if (m_owner->isElement())
+        static_cast<Element*>(m_owner)->setCurrentAttribute(m_name);
+}
+
 const ExpressionValue& Property::value()
 {
     // Messages about the read are attributed to the property.
-    if (m_owner->isElement())
-        static_cast<Element*>(m_owner)->setCurrentAttribute(m_name);
+    attributeMessagesToThis();
     if (!m_owner->getProperty(*this, m_value)) {
         m_owner->reportIssue(
             QStringLiteral("Failed to get the value of property '%1' on element '%2'.")
@@ -62,11 +67,15 @@ ExpressionValue Property::referencedValue()
 
 bool Property::setValue(const ExpressionValue& value)
 {
+    // Messages about the write are attributed to the property written, not to one read before.
+    attributeMessagesToThis();
     if (m_readOnly) {
         m_owner->reportError(
             QStringLiteral("Unable to set the value of readonly property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));
     } else if (!m_owner->setProperty(*this, value)) {
+        // The owner may have read other properties meanwhile.
+        attributeMessagesToThis();
         m_owner->reportError(
             QStringLiteral("Failed to set the value of property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));

@@ -39,7 +39,7 @@ public:
     // the cached value is returned as the owner left it.
     virtual const ExpressionValue& value();
     // Hands the value to the owner. A read-only property, or one the owner refuses, is reported as
-    // an error and nothing changes; the result is true in every case.
+    // an error attributed to this property and nothing changes; the result is true in every case.
     virtual bool setValue(const ExpressionValue& value);
     // ValueSource: value(), copied.
     ExpressionValue referencedValue() override;
@@ -59,6 +59,10 @@ public:
 
 private:
     friend class PropertyBag;
+
+    // Makes this property the attribute to which the owner's messages are attributed (elements
+    // only).
+    void attributeMessagesToThis();
 
     ExpressionValue m_value;
     PropertyCode m_code = -1;

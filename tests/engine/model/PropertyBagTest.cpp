@@ -234,6 +234,8 @@ TEST_F(PropertyBagTest, ReadsAndWritesReportWhatTheOwnerRefuses)
         script->setBuilding(c.building);
         Property* timeout = trial->addProperty(prop::timeout, c.readOnly, -1, -1);
         ASSERT_NE(timeout, nullptr);
+        // Another property was read before.
+        trial->setCurrentAttribute(QStringLiteral("latency"));
         if (c.write)
             EXPECT_TRUE(timeout->setValue(ExpressionValue(qint64(5))));
         else
@@ -242,10 +244,8 @@ TEST_F(PropertyBagTest, ReadsAndWritesReportWhatTheOwnerRefuses)
         const QList<RuntimeMessage>& collected = trial->collectedMessages();
         ASSERT_EQ(collected.size(), 1) << c.text.toStdString();
         EXPECT_EQ(collected.front().text(), c.text);
-        // The message carries the property as its attribute when it was read.
-        if (!c.write) {
-            EXPECT_EQ(collected.front().attribute(), "timeout");
-        }
+        // The message carries the property read or written as its attribute.
+        EXPECT_EQ(collected.front().attribute(), "timeout");
         if (c.building) {
             EXPECT_EQ(collected.front().kind(), c.kind);
             EXPECT_TRUE(g_sent.empty());
