@@ -38,7 +38,7 @@ const QLatin1String MakerSite{"https://www.arvella.org"};
 // end. A lock keeps the text whole.
 QMutex g_processLock;
 QString g_finishPage;
-qint32 g_defaultResetInterval = 0;
+qint32 g_defaultResetInterval = NoDefaultResetInterval;
 
 // A value as text: a string loses one pair of surrounding double quotes.
 QString valueText(const ExpressionValue& value)

@@ -52,8 +52,10 @@ struct InputDeviceSetting
 QString finishPage();
 void setFinishPage(const QString& page);
 
-// The reset interval, in blocks, that counters and lists without their own take (/resetinterval
-// of the defaults). Process-wide; 0 when never set.
+// The reset interval, in blocks, that counters without their own take (/resetinterval of the
+// defaults). Process-wide, but every script's build starts from NoDefaultResetInterval, so that a
+// script never inherits the value of one that ran before it (in a batch, say).
+constexpr qint32 NoDefaultResetInterval = -1;
 qint32 defaultResetInterval();
 void setDefaultResetInterval(qint32 interval);
 

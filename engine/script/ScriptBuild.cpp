@@ -303,6 +303,8 @@ bool Script::buildScript(const QString& path, const QString& text)
 {
     m_errorCount = 0;
     m_building = true;
+    // The defaults of this script alone: what an earlier script's <defaults> set does not carry over.
+    setDefaultResetInterval(NoDefaultResetInterval);
     if (!m_builtInsCreated)
         createBuiltInElements();
 

@@ -77,7 +77,7 @@ public:
         script.reset();
         display.reset();
         setFinishPage(QString());
-        setDefaultResetInterval(0);
+        setDefaultResetInterval(NoDefaultResetInterval);
     }
 
     void build(const QString& body, quint32 displayRate = 60)
@@ -86,7 +86,7 @@ public:
         script.reset();
         display.reset();
         setFinishPage(QString());
-        setDefaultResetInterval(0);
+        setDefaultResetInterval(NoDefaultResetInterval);
         display = std::make_unique<RateDisplay>(context, displayRate);
         script = Script::create(&context);
         defaults = script->createElement<Defaults>();
