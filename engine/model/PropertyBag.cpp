@@ -9,6 +9,11 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <functional>
+
 namespace arvella {
 
 namespace {
@@ -75,8 +80,13 @@ PropertyBag::~PropertyBag()
 {
     // Registrations of a bag that is gone would leave the registries pointing at it.
     if (PropertyRegistry* properties = currentProperties()) {
+        for (const auto& [code, family] : m_families) {
+            properties->removeFamily(family.stem, this);
+            if (!family.aliasStem.isEmpty())
+                properties->removeFamily(family.aliasStem, this);
+        }
         for (const QString& key : std::as_const(m_propertyKeys)) {
-            Property* property = properties->find(key);
+            Property* property = properties->findMade(key);
             if (property && property->owner() == this)
                 properties->take(key);
         }
@@ -134,10 +144,10 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
         entered = property.get();
         m_heldProperties.emplace(key, std::move(property));
     } else {
-        if (registry->contains(key))
-            return nullptr;
         const auto held = m_heldProperties.find(key);
         if (held != m_heldProperties.end()) {
+            if (registry->contains(key))
+                return nullptr;
             std::unique_ptr<Property> kept = std::move(held->second);
             m_heldProperties.erase(held);
             if (kept->code() == property->code()) {
@@ -148,7 +158,10 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
                 forgetProperty(kept.get());
             }
         }
-        entered = registry->insert(key, std::move(property));
+        // Null, the property deleted, when the key is taken.
+        entered = registry->insertLowerCase(key, std::move(property));
+        if (!entered)
+            return nullptr;
         m_propertyKeys.insert(key);
     }
     const QString simpleKey = entered->name().toLower();
@@ -160,6 +173,9 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
 Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
                                    PropertyCode defaultCode)
 {
+    PropertyRegistry* registry = currentProperties();
+    if (registry && index >= 1 && hasIndexedMember(code, index))
+        return nullptr;
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
     Property* property = enterProperty(names.qualified.toLower(),
@@ -167,15 +183,25 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
     if (!property)
         return nullptr;
 
+    // A member of an indexed family whose property is made at once; its alias waits for a
+    // lookup, as the other members do.
+    if (registry && index >= 1) {
+        IndexedFamily& family = indexedFamily(*registry, code, readOnly, defaultCode);
+        if (family.members.size() < std::size_t(index))
+            family.members.resize(std::size_t(index), false);
+        family.members[std::size_t(index - 1)] = true;
+        family.made.insert(index);
+        return property;
+    }
+
     // The alias lives in a registry only: a bag without a script has no use for it.
-    PropertyRegistry* registry = currentProperties();
     if (registry && code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
         const QString aliasKey = alias.toLower();
         if (!alias.isEmpty() && !registry->contains(aliasKey)) {
             auto second = std::make_unique<Property>(this, code, readOnly, index, names);
             second->m_qualifiedName = alias;
-            registry->insert(aliasKey, std::move(second));
+            registry->insertLowerCase(aliasKey, std::move(second));
             m_propertyKeys.insert(aliasKey);
         }
     }
@@ -190,14 +216,28 @@ Property* PropertyBag::addNamedProperty(const QString& name, PropertyCode code)
 
 bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defaultCode)
 {
+    PropertyRegistry* registry = currentProperties();
+    // A member of an indexed family: registered, and an alias with it when the family has one,
+    // whether or not its properties were made.
+    bool wasMember = false;
+    bool hadAlias = false;
+    if (IndexedFamily* family = registry && index >= 1 ? findIndexedFamily(code) : nullptr) {
+        wasMember = hasIndexedMember(code, index);
+        hadAlias = wasMember && !family->aliasStem.isEmpty();
+        if (wasMember)
+            family->members[std::size_t(index - 1)] = false;
+        // Nothing made (and nothing held from before the script): nothing more to go.
+        if (!family->made.remove(index) && m_heldProperties.empty())
+            return hadAlias && code == defaultCode;
+    }
+
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    PropertyRegistry* registry = currentProperties();
 
     // Only this bag's own registrations: a key that another bag holds stays with it.
     auto removeOwn = [&](const QString& key) {
         std::unique_ptr<Property> taken;
-        Property* registered = registry ? registry->find(key) : nullptr;
+        Property* registered = registry ? registry->findMade(key) : nullptr;
         if (registered && registered->owner() == this) {
             taken = registry->take(key);
         } else {
@@ -211,14 +251,55 @@ bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defa
         return true;
     };
 
-    if (!removeOwn(names.qualified.toLower()))
+    if (!removeOwn(names.qualified.toLower()) && !wasMember)
         return false;
     if (code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
-        if (!alias.isEmpty() && removeOwn(alias.toLower()))
+        const bool aliasWent = !alias.isEmpty() && removeOwn(alias.toLower());
+        if (aliasWent || hadAlias)
             return true;
     }
     return false;
+}
+
+void PropertyBag::addIndexedProperties(PropertyCode code, bool readOnly, int first, int last,
+                                       PropertyCode defaultCode)
+{
+    PropertyRegistry* registry = currentProperties();
+    if (!registry || first < 1) {
+        for (int index = first; index <= last; ++index)
+            addProperty(code, readOnly, index, defaultCode);
+        return;
+    }
+    if (last < first)
+        return;
+    IndexedFamily& family = indexedFamily(*registry, code, readOnly, defaultCode);
+    if (family.members.size() < std::size_t(last))
+        family.members.resize(std::size_t(last), false);
+    std::fill(family.members.begin() + (first - 1), family.members.begin() + last, true);
+}
+
+void PropertyBag::removeIndexedProperties(PropertyCode code, int first, int last, PropertyCode defaultCode)
+{
+    IndexedFamily* family = currentProperties() ? findIndexedFamily(code) : nullptr;
+    if (!family) {
+        for (int index = last; index >= first; --index)
+            removeProperty(code, index, defaultCode);
+        return;
+    }
+    const int from = std::max(first, 1);
+    const int to = std::min(last, int(family->members.size()));
+    if (from <= to)
+        std::fill(family->members.begin() + (from - 1), family->members.begin() + to, false);
+    // What was made goes as removeProperty takes it; the rest had nothing but the flag.
+    QList<int> made;
+    for (const int index : std::as_const(family->made)) {
+        if (index >= first && index <= last)
+            made.append(index);
+    }
+    std::sort(made.begin(), made.end(), std::greater<int>());
+    for (const int index : std::as_const(made))
+        removeProperty(code, index, defaultCode);
 }
 
 Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
@@ -253,7 +334,21 @@ Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
 
 Property* PropertyBag::ownProperty(const QString& name) const
 {
-    return m_properties.value(name.toLower(), nullptr);
+    const QString key = name.toLower();
+    if (Property* property = m_properties.value(key, nullptr))
+        return property;
+    // A member of an indexed family ("keyword.n") is made by the registry's lookup.
+    PropertyRegistry* registry = currentProperties();
+    const qsizetype dot = key.lastIndexOf(u'.');
+    if (!registry || m_families.empty() || dot <= 0)
+        return nullptr;
+    for (const auto& [code, family] : m_families) {
+        if (QStringView(key).left(dot) != family.keyword)
+            continue;
+        Property* member = registry->find(family.stem + key.mid(dot));
+        return member && member->owner() == this ? member : nullptr;
+    }
+    return nullptr;
 }
 
 Function* PropertyBag::ownFunction(const QString& name) const
@@ -292,7 +387,80 @@ void PropertyBag::forgetFunction(Function* function)
 void PropertyBag::forgetRegisteredProperties()
 {
     m_propertyKeys.clear();
+    m_families.clear();
     keepHeld(m_properties, m_heldProperties);
+}
+
+PropertyBag::IndexedFamily& PropertyBag::indexedFamily(PropertyRegistry& registry, PropertyCode code,
+                                                       bool readOnly, PropertyCode defaultCode)
+{
+    const auto found = m_families.find(code);
+    if (found != m_families.end())
+        return found->second;
+    IndexedFamily& family = m_families[code];
+    family.keyword = propertyKeyword(code).toLower();
+    family.readOnly = readOnly;
+    family.defaultCode = defaultCode;
+    const QString qualifiedStem = qualifiedPropertyName(*this, propertyKeyword(code), -1).qualified;
+    family.stem = qualifiedStem.toLower();
+    registry.enterFamily(family.stem, this, code, false);
+    if (code == defaultCode) {
+        family.aliasStem = defaultPropertyAlias(qualifiedStem, propertyKeyword(code)).toLower();
+        if (!family.aliasStem.isEmpty())
+            registry.enterFamily(family.aliasStem, this, code, true);
+    }
+    return family;
+}
+
+PropertyBag::IndexedFamily* PropertyBag::findIndexedFamily(PropertyCode code)
+{
+    const auto found = m_families.find(code);
+    return found == m_families.end() ? nullptr : &found->second;
+}
+
+bool PropertyBag::hasIndexedMember(PropertyCode code, int index) const
+{
+    const auto found = m_families.find(code);
+    return found != m_families.end() && index >= 1 && std::size_t(index) <= found->second.members.size()
+           && found->second.members[std::size_t(index - 1)];
+}
+
+Property* PropertyBag::makeIndexedMember(const PropertyRegistry& registry, PropertyCode code, int index,
+                                         bool alias)
+{
+    if (!hasIndexedMember(code, index))
+        return nullptr;
+    IndexedFamily& family = m_families.at(code);
+    const QString keyword = propertyKeyword(code);
+    const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
+    auto property = std::make_unique<Property>(this, code, family.readOnly, index, names);
+    if (alias)
+        property->m_qualifiedName = defaultPropertyAlias(names.qualified, keyword);
+    const QString key = property->m_qualifiedName.toLower();
+    Property* made = registry.adopt(key, std::move(property));
+    if (!made)
+        return nullptr;
+    m_propertyKeys.insert(key);
+    family.made.insert(index);
+    if (!alias) {
+        const QString simpleKey = names.simple.toLower();
+        if (!m_properties.contains(simpleKey))
+            m_properties.insert(simpleKey, made);
+    }
+    return made;
+}
+
+void PropertyBag::makeEveryIndexedMember(const PropertyRegistry& registry, const QString& stem,
+                                         PropertyCode code, bool alias)
+{
+    const auto found = m_families.find(code);
+    if (found == m_families.end())
+        return;
+    const std::vector<bool>& members = found->second.members;
+    for (std::size_t n = 1; n <= members.size(); ++n) {
+        if (members[n - 1] && !registry.findMade(stem + u'.' + QString::number(n)))
+            makeIndexedMember(registry, code, int(n), alias);
+    }
 }
 
 void PropertyBag::forgetRegisteredFunctions()
@@ -304,23 +472,27 @@ void PropertyBag::forgetRegisteredFunctions()
 QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,
                                     int index)
 {
-    // Joined directly rather than through a format: a list registers a property for every entry.
+    // Joined directly, each name in one piece, rather than through a format: a list registers a
+    // property for every entry.
     const QString type = bag.typeName();
     const QString name = bag.name();
+    const QLatin1Char dot('.');
     QString stem;
-    if (bag.isNamed() && name != type) {
-        stem = propertyName.isEmpty() ? type + u'.' + name : type + u'.' + name + u'.' + propertyName;
+    if (bag.isNamed() && name != type && propertyName.isEmpty()) {
+        stem = type % dot % name;
+    } else if (bag.isNamed() && name != type) {
+        stem = type % dot % name % dot % propertyName;
     } else if (bag.elementType() == element::expt) {
-        stem = type + u'.' + name + u'.' + propertyName;
+        stem = type % dot % name % dot % propertyName;
     } else {
-        stem = type + u'.' + propertyName;
+        stem = type % dot % propertyName;
     }
 
-    const QString simpleStem = propertyName.isEmpty() ? name : propertyName;
+    const QString& simpleStem = propertyName.isEmpty() ? name : propertyName;
     if (index < 1)
         return {stem, simpleStem};
     const QString number = QString::number(index);
-    return {stem + u'.' + number, simpleStem + u'.' + number};
+    return {stem % dot % number, simpleStem % dot % number};
 }
 
 QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,

@@ -99,20 +99,17 @@ void List::registerProperties()
     addProperty(prop::selectionrate, false, -1, code);
     addProperty(prop::selectionmode, false, -1, code);
     addProperty(prop::items, false, -1, code);
-    for (int n = 1; n <= int(m_items.size()); ++n)
-        addProperty(prop::items, false, n, code);
+    addIndexedProperties(prop::items, false, 1, int(m_items.size()), code);
     addProperty(prop::currentvalue, true, -1, code);
     addProperty(prop::nextvalue, true, -1, code);
     addProperty(prop::currentindex, true, -1, code);
     addProperty(prop::nextindex, true, -1, code);
     addProperty(prop::itemprobabilities, false, -1, code);
-    for (int n = 1; n <= registeredProbabilityCount(); ++n)
-        addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, 1, registeredProbabilityCount(), code);
     addProperty(prop::poolsize, false, -1, code);
     addProperty(prop::maxrunsize, false, -1, code);
     addProperty(prop::replace, false, -1, code);
-    for (int n = 1; n <= int(m_pool.size()); ++n)
-        addProperty(prop::poolitems, true, n, code);
+    addIndexedProperties(prop::poolitems, true, 1, int(m_pool.size()), code);
 
     static constexpr FunctionCode Functions[] = {
         fn::appenditem, fn::clearitems, fn::insertitem, fn::item,
@@ -450,8 +447,8 @@ void List::insertItemValue(int i, const ExpressionValue& value)
     m_items.insert(m_items.begin() + i, makeConstant(value));
     const int n = int(m_items.size());
     const PropertyCode code = defaultPropertyCode();
-    addProperty(prop::items, false, n, code);
-    addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::items, false, n, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, n, n, code);
     addPoolEntriesForItem(i, i);
 }
 
@@ -654,7 +651,8 @@ void List::addNotExpression(std::unique_ptr<ExpressionSetting> setting)
 void List::appendProbability(double probability)
 {
     m_probabilities.append(probability);
-    addProperty(prop::itemprobabilities, false, int(m_probabilities.size()), defaultPropertyCode());
+    const int n = int(m_probabilities.size());
+    addIndexedProperties(prop::itemprobabilities, false, n, n, defaultPropertyCode());
     markPoolOutdated();
 }
 
@@ -686,8 +684,8 @@ void List::appendItemSetting(std::unique_ptr<ExpressionSetting> setting, bool up
     m_items.push_back(std::move(setting));
     const int n = int(m_items.size());
     const PropertyCode code = defaultPropertyCode();
-    addProperty(prop::items, false, n, code);
-    addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::items, false, n, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, n, n, code);
     if (updatePool)
         addPoolEntriesForItem(n - 1, int(m_pool.size()));
     else
@@ -962,8 +960,7 @@ void List::insertPoolEntries(int position, int count, ExpressionSetting* setting
     m_pool.insert(m_pool.begin() + at, std::size_t(count), setting);
     m_poolFlags.insert(at, count);
     const int size = int(m_pool.size());
-    for (int n = size - count + 1; n <= size; ++n)
-        addProperty(prop::poolitems, true, n, defaultPropertyCode());
+    addIndexedProperties(prop::poolitems, true, size - count + 1, size, defaultPropertyCode());
 }
 
 void List::clearPool()
@@ -986,8 +983,7 @@ void List::releasePoolSetting(ExpressionSetting* setting)
 
 void List::unregisterIndexed(PropertyCode code, int first, int last)
 {
-    for (int n = last; n >= first; --n)
-        removeProperty(code, n, defaultPropertyCode());
+    removeIndexedProperties(code, first, last, defaultPropertyCode());
 }
 
 std::unique_ptr<ExpressionSetting> List::makeConstant(const ExpressionValue& value)
