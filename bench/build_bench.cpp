@@ -9,6 +9,7 @@
 // expression and the collected reports), destroy (the script going away). The whole build should
 // stay under a second on one core.
 
+#include "bench/BenchTarget.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/script/Script.h"
@@ -22,8 +23,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -69,24 +68,15 @@ double ms(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-int argument(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int trials = argument(argc, argv, "--trials", 10000);
-    const int texts = argument(argc, argv, "--texts", 1000);
-    const int counters = argument(argc, argv, "--counters", 200);
-    const int rounds = argument(argc, argv, "--rounds", 1);
+    const int trials = bench::intArgument(argc, argv, "--trials", 10000);
+    const int texts = bench::intArgument(argc, argv, "--texts", 1000);
+    const int counters = bench::intArgument(argc, argv, "--counters", 200);
+    const int rounds = bench::intArgument(argc, argv, "--rounds", 1);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.arx"));

@@ -23,8 +23,6 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -51,23 +49,14 @@ double ms(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-int argument(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = bench::quickRun(argc, argv);
-    const int entries = argument(argc, argv, "--entries", quick ? 100'000 : 1'000'000);
-    const int draws = argument(argc, argv, "--draws", quick ? 100 : 1000);
+    const int entries = bench::intArgument(argc, argv, "--entries", quick ? 100'000 : 1'000'000);
+    const int draws = bench::intArgument(argc, argv, "--draws", quick ? 100 : 1000);
     // The whole cycle in linear time: the limit follows the entries.
     const double limitMs = 1000.0 * double(entries) / 1'000'000.0;
 
