@@ -13,21 +13,26 @@
 // 95th percentile within 0.3 ms). Absolute figures move with the machine's load; only the
 // distance from the floor measured in the same run says something.
 //
-//   bench_keylatency [--trials N] [--delay MIN MAX] [--seed S] [--arvella PATH] [--engine stand-in]
-//                    [--keep FOLDER]
+//   bench_keylatency [--quick] [--trials N] [--delay MIN MAX] [--seed S] [--arvella PATH]
+//                    [--engine stand-in] [--keep FOLDER]
 //
-// Without DISPLAY the program starts its own Xvfb (an X server is all the input path needs; Xvfb's
-// frames are not paced by a vertical blank, which does not matter here). --engine stand-in runs
-// the measurement against a small stand-in of the run (this program with --stand-in: a window that
-// writes a frame log as the run does) instead of Arvella, to check the benchmark itself.
+// --quick takes 10 trials per series instead of 100 (the targets stay). Without DISPLAY the
+// program starts its own Xvfb (an X server is all the input path needs; Xvfb's frames are not
+// paced by a vertical blank, which does not matter here). --engine stand-in runs the measurement
+// against a small stand-in of the run (this program with --stand-in: a window that writes a frame
+// log as the run does) instead of Arvella, to check the benchmark itself.
 //
 // Latencies, all on the one performance counter (CLOCK_MONOTONIC, the counts of the frame log):
 //   true latency     = the stamp taken just before the key goes to XTEST - the stimulus onset
 //   recorded latency = the accepted-input stamp of the frame log - the stimulus onset
-// so recorded - true is the accepted stamp minus the send stamp. Runs write no data file yet; once
-// they do, recordedLatencyMs is the one place to change: it would take the data file's latency
-// (measured from the response window's opening) instead of the frame log's stamp.
+// so recorded - true is the accepted stamp minus the send stamp. What a researcher gets is the
+// data file's latency: whole milliseconds, truncated, counted from the moment the response window
+// opened, which for a trial of one frame is before that frame was drawn and presented. For each
+// run series the program also prints the data file's latency - true latency: the frame log's
+// figure, plus the time from the window's opening to the onset stamp, less the truncated fraction
+// of a millisecond (0 to 1 ms).
 
+#include "bench/BenchTarget.h"
 #include "platform/core/MonotonicClock.h"
 #include "platform/present/FrameLog.h"
 #include "platform/present/FrameLogFile.h"
@@ -101,13 +106,16 @@ double countsToMs(qint64 counts)
     return double(counts) / double(CountsPerMs);
 }
 
+// Nothing could be measured: says why and ends with 2.
 [[noreturn]] void fail(const QString& text)
 {
     std::fprintf(stderr, "%s: %s\n", Name, qPrintable(text));
-    std::exit(1);
+    std::exit(2);
 }
 
 // ---- Options ---------------------------------------------------------------------------------------
+
+constexpr int QuickTrials = 10;
 
 struct Options
 {
@@ -122,6 +130,8 @@ struct Options
 
 bool parse(int argc, char** argv, Options& options)
 {
+    bool quick = false;
+    bool trialsGiven = false;
     auto value = [&](int& i) -> const char* {
         if (i + 1 >= argc) {
             std::fprintf(stderr, "%s: %s needs a value\n", Name, argv[i]);
@@ -132,10 +142,13 @@ bool parse(int argc, char** argv, Options& options)
     for (int i = 1; i < argc; ++i) {
         const QByteArray option = argv[i];
         const char* text = nullptr;
-        if (option == "--trials") {
+        if (option == "--quick") {
+            quick = true;
+        } else if (option == "--trials") {
             if (!(text = value(i)))
                 return false;
             options.trials = std::max(1, std::atoi(text));
+            trialsGiven = true;
         } else if (option == "--delay") {
             if (!(text = value(i)))
                 return false;
@@ -166,12 +179,14 @@ bool parse(int argc, char** argv, Options& options)
             options.keep = QString::fromLocal8Bit(text);
         } else {
             std::fprintf(stderr,
-                         "%s: unknown option %s\nusage: %s [--trials N] [--delay MIN MAX] [--seed S] "
+                         "%s: unknown option %s\nusage: %s [--quick] [--trials N] [--delay MIN MAX] [--seed S] "
                          "[--arvella PATH] [--engine arvella|stand-in] [--keep FOLDER]\n",
                          Name, argv[i], Name);
             return false;
         }
     }
+    if (quick && !trialsGiven)
+        options.trials = QuickTrials;
     return true;
 }
 
@@ -486,6 +501,10 @@ struct Series
     QString name;
     // recorded - true latency per answered trial, ms.
     std::vector<double> deltas;
+    // The run's data file: its latency - true latency, and its latency - the recorded latency, per
+    // answered trial, ms (empty for the floor and the stand-in, which write none).
+    std::vector<double> dataDeltas;
+    std::vector<double> dataMinusLog;
     int lost = 0;
     QString error;
 };
@@ -668,13 +687,13 @@ Series measureFloor(const Options& options, KeySender& sender, std::mt19937& ran
 // One trial as the benchmark saw it, in counter counts.
 struct TrialTiming
 {
-    qint64 onset = 0;    // the stimulus frame's onset stamp
-    qint64 sent = 0;     // the stamp just before the key went to XTEST
-    qint64 accepted = 0; // the run's accepted-input stamp
+    qint64 onset = 0;      // the stimulus frame's onset stamp
+    qint64 sent = 0;       // the stamp just before the key went to XTEST
+    qint64 accepted = 0;   // the run's accepted-input stamp
+    std::size_t input = 0; // which accepted input of the run it was: the trial's data row
 };
 
-// The latency the run recorded for a trial, in ms. From the frame log for now; when runs write
-// their data file, the data file's latency of that trial goes here.
+// The latency the run's frame log gives a trial, in ms.
 double recordedLatencyMs(const TrialTiming& trial)
 {
     return countsToMs(trial.accepted - trial.onset);
@@ -763,6 +782,34 @@ QString tail(const QString& path, int lines)
     return all.mid(std::max<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
 }
 
+// The latency cell of every row of the data file the run wrote (tab-separated cells, lines ending
+// in CR LF, a header naming the columns), in ms; nothing with the reason in error.
+std::optional<std::vector<qint64>> dataFileLatencies(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("the run wrote no data file %1 (%2)").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const qsizetype column = lines.isEmpty() ? -1 : lines.takeFirst().split(QLatin1Char('\t')).indexOf(QStringLiteral("latency"));
+    if (column < 0) {
+        error = QStringLiteral("the data file %1 has no latency column").arg(path);
+        return std::nullopt;
+    }
+    std::vector<qint64> latencies;
+    for (const QString& line : std::as_const(lines)) {
+        bool ok = false;
+        const qint64 latency = line.split(QLatin1Char('\t')).value(column).toLongLong(&ok);
+        if (!ok) {
+            error = QStringLiteral("the data file %1 has a row without a latency: %2").arg(path, line);
+            return std::nullopt;
+        }
+        latencies.push_back(latency);
+    }
+    return latencies;
+}
+
 QString writeScript(const QString& folder, int trials)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("keylatency.arx"));
@@ -797,7 +844,11 @@ Series measureRun(const Options& options, KeySender& sender, std::mt19937& rando
     ::chmod(QFile::encodeName(QDir(folder).filePath(QStringLiteral("runtime"))).constData(), 0700);
     const QString frameLog = QDir(folder).filePath(QStringLiteral("frames.log"));
     const QString output = QDir(folder).filePath(QStringLiteral("run-output.txt"));
+    // The run's data file, beside its script; a kept folder's file of an earlier run would be
+    // appended to.
+    const QString dataFile = QDir(folder).filePath(QStringLiteral("keylatency.ardat"));
     QFile::remove(frameLog);
+    QFile::remove(dataFile);
 
     QStringList command;
     if (options.standIn) {
@@ -896,6 +947,7 @@ Series measureRun(const Options& options, KeySender& sender, std::mt19937& rando
             continue;
         }
         trial.accepted = log.inputs()[inputs];
+        trial.input = inputs;
         timings.push_back(trial);
         ++answered;
     }
@@ -904,33 +956,75 @@ Series measureRun(const Options& options, KeySender& sender, std::mt19937& rando
     run.stop();
     for (const TrialTiming& trial : timings)
         series.deltas.push_back(recordedLatencyMs(trial) - trueLatencyMs(trial));
+    if (options.standIn || !series.error.isEmpty())
+        return series;
+
+    // Each trial writes one row, and each accepted key settled one trial: the n-th accepted input
+    // is the n-th row.
+    const std::optional<std::vector<qint64>> latencies = dataFileLatencies(dataFile, error);
+    if (!latencies) {
+        series.error = error;
+        return series;
+    }
+    if (latencies->size() != log.inputs().size()) {
+        series.error = QStringLiteral("the data file %1 has %2 rows for the %3 keys the run accepted")
+                           .arg(dataFile)
+                           .arg(latencies->size())
+                           .arg(log.inputs().size());
+        return series;
+    }
+    for (const TrialTiming& trial : timings) {
+        const double latency = double((*latencies)[trial.input]);
+        series.dataDeltas.push_back(latency - trueLatencyMs(trial));
+        series.dataMinusLog.push_back(latency - recordedLatencyMs(trial));
+    }
     return series;
 }
 
 // ---- Report ----------------------------------------------------------------------------------------
 
-void printSeries(const Series& series)
+void printRow(const QString& name, const std::vector<double>& values, int lost, const QString& error)
 {
-    if (series.deltas.empty()) {
-        std::printf("%-24s %5d %5d  %s\n", qPrintable(series.name), 0, series.lost,
-                    series.error.isEmpty() ? "no trials" : "failed");
+    if (values.empty()) {
+        std::printf("%-30s %5d %5d  %s\n", qPrintable(name), 0, lost, error.isEmpty() ? "no trials" : "failed");
         return;
     }
-    std::printf("%-24s %5zu %5d  %8.3f %8.3f %8.3f\n", qPrintable(series.name), series.deltas.size(), series.lost,
-                median(series.deltas), percentile(series.deltas, 0.95),
-                *std::max_element(series.deltas.begin(), series.deltas.end()));
+    std::printf("%-30s %5zu %5d  %8.3f %8.3f %8.3f\n", qPrintable(name), values.size(), lost, median(values),
+                percentile(values, 0.95), *std::max_element(values.begin(), values.end()));
 }
 
-void printDistance(const char* runName, const char* condition, const Series& floor, const Series& run)
+// The series' frame-log figures, and for a run that wrote a data file its data file's figures.
+void printSeries(const Series& series)
+{
+    printRow(series.name, series.deltas, series.lost, series.error);
+    if (!series.dataDeltas.empty())
+        printRow(series.name + QStringLiteral(", data file"), series.dataDeltas, series.lost, series.error);
+    std::fflush(stdout);
+}
+
+// The run's distance from the floor against the targets, and what the data file adds to the
+// frame log's figure.
+void reportDistance(arvella::bench::BenchTargets& targets, const char* runName, const char* condition,
+                    const Series& floor, const Series& run)
 {
     if (floor.deltas.empty() || run.deltas.empty()) {
-        std::printf("%s - floor, %-7s not measured\n", runName, condition);
+        std::printf("%s - floor, %s: not measured\n", runName, condition);
         return;
     }
-    const double medianGap = median(run.deltas) - median(floor.deltas);
-    const double p95Gap = percentile(run.deltas, 0.95) - percentile(floor.deltas, 0.95);
-    std::printf("%s - floor, %-7s median %+.3f ms (target <= 0.1: %s)   p95 %+.3f ms (target <= 0.3: %s)\n",
-                runName, condition, medianGap, medianGap <= 0.1 ? "met" : "MISSED", p95Gap, p95Gap <= 0.3 ? "met" : "MISSED");
+    const std::string prefix = std::string(runName) + '.' + QByteArray(condition).replace(' ', '-').toStdString();
+    targets.atMost(prefix + ".median-floor", median(run.deltas) - median(floor.deltas), 0.1, "ms");
+    targets.atMost(prefix + ".p95-floor", percentile(run.deltas, 0.95) - percentile(floor.deltas, 0.95), 0.3, "ms");
+    if (!run.dataMinusLog.empty()) {
+        // The window opens before the onset and the truncation takes less than 1 ms: a row that
+        // comes out earlier than that belongs to another key.
+        targets.atLeast(prefix + ".data-minus-log-min",
+                        *std::min_element(run.dataMinusLog.begin(), run.dataMinusLog.end()), -1.0, "ms");
+        std::printf("%s, %s: data file - frame log: median %+.3f ms, from %+.3f to %+.3f ms (the window opens "
+                    "before the stimulus frame is drawn and presented; whole ms, truncated)\n",
+                    runName, condition, median(run.dataMinusLog),
+                    *std::min_element(run.dataMinusLog.begin(), run.dataMinusLog.end()),
+                    *std::max_element(run.dataMinusLog.begin(), run.dataMinusLog.end()));
+    }
 }
 
 } // namespace
@@ -984,9 +1078,10 @@ int main(int argc, char** argv)
     std::printf("%s: %d trials per series on %s; keys sent %d-%d ms after each stimulus onset (seed %u)\n", Name,
                 options.trials, qPrintable(where), options.delayMinMs, options.delayMaxMs, options.seed);
     std::printf("run: %s\n", options.standIn ? "the benchmark's stand-in (--engine stand-in)" : qPrintable(options.arvella));
-    std::printf("recorded latency: accepted-input stamp - stimulus onset (frame log); true latency: XTEST send "
-                "stamp - stimulus onset\n\n");
-    std::printf("%-24s %5s %5s  %8s %8s %8s   (recorded - true, ms)\n", "series", "n", "lost", "median", "p95", "max");
+    std::printf("recorded latency: accepted-input stamp - stimulus onset (frame log), or the data file's "
+                "latency (whole ms from the response window's opening); true latency: XTEST send stamp - "
+                "stimulus onset\n\n");
+    std::printf("%-30s %5s %5s  %8s %8s %8s   (recorded - true, ms)\n", "series", "n", "lost", "median", "p95", "max");
     std::fflush(stdout);
 
     std::mt19937 random(options.seed);
@@ -1004,13 +1099,11 @@ int main(int argc, char** argv)
         Series floor = measureFloor(options, sender, random, self);
         floor.name = QStringLiteral("floor (Xlib), %1").arg(QLatin1String(condition.name));
         printSeries(floor);
-        std::fflush(stdout);
         const QString runFolder = QDir(folder).filePath(QString::fromLatin1(condition.name).replace(QLatin1Char(' '), QLatin1Char('-')));
         QDir().mkpath(runFolder);
         Series run = measureRun(options, sender, random, self, runFolder);
         run.name = QStringLiteral("%1, %2").arg(QLatin1String(runName), QLatin1String(condition.name));
         printSeries(run);
-        std::fflush(stdout);
         for (const Series* series : {&floor, &run}) {
             if (!series->error.isEmpty()) {
                 std::fprintf(stderr, "%s: %s: %s\n", Name, qPrintable(series->name), qPrintable(series->error));
@@ -1021,9 +1114,10 @@ int main(int argc, char** argv)
         all.push_back(std::move(run));
     }
     std::printf("\n");
-    printDistance(runName, "idle:", all[0], all[1]);
-    printDistance(runName, "2 busy:", all[2], all[3]);
+    arvella::bench::BenchTargets targets;
+    reportDistance(targets, runName, "idle", all[0], all[1]);
+    reportDistance(targets, runName, "2 busy", all[2], all[3]);
     if (!options.keep.isEmpty())
-        std::printf("\nframe logs and run output kept in %s\n", qPrintable(folder));
-    return failed ? 1 : 0;
+        std::printf("\nframe logs, data files and run output kept in %s\n", qPrintable(folder));
+    return failed ? 2 : targets.exitCode();
 }

@@ -4,12 +4,19 @@
 //
 // Run it on a real X11 display, full screen, without a compositor, e.g.
 //   bench_present_bench --frames 1200 --refresh 60
-// Options: --frames N (600), --width W --height H (the screen), --refresh HZ (taken from the
-// vertical-blank counter when GLX_OML_sync_control offers one, else from the median interval).
-// Xvfb runs it but ignores the swap interval, so its numbers say nothing about a monitor.
+// Options: --frames N (600; --quick 120), --width W --height H (the screen), --refresh HZ (taken
+// from the vertical-blank counter when GLX_OML_sync_control offers one, else from the median
+// interval). Xvfb runs it but ignores the swap interval, so its numbers say nothing about a monitor.
+//
+// Targets: a sanity target everywhere, the median interval at or under 50 ms (the presenter keeps
+// up at 20 frames a second at least). Where the presents are paced by a vertical blank whose
+// period is known (the vertical-blank counter or --refresh, and presents no faster than it), also
+// missed blanks at or under 1% of the frames. Under Xvfb, or with a compositor that ignores the
+// swap interval, only the sanity target applies: such a run says nothing about a monitor.
 //
 // The benchmark loads libX11 and libGL when it starts, so it builds wherever the engine builds.
 
+#include "bench/BenchTarget.h"
 #include "platform/core/MonotonicClock.h"
 
 #include <QByteArray>
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <dlfcn.h>
@@ -120,6 +128,10 @@ bool hasExtension(const char* list, const char* name)
     return extensions.contains(QByteArray(" ") + name + ' ');
 }
 
+constexpr int QuickFrames = 120;
+constexpr double MaxMedianIntervalMs = 50.0;
+constexpr double MaxMissedShare = 1.0; // % of the frames
+
 struct Options
 {
     int frames = 600;
@@ -130,16 +142,21 @@ struct Options
 
 bool parse(int argc, char** argv, Options& options)
 {
+    bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
+        if (std::strcmp(option, "--quick") == 0)
+            continue;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value) {
             std::fprintf(stderr, "present_bench: %s needs a value\n", option);
             return false;
         }
         ++i;
-        if (std::strcmp(option, "--frames") == 0)
+        if (std::strcmp(option, "--frames") == 0) {
             options.frames = std::max(2, std::atoi(value));
+            framesGiven = true;
+        }
         else if (std::strcmp(option, "--width") == 0)
             options.width = std::atoi(value);
         else if (std::strcmp(option, "--height") == 0)
@@ -151,6 +168,8 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         }
     }
+    if (!framesGiven && arvella::bench::quickRun(argc, argv))
+        options.frames = QuickFrames;
     return true;
 }
 
@@ -168,14 +187,15 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options))
         return 2;
+    // Nothing measured ends with 2.
     Api api;
     if (!load(api))
-        return 1;
+        return 2;
 
     Display* display = api.openDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "present_bench: no X11 display (DISPLAY=%s)\n", qgetenv("DISPLAY").constData());
-        return 1;
+        return 2;
     }
     const int screen = DefaultScreen(display);
     const int width = options.width > 0 ? options.width : DisplayWidth(display, screen);
@@ -186,7 +206,7 @@ int main(int argc, char** argv)
     if (!visual) {
         std::fprintf(stderr, "present_bench: no double-buffered RGB visual\n");
         api.closeDisplay(display);
-        return 1;
+        return 2;
     }
     const Window root = RootWindow(display, screen);
     XSetWindowAttributes windowAttributes{};
@@ -206,7 +226,7 @@ int main(int argc, char** argv)
     }
     if (!context || !api.makeCurrent(display, window, context)) {
         std::fprintf(stderr, "present_bench: no OpenGL context\n");
-        return 1;
+        return 2;
     }
 
     const char* extensions = api.queryExtensions(display, screen);
@@ -307,11 +327,23 @@ int main(int argc, char** argv)
         std::printf("warning: presents come faster than any refresh: the swap interval is ignored "
                     "(Xvfb, a compositor, or a driver setting); give --refresh for missed frames\n");
 
+    // Missed blanks mean something only where the presents keep to a known period.
+    const bool periodKnown = options.refresh > 0.0 || periodSource == std::string_view("the vertical-blank counter");
+    const bool paced = periodKnown && mean >= period * 0.75 && 1000.0 / period < 500.0;
+    arvella::bench::BenchTargets targets;
+    targets.atMost("interval-median", median, MaxMedianIntervalMs, "ms");
+    if (paced) {
+        const qint64 missed = missedByCounter >= 0 ? missedByCounter : missedByTime;
+        targets.atMost("missed-blanks", 100.0 * double(missed) / double(intervals.size()), MaxMissedShare, "%");
+    } else {
+        std::printf("not paced by a known vertical blank: only the sanity target applies (no missed-frame target)\n");
+    }
+
     api.makeCurrent(display, None, nullptr);
     api.destroyContext(display, context);
     api.destroyWindow(display, window);
     api.freeColormap(display, windowAttributes.colormap);
     api.free(visual);
     api.closeDisplay(display);
-    return 0;
+    return targets.exitCode();
 }

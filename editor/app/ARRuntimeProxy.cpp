@@ -84,6 +84,7 @@ bool ARRuntimeProxy::isEchoed(RuntimeMessageKind kind)
     case RuntimeMessageKind::ExecutionError:
     case RuntimeMessageKind::ScriptWarning:
     case RuntimeMessageKind::Debug:
+    case RuntimeMessageKind::Message:
         return true;
     default:
         return false;

@@ -64,8 +64,9 @@ public:
     // when the message names an element. The same shape as the engine's own last-resort lines.
     static QString consoleLine(const arvella::RuntimeMessage& message);
 
-    // Whether a message of this kind is echoed to the console: errors in red, warnings and debug
-    // messages in yellow, nothing else.
+    // Whether a message of this kind is echoed to the console: errors in red; warnings, debug
+    // messages and messages (where a backup save put the data that could not go to their file) in
+    // yellow; nothing else.
     static bool isEchoed(arvella::RuntimeMessageKind kind);
 
     // Where the console echo goes (standard error by default); a test may point it elsewhere.

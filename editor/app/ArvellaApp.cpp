@@ -13,6 +13,7 @@
 #include "engine/native/host/EngineHost.h"
 #include "engine/script/ScriptReader.h"
 #include "platform/core/ConsoleWriter.h"
+#include "platform/core/Platform.h"
 #include "platform/crash/CrashHandler.h"
 #include "platform/prompts/Prompts.h"
 
@@ -66,31 +67,6 @@ private:
 void writeConsoleLine(const QString& text)
 {
     arvella::platform::ConsoleWriter(2).writeLine(arvella::platform::ConsoleColour::BrightRed, text);
-}
-
-// The syntax that "-h" prints on standard output, besides the help dialog.
-QString plainSyntax()
-{
-    return QStringLiteral(
-        "Usage: arvella <script> [-s <subject id>] [-g <group id>] [-m human|monkey|fast] [-p <password>]\n"
-        "       arvella -h\n"
-        "\n"
-        "  <script>  the script file to run (.arx, .arxc, .exp, .arv); a relative path is taken\n"
-        "            from the current folder. Data files and packages open in the editor.\n"
-        "  -s        subject id for this session\n"
-        "  -g        group id for this session\n"
-        "  -m        human (default), monkey (a simulated participant responds) or fast\n"
-        "            (simulated responses without waiting)\n"
-        "  -p        password of an encrypted script; it is never logged or echoed\n"
-        "  -h, -?    this help\n"
-        "\n"
-        "The script path comes first; options after it go in pairs. Without -s and -g the program\n"
-        "asks for them.\n"
-        "\n"
-        "Exit codes: 1 the run completed without errors; 0 the run had errors (monkey and fast\n"
-        "mode), was cancelled, or the script could not be read, and after this help;\n"
-        "-1 (255) out of memory, -2 (254) an unexpected standard exception, -3 (253) another\n"
-        "unexpected exception.\n");
 }
 
 } // namespace
@@ -201,7 +177,8 @@ int ArvellaApp::run()
 
     // 3. The command-line help.
     if (!m_helpRequest.isEmpty()) {
-        std::fputs(plainSyntax().toLocal8Bit().constData(), stdout);
+        // The console gets the same help as the dialog, for a terminal without a display.
+        std::fputs(CommandLineHelpDialog::consoleText().toLocal8Bit().constData(), stdout);
         std::fflush(stdout);
         CommandLineHelpDialog dialog(activeWindow());
         arvella::platform::prompts().execDialog(dialog);
@@ -246,8 +223,25 @@ int ArvellaApp::run()
     return runScriptRoad(path, text, password);
 }
 
+bool ArvellaApp::refuseUnanswerableRun(const QString& path) const
+{
+    const int mode = arvella::runModeOfWord(m_runMode);
+    if (mode == arvella::RunModeMonkey || mode == arvella::RunModeFast ||
+        arvella::platform::selectedBackend() != arvella::platform::Backend::Sim)
+        return false;
+    // The simulated platform has no keyboard, mouse or device that a person could use, and the
+    // program offers no scripted input: a human run would wait for ever for its first response.
+    QString modeText = QStringLiteral("human mode");
+    if (!m_runMode.isEmpty() && mode == arvella::RunModeIdle)
+        modeText += QStringLiteral(" ('%1' names no run mode)").arg(m_runMode);
+    writeConsoleLine(tr("Arvella does not run '%1' in %2: %3").arg(path, modeText, QString::fromLatin1(NoParticipantText)));
+    return true;
+}
+
 int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QString& password)
 {
+    if (refuseUnanswerableRun(path))
+        return 0;
     // The main window, hidden, would collect the run's messages here; it comes with the editor.
     QString groupId = m_groupId;
     QString subjectId = m_subjectId;

@@ -19,7 +19,7 @@ class QWidget;
 //   1    the run completed without errors
 //   0    the run completed with errors (monkey or fast mode), the subject-id dialog was cancelled,
 //        the script could not be read (missing file, wrong password, cancelled password prompt),
-//        or the command-line help was shown
+//        the command-line help was shown, or a human run was refused on the simulated platform
 //   -1   an out-of-memory exception escaped (the process's status reads 255)
 //   -2   another standard exception escaped (254)
 //   -3   anything else escaped (253)
@@ -48,6 +48,12 @@ public:
     // barrier and its exit codes can be tested from outside. Nothing else in the program can be
     // made to throw on purpose.
     static constexpr const char* TestExceptionVariable = "ARVELLA_TEST_ESCAPED_EXCEPTION";
+
+    // How a run in human mode (or an unknown mode, which runs as human) on the simulated platform
+    // ends, before it starts: nobody can answer it there. The program says so on stderr, with this
+    // text last, and ends with 0.
+    static constexpr const char* NoParticipantText =
+        "no participant can respond on the simulated platform: run with -m monkey or on an X display";
 
     ArvellaApp(int& argc, char** argv);
     ~ArvellaApp() override;
@@ -84,6 +90,9 @@ private:
     int openEditor(const QString& path);
     // The script road: runs the script and maps the run's result to the exit code.
     int runScriptRoad(const QString& path, const QString& text, const QString& password);
+    // A run that nobody can answer (see NoParticipantText) is refused with its line on stderr; true
+    // when refused.
+    bool refuseUnanswerableRun(const QString& path) const;
     // Throws from an event handler when the test hook asks for it.
     void raiseTestException();
     // The command-line run is unattended: monkey or fast mode, nobody to press a button.

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace {
 
 const QString Source = arvella::reports::sourceName(__FILE__);
@@ -74,7 +76,7 @@ bool ARFile::save()
     const QString local = arvella::Path::localFileName(m_fileName);
     if (local.isEmpty()) {
         arvella::reports::reportFileError(m_fileName, QStringLiteral("The path names no file on this computer."),
-                                          QFileDevice::OpenError, __LINE__, Source);
+                                          ENOENT, __LINE__, Source);
         return false;
     }
     // Written beside the file and renamed over it at the end: a full disk or a refused write

@@ -56,6 +56,10 @@ SubjectCodeDialog::SubjectCodeDialog(bool offerEdit, const QString& subjectId, c
         m_subjectEdit->setText(subjectId);
     if (!groupId.isEmpty())
         m_groupEdit->setText(groupId);
+    // The dialog opens in the subject edit with its text selected, so what is typed replaces the
+    // pre-filled id instead of extending it (Tab selects the group edit's text the same way).
+    m_subjectEdit->setFocus();
+    m_subjectEdit->selectAll();
     m_editButton->setVisible(offerEdit);
     connect(runButton, &QPushButton::clicked, this, &SubjectCodeDialog::onRun);
     connect(m_editButton, &QPushButton::clicked, this, &SubjectCodeDialog::onEdit);

@@ -74,22 +74,27 @@ int Element::parseInputDevice(const QString& text, InputDeviceSetting& setting,
     if (end < 0)
         return -1;
     setting.kind = code;
+    // The devices the run opens as it starts.
+    Script* script = Script::current();
     switch (code) {
     case InputDeviceJoystick:
-        setting.needsJoystick = true;
+        if (script)
+            script->setJoystickRequested(true);
         break;
     case InputDeviceSpeech:
     case InputDeviceVoice:
-        setting.needsSpeech = true;
+        if (script)
+            script->setSpeechRequested(true);
         break;
     case InputDeviceVoiceKey:
-        setting.needsVoiceKey = true;
+        if (script)
+            script->setVoiceKeyRequested(true);
         break;
     case InputDeviceVoiceRecord:
         if (webIdentity().applicationMode != DesktopHost)
             reportError(VoiceRecordNotSupported);
-        else
-            setting.needsVoiceKey = true;
+        else if (script)
+            script->setVoiceKeyRequested(true);
         break;
     default:
         break;

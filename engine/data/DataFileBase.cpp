@@ -201,7 +201,7 @@ QString DataFileBase::systemPath() const
 
 // ---- Local plain files ---------------------------------------------------------------------------
 
-qint64 DataFileBase::existingSize()
+qint64 DataFileBase::existingSize(const QString& header)
 {
     if (!isLocalPlain())
         return 0;
@@ -210,14 +210,14 @@ qint64 DataFileBase::existingSize()
     const QFileInfo info(systemPath());
     if (!info.exists() || info.isDir() || info.size() == 0)
         return 0;
-    if (!openForAppend())
+    if (!openForAppend(header))
         return 0;
     const qint64 size = qMax<qint64>(m_localFile->size(), 0);
     closeLocalFile();
     return size;
 }
 
-bool DataFileBase::openForAppend()
+bool DataFileBase::openForAppend(const QString& header)
 {
     closeLocalFile();
     platform::IFileSystem& files = platform::fileSystem();
@@ -250,7 +250,8 @@ bool DataFileBase::openForAppend()
             log(QStringLiteral("Failed to read validation data from DataFile='%1'. Error: %2")
                     .arg(path, m_localFile->error().text));
         } else if (end == "\r\n") {
-            return true;
+            if (header.isEmpty() || beginsWithHeader(path, size, header))
+                return true;
         } else {
             log(QStringLiteral("Found invalid line termination at end of DataFile='%1'.").arg(path));
         }
@@ -287,6 +288,22 @@ bool DataFileBase::openForAppend()
     m_initialSize = newSize;
     m_bytesWritten = 0;
     return true;
+}
+
+bool DataFileBase::beginsWithHeader(const QString& path, qint64 size, const QString& header)
+{
+    const QByteArray expected = header.toUtf8();
+    QByteArray start;
+    if (size >= expected.size() && (!m_localFile->readAt(0, expected.size(), start) || start.size() < expected.size())) {
+        log(QStringLiteral("Failed to read validation data from DataFile='%1'. Error: %2")
+                .arg(path, m_localFile->error().text));
+        return false;
+    }
+    // The header ends with its line break, so equal bytes are an equal first line.
+    if (start == expected)
+        return true;
+    log(QStringLiteral("Found another header in DataFile='%1': its rows have another layout than this run's.").arg(path));
+    return false;
 }
 
 bool DataFileBase::writeBytes(const QByteArray& bytes)

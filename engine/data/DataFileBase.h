@@ -78,8 +78,10 @@ public:
 
     // For a local plain file the size of the file after validation (which may move an invalid
     // file aside and start a new one: 0 then); 0 for every other file and when no valid file
-    // exists.
-    qint64 existingSize();
+    // exists. With a header (the line this run writes first, line break included), a file that
+    // does not begin with exactly that line holds rows of another layout: it is moved aside as an
+    // invalid one is, so that no row is appended under a header that does not describe it.
+    qint64 existingSize(const QString& header = QString());
     // Hands over one header line (isRecord false) or one record. The header is held until the
     // first record. False when a local write failed: the text is kept for the backup save.
     bool write(const QString& text, bool isRecord);
@@ -113,10 +115,12 @@ protected:
     static Script* script();
 
 private:
-    // Opens the full path for appending and validates its end: an invalid file is moved aside
-    // and a new one started at its name. False after the execution error that says the file
-    // cannot be written.
-    bool openForAppend();
+    // Opens the full path for appending and validates its end (and, with a header, its first
+    // line): an invalid file is moved aside and a new one started at its name. False after the
+    // execution error that says the file cannot be written.
+    bool openForAppend(const QString& header = QString());
+    // Whether the open file, of size bytes, begins with the header; logs what it found otherwise.
+    bool beginsWithHeader(const QString& path, qint64 size, const QString& header);
     // Closes the local file and compares its size with what was written to it.
     void closeLocalFile();
     // The path on this machine of the full path (drive letters and shares mapped); empty when

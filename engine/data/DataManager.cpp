@@ -338,9 +338,10 @@ void DataManager::validate()
     for (const QString& column : std::as_const(m_columns)) {
         if (column.isEmpty() || builtInColumn(column) >= 0 || isKnownColumn(column))
             continue;
-        // "values.list.2": an indexed property.
+        // Only an indexed property ("values.list.2") must name something now; any other column
+        // that names nothing is reported in each row it leaves empty.
         const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0 && isDecimalInteger(column.mid(dot + 1)) && isKnownColumn(column.left(dot)))
+        if (dot < 0 || !isDecimalInteger(column.mid(dot + 1)) || isKnownColumn(column.left(dot)))
             continue;
         setCurrentAttribute(attributeKeyword(attr::columns));
         formatSettingError(QString(parserMessage::InvalidSetting), column);
@@ -507,7 +508,7 @@ void DataManager::fillDefaultColumns()
 
 void DataManager::writeHeader()
 {
-    if (!m_dataFile || !m_recordData || !m_labels || m_dataFile->existingSize() != 0)
+    if (!m_dataFile || !m_recordData || !m_labels)
         return;
     FamilyCounters counters;
     QStringList labels;
@@ -519,7 +520,12 @@ void DataManager::writeHeader()
             appendCell(labels, column);
         }
     }
-    m_dataFile->write(joinCells(labels), false);
+    // An existing file goes on under its header, when that is this run's header: a file of
+    // another layout (the columns changed since) is moved aside and a new one started.
+    const QString header = joinCells(labels);
+    if (m_dataFile->existingSize(header) != 0)
+        return;
+    m_dataFile->write(header, false);
 }
 
 // ---- Rows --------------------------------------------------------------------------------------

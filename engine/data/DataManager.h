@@ -64,7 +64,8 @@ public:
     // audit, columns, encrypt, file, format, header (obsolete), labels, password, separatefiles,
     // userid; the rest to Element. A failing parser is "Unable to parse command.".
     bool setAttribute(AttributeCommand& command) override;
-    // Columns that are neither built-in nor properties, and a site location without a user id.
+    // Indexed columns ("name.2") whose property does not exist, and a site location without a
+    // user id.
     void validate() override;
 
     // ---- DataServices
@@ -153,7 +154,8 @@ private:
     // The columns a script without /columns writes: the trial's values and, for as many stimuli
     // as any trial's frames present, the five stimulus columns.
     void fillDefaultColumns();
-    // The header line, when the file is new or empty (or is not a local plain file).
+    // The header line, when the file is new or empty, held another header (it is moved aside), or
+    // is not a local plain file.
     void writeHeader();
     // Each queued audit text as a record of the audit file; the queue empties.
     void writeAuditQueue();

@@ -237,7 +237,7 @@ bool DataUpload::writeWholeFile(const QByteArray& bytes)
     bool written = false;
     if (path.isEmpty()) {
         reports::reportFileError(m_settings.fullPath, QStringLiteral("No such file or directory (no folder is set for its drive or share)"),
-                                 qint32(QFileDevice::OpenError), __LINE__, Source);
+                                 ENOENT, __LINE__, Source);
     } else {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -248,8 +248,7 @@ bool DataUpload::writeWholeFile(const QByteArray& bytes)
             reports::reportFileError(file, __LINE__, Source);
         } else if (::fdatasync(file.handle()) != 0) {
             const int code = errno;
-            reports::reportFileError(path, QString::fromLocal8Bit(std::strerror(code)), qint32(QFileDevice::WriteError),
-                                     __LINE__, Source);
+            reports::reportFileError(path, QString::fromLocal8Bit(std::strerror(code)), code, __LINE__, Source);
         } else {
             written = true;
         }

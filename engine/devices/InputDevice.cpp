@@ -1,6 +1,7 @@
 #include "engine/devices/InputDevice.h"
 
 #include "engine/eyetracking/GazeSample.h"
+#include "engine/host/OpenEndedWait.h"
 #include "platform/core/PerformanceCounter.h"
 
 namespace arvella {
@@ -15,10 +16,15 @@ void idleBetweenPolls()
     counter.idleUntil(counter.counts() + counter.frequency() / 1000, nullptr);
 }
 
+// Until the poll answers; an abort answers every poll. Nothing else bounds the wait: when nothing
+// can ever answer, the run is stopped, which the next poll finds.
 template <typename Poll> bool waitFor(Poll poll)
 {
-    while (!poll())
-        idleBetweenPolls();
+    OpenEndedWait wait;
+    while (!poll()) {
+        if (!wait.nothingCanEnd())
+            idleBetweenPolls();
+    }
     return true;
 }
 

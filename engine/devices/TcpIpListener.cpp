@@ -1,6 +1,7 @@
 #include "engine/devices/TcpIpListener.h"
 
 #include "engine/expressions/ExpressionValue.h"
+#include "engine/host/OpenEndedWait.h"
 #include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/language/TextScanning.h"
@@ -198,8 +199,12 @@ bool TcpIpListener::pollMessage(QString& text)
 bool TcpIpListener::waitForMessage(QString& text)
 {
     platform::IClock& clock = platform::clock();
-    while (!pollMessage(text))
-        clock.idleUntil(clock.counts() + clock.frequency() / 1000, nullptr);
+    // A client that can never come stops the run; the next poll finds the abort.
+    OpenEndedWait wait;
+    while (!pollMessage(text)) {
+        if (!wait.nothingCanEnd())
+            clock.idleUntil(clock.counts() + clock.frequency() / 1000, nullptr);
+    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QLocale>
 
+#include <charconv>
+
 namespace arvella {
 
 namespace {
@@ -311,8 +313,43 @@ bool readNumber(const QString& text, double& number)
     return false;
 }
 
+namespace {
+
+// The plain decimals that settings and literals nearly always are ("33", "-0.5"): at most 40
+// characters, an optional minus, digits, and at most one full stop between digits. These read
+// the same (correctly rounded) through std::from_chars at a small part of the cost.
+bool readPlainDecimal(const QString& text, double& number)
+{
+    constexpr qsizetype MaxLength = 40;
+    const qsizetype size = text.size();
+    if (size == 0 || size > MaxLength)
+        return false;
+    char ascii[MaxLength];
+    qsizetype i = 0;
+    if (text.at(0) == u'-')
+        ascii[i++] = '-';
+    const qsizetype firstDigit = i;
+    qsizetype point = -1;
+    for (; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'.' && point < 0 && i > firstDigit && i + 1 < size)
+            point = i;
+        else if (c < u'0' || c > u'9')
+            return false;
+        ascii[i] = char(c);
+    }
+    if (i == firstDigit)
+        return false;
+    const auto [end, error] = std::from_chars(ascii, ascii + size, number);
+    return error == std::errc() && end == ascii + size;
+}
+
+} // namespace
+
 bool readScriptNumber(const QString& text, double& number)
 {
+    if (readPlainDecimal(text, number))
+        return true;
     bool ok = false;
     QLocale c = QLocale::c();
     c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);

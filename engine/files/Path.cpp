@@ -1,6 +1,7 @@
 #include "engine/files/Path.h"
 
 #include "engine/host/EngineReports.h"
+#include "platform/files/FileErrorCode.h"
 #include "engine/host/RuntimeMessage.h"
 
 #include <QDir>
@@ -208,18 +209,17 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         const int code = errno;
-        reports::reportFileError(path, QString::fromLocal8Bit(std::strerror(code)), qint32(QFileDevice::OpenError),
-                                 __LINE__, Source);
+        reports::reportFileError(path, QString::fromLocal8Bit(std::strerror(code)), code, __LINE__, Source);
         return false;
     }
     QFile file;
     if (!file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);
-        reports::reportFileError(path, file.errorString(), qint32(file.error()), __LINE__, Source);
+        reports::reportFileError(path, file.errorString(), platform::reportedErrorCode(file), __LINE__, Source);
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        reports::reportFileError(path, file.errorString(), qint32(file.error()), __LINE__, Source);
+        reports::reportFileError(path, file.errorString(), platform::reportedErrorCode(file), __LINE__, Source);
         return false;
     }
     file.close();
@@ -407,7 +407,7 @@ bool readLocalFile(QByteArray& out, const QString& path, qint64 maximum)
     reports::clearLastErrorDetail();
     const QString name = localFileName(path);
     if (name.isEmpty()) {
-        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), __LINE__, Source);
+        reports::reportFileError(path, unmappedText(), ENOENT, __LINE__, Source);
         return false;
     }
     QFile file(name);
@@ -430,7 +430,7 @@ bool writeLocalFile(const QString& path, const QByteArray& bytes)
         return false;
     const QString mapped = mappedName(path);
     if (mapped.isEmpty()) {
-        reports::reportFileError(path, unmappedText(), qint32(QFileDevice::OpenError), __LINE__, Source);
+        reports::reportFileError(path, unmappedText(), ENOENT, __LINE__, Source);
         return false;
     }
     // Folders are found ignoring case as for reading; the file itself is written as named.
@@ -547,9 +547,9 @@ QString downloadFolder()
     const QString folder = QDir::tempPath() + QStringLiteral("/arvella-downloads-%1").arg(::getuid());
     const QByteArray encoded = QFile::encodeName(folder);
     if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-        reports::setLastErrorDetail(QStringLiteral("%1 (Error code: %2)")
-                                        .arg(QString::fromLocal8Bit(std::strerror(errno)))
-                                        .arg(qint32(QFileDevice::OpenError)));
+        const int code = errno;
+        reports::setLastErrorDetail(
+            QStringLiteral("%1 (Error code: %2)").arg(QString::fromLocal8Bit(std::strerror(code))).arg(code));
         return QString();
     }
     // Someone else's folder, or a link planted in our folder's place, must never receive our files.

@@ -1,4 +1,5 @@
 #include "engine/flow/Trial.h"
+#include "engine/flow/TrialCodeIndex.h"
 
 #include "engine/attributes/ItemSplitting.h"
 #include "engine/attributes/KeywordAttributes.h"
@@ -59,23 +60,6 @@ int newSetting(Element& owner, const QString& text, std::unique_ptr<ExpressionSe
     }
     setting = std::make_unique<ExpressionSetting>(&owner, expression);
     return int(text.size());
-}
-
-// The code a trial is known by in the data: its /trialcode, read from its script text when its
-// attributes are not applied yet, else its name.
-QString declaredTrialCode(const Trial& trial)
-{
-    if (!trial.trialCodeText().isEmpty())
-        return trial.trialCodeText();
-    for (const AttributeCommand& command : trial.attributeCommands()) {
-        if (command.code != attr::trialcode)
-            continue;
-        QString text = command.value.trimmed();
-        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
-            text = text.mid(1, text.size() - 2);
-        return text;
-    }
-    return trial.name();
 }
 
 void appendOnce(QStringList& list, const QString& text)
@@ -333,20 +317,37 @@ QString Trial::trialCode() const
     return m_trialCodeText.isEmpty() ? name() : m_trialCodeText;
 }
 
+QString Trial::declaredTrialCode() const
+{
+    if (!m_trialCodeText.isEmpty())
+        return m_trialCodeText;
+    for (const AttributeCommand& command : attributeCommands()) {
+        if (command.code != attr::trialcode)
+            continue;
+        QString text = command.value.trimmed();
+        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"'))
+            text = text.mid(1, text.size() - 2);
+        return text;
+    }
+    return name();
+}
+
 void Trial::validate()
 {
     Event::validate();
     const QString previousAttribute = currentAttribute();
 
     // 1. Trial codes shared with other trials (any case).
-    if (const Script* script = Script::current()) {
+    if (Script* script = Script::current()) {
         const QString code = trialCode();
-        for (Element* element : script->family(ElementFamily::Trials)) {
-            auto* other = dynamic_cast<Trial*>(element);
-            if (!other || other == this || other->name() == PlaceholderElementName)
+        TrialCodeIndex& codes = script->trialCodes();
+        // This trial's attributes were just applied: others must find it under its code now.
+        codes.refile(this);
+        for (Trial* other : codes.trialsUnder(code)) {
+            if (other == this || other->name() == PlaceholderElementName)
                 continue;
             // Trials are built one by one: another's code may not be applied yet.
-            if (declaredTrialCode(*other).compare(code, Qt::CaseInsensitive) == 0) {
+            if (other->declaredTrialCode().compare(code, Qt::CaseInsensitive) == 0) {
                 setCurrentAttribute(QStringLiteral("trialcode"));
                 reportTextWarning(QString(CodeInUse), other->name());
             }
@@ -414,11 +415,10 @@ void Trial::validate()
 void Trial::collectStimuli(QList<Element*>& stimuli)
 {
     if (Response* own = activeResponse()) {
-        ResponseWindow& window = own->window();
-        for (Element* stimulus : {window.stimulus, window.hitStimulus, window.missStimulus}) {
-            if (stimulus)
-                addMember(stimulus);
-        }
+        QList<Element*> windowStimuli;
+        own->collectStimuli(windowStimuli);
+        for (Element* stimulus : std::as_const(windowStimuli))
+            addMember(stimulus);
     }
     for (const std::unique_ptr<ResponseFeedback>& feedback : m_responseMessages) {
         if (feedback->stimulus)

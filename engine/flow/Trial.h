@@ -142,6 +142,10 @@ public:
     virtual qint64 responseTimeLimit(bool withCorrection);
     // trialCodeText when not empty, else the element's name.
     virtual QString trialCode() const;
+    // The code other trials see this one under while the script is built: trialCodeText when not
+    // empty; else, before its attributes are applied, its first /trialcode as written (blanks and
+    // enclosing quotes taken off); else its name.
+    QString declaredTrialCode() const;
     // The response is valid: the /isvalidresponse commands, the valid and correct values.
     virtual bool isValidResponse(const ResponseMatch& matches);
     // The response is correct: the correct values and the /iscorrectresponse commands.
@@ -294,12 +298,11 @@ private:
     // frames end here (a response with the immediate interrupt, or the time-out in a simulated
     // run).
     bool waitAndPoll(qint64 targetMicros, qint32 index, bool& responded, ResponseCollection& collection);
-    // Opens the response window (once per run; again it answers true at once).
-    bool startListening(ResponseCollection& collection);
     // After the frames: waits while stimuli play through, then blocks until the response is
     // settled.
     bool waitForResponse(ResponseCollection& collection);
-    // In the simulated run modes: one simulated response for the open response window.
+    // In the simulated run modes: asks the collection for a simulated response (nothing in the
+    // noresponse mode).
     void requestSimulatedResponse(ResponseCollection& collection);
     // The frame entry at a 0-based index, or null when it is empty.
     Frame* frameAt(qint64 index) const;
@@ -386,8 +389,6 @@ private:
     // without one (erased when the trial finishes).
     QList<ResponseFeedback*> m_timedFeedback;
     QList<ResponseFeedback*> m_untimedFeedback;
-    // A simulated response was asked for in the open response window.
-    bool m_simulatedResponseAsked = false;
     ResponseEvent m_lastResponse;
 };
 

@@ -4,8 +4,9 @@
 // Frame time runs from the frame origin, a counter reading taken at a vertical blank; frame n is
 // due n x frame interval after it, in whole microseconds. Two loops share the work:
 // - the presenter loop presents each frame as soon as it is drawn and starts and stamps its
-//   stimuli once its frame time has come; frames shown before the response window opens are
-//   stamped one interval earlier than that moment, those shown while it is open at that moment;
+//   stimuli once the next frame's target has come; frames shown before the response window opens
+//   are stamped one interval earlier than that moment, those shown while it is open at that
+//   moment (the last one, with no next frame to wait for, with the next frame's target);
 // - the fallback loop (a renderer without its presentation library) presents, starts and stamps a
 //   frame first and draws the next one while it waits.
 
@@ -138,19 +139,13 @@ bool Trial::anyStimulusPlaying()
 
 // ---- The response window -----------------------------------------------------------------------
 
-bool Trial::startListening(ResponseCollection& collection)
-{
-    m_simulatedResponseAsked = false;
-    return collection.startListening();
-}
-
 void Trial::requestSimulatedResponse(ResponseCollection& collection)
 {
-    // One simulated response per response window: a second request while the first is on its way
-    // would only hold up the frames.
-    if (m_simulatedResponseAsked || responseMode() == ResponseModeNoResponse)
+    // The presenter loop asks once per frame wait, the fallback loop once per trial. The run's
+    // collection passes a request on only while no simulated response is on its way, so that
+    // asking never holds up the frames.
+    if (responseMode() == ResponseModeNoResponse)
         return;
-    m_simulatedResponseAsked = true;
     collection.scheduleSimulatedResponse();
 }
 
@@ -158,7 +153,7 @@ bool Trial::waitForResponse(ResponseCollection& collection)
 {
     while (anyStimulusPlaying())
         pumpOrIdle(platform::clock().counts() + platform::clock().frequency() / 1000);
-    if (!startListening(collection))
+    if (!collection.startListening())
         return false;
     // In the simulated run modes the collection asks for the simulated response itself.
     collection.waitForResponse();
@@ -261,7 +256,7 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
 
     if (m_framesShown < frameCount || brush) {
         // The frames while the response window is open, polled between them.
-        if (!startListening(collection))
+        if (!collection.startListening())
             return false;
         bool responded = false;
         while (m_framesShown < frameCount || (brush && !responded)) {
@@ -275,17 +270,21 @@ bool Trial::runPresenterLoop(GraphicsBase& display, ResponseCollection& collecti
                 return false;
             if (frame != nullptr && !frame->startNonVisual())
                 return false;
-            if (waitAndPoll(frameTargetMicros(n + 1), n + 1, responded, collection)) {
-                // The frame is on the screen: its onset counts, though the response ends the
-                // frames here.
-                if (frame != nullptr && frame->startVisual())
-                    stampFrame(*frame, elapsedMs());
+            const qint64 target = frameTargetMicros(n + 1);
+            if (waitAndPoll(target, n + 1, responded, collection)) {
+                // The response ends the frames before this one is started. It was presented all
+                // the same, so it keeps the onset it would have been stamped with at its target,
+                // as every frame of the response phase is: no response time, and no -1 either.
+                if (frame != nullptr)
+                    stampFrame(*frame, target / 1000);
                 return true;
             }
             if (frame != nullptr) {
                 if (!frame->startVisual())
                     return false;
-                stampFrame(*frame, elapsedMs());
+                // The last frame has no next one to wait for: it is on the screen at the next
+                // frame's target all the same, and takes that onset as the others do.
+                stampFrame(*frame, std::max(elapsedMs(), target / 1000));
             }
             ++m_framesShown;
         }
@@ -340,7 +339,7 @@ bool Trial::runFallbackLoop(GraphicsBase& display, ResponseCollection& collectio
     }
 
     if (m_framesShown < frameCount || brush) {
-        if (!startListening(collection))
+        if (!collection.startListening())
             return false;
         bool responded = false;
         bool polled = false;

@@ -2,6 +2,7 @@
 
 #include "engine/host/RuntimeMessage.h"
 #include "engine/script/Script.h"
+#include "platform/files/FileErrorCode.h"
 
 #include <QFileDevice>
 
@@ -69,7 +70,7 @@ void reportFileError(const QString& fileName, const QString& errorText, qint32 c
 
 void reportFileError(const QFileDevice& file, qint32 line, const QString& source)
 {
-    reportFileError(file.fileName(), file.errorString(), qint32(file.error()), line, source);
+    reportFileError(file.fileName(), file.errorString(), platform::reportedErrorCode(file), line, source);
 }
 
 qint32 reportEngineError(qint32 line, const QString& source)

@@ -2,6 +2,7 @@
 
 #include "engine/files/Path.h"
 #include "engine/host/EngineReports.h"
+#include "platform/files/FileErrorCode.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -382,7 +383,7 @@ bool Logger::openFile()
 void Logger::takeFailure(Failure::Kind kind, std::source_location where)
 {
     m_pendingFailure =
-        Failure{kind, m_file.fileName(), int(m_file.error()), m_file.errorString(), qint32(where.line())};
+        Failure{kind, m_file.fileName(), platform::reportedErrorCode(m_file), m_file.errorString(), qint32(where.line())};
 }
 
 void Logger::reportFailure(const Failure& failure)

@@ -36,6 +36,7 @@ void RunContext::dispatch(const RuntimeMessage& message) const
     // The log records execution errors before the host sees them, so a host that ends the process
     // on an error still leaves the entry behind.
     if (message.kind() == RuntimeMessageKind::ExecutionError) {
+        ++m_executionErrors;
         if (MessageLog* log = messageLog())
             log->logMessage(message);
     }

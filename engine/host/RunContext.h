@@ -109,8 +109,14 @@ public:
     MessageLog* messageLog() const { return m_messageLog.load(); }
     void setMessageLog(MessageLog* log) { m_messageLog.store(log); }
     // Logs an execution error, then hands the message to the notify callback. Without a callback
-    // the message is only logged (an execution error) and otherwise dropped.
+    // the message is only logged (an execution error) and otherwise dropped. Every execution error
+    // is counted (see executionErrorCount).
     void dispatch(const RuntimeMessage& message) const;
+    // Execution errors dispatched since the last reset: whatever reported them (an element, a data
+    // file, a device), each one means the run did not go as the script asked. The run manager
+    // resets the count when a run starts and fails the run when it is not 0 at the end.
+    int executionErrorCount() const { return m_executionErrors.load(); }
+    void resetExecutionErrorCount() { m_executionErrors = 0; }
 
     // ---- The run thread
     // Installed by the run window (installMessagePump); the host may install one at start-up.
@@ -118,6 +124,9 @@ public:
     bool hasMessagePump() const { return bool(m_messagePump); }
     // One step of the installed pump; false, doing nothing, without one.
     bool pumpMessage() const;
+    // Whether a message waits for the run thread's pump; installed with the pump (null: false).
+    void setPendingMessageQuery(std::function<bool()> query) { m_pendingMessageQuery = std::move(query); }
+    bool hasPendingMessages() const { return m_pendingMessageQuery && m_pendingMessageQuery(); }
 
     // The run's stopwatch as elements read it; null outside a run (elements then start at 0).
     RunClock* runClock() const { return m_runClock; }
@@ -228,7 +237,9 @@ public:
 private:
     std::atomic<NotifyCallback> m_notifyCallback{nullptr};
     std::atomic<MessageLog*> m_messageLog{nullptr};
+    mutable std::atomic<int> m_executionErrors{0};
     MessagePump m_messagePump;
+    std::function<bool()> m_pendingMessageQuery;
     RunClock* m_runClock = nullptr;
     SimulatedRunQuery m_simulatedRunQuery;
     ExtentConverter* m_extentConverter = nullptr;

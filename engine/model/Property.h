@@ -21,9 +21,6 @@ public:
     // A property of the code's keyword; index below 1 means none, 1 and up one member of an indexed
     // family (item.3).
     Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index);
-    // The same with the names qualifiedPropertyName gave for the owner, the code's keyword and the
-    // index (formed once by a bag that registers many).
-    Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
     // A property with a name of its own (codes from FirstNamedPropertyCode up): index -1, writable.
     Property(PropertyBag* owner, const QString& name, PropertyCode code);
     virtual ~Property();
@@ -60,9 +57,8 @@ public:
 private:
     friend class PropertyBag;
 
-    // Makes this property the attribute to which the owner's messages are attributed (elements
-    // only).
-    void attributeMessagesToThis();
+    // A property of the code's keyword under names its bag formed already.
+    Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
 
     ExpressionValue m_value;
     PropertyCode m_code = -1;

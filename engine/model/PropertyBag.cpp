@@ -9,10 +9,9 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 
-#include <QStringBuilder>
-
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 
 namespace arvella {
 
@@ -33,12 +32,28 @@ QString defaultPropertyAlias(const QString& qualifiedName, const QString& keywor
     return alias;
 }
 
+// The parts joined by full stops, in one allocation: every property of every element is named here.
+QString dotted(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = qsizetype(parts.size()) - 1;
+    for (QStringView part : parts)
+        size += part.size();
+    QString joined;
+    joined.reserve(size);
+    for (const QStringView* part = parts.begin(); part != parts.end(); ++part) {
+        if (part != parts.begin())
+            joined += u'.';
+        joined += *part;
+    }
+    return joined;
+}
+
 // Removes the entry of target, which a bag keeps under its lower-cased simple name; an entry
 // under that name that refers to another object stays.
 template <typename T>
 void eraseEntry(QHash<QString, T*>& map, T* target)
 {
-    const auto it = map.constFind(target->name().toLower());
+    const auto it = map.constFind(PropertyRegistry::keyOf(target->name()));
     if (it != map.cend() && it.value() == target)
         map.erase(it);
 }
@@ -164,7 +179,7 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
             return nullptr;
         m_propertyKeys.insert(key);
     }
-    const QString simpleKey = entered->name().toLower();
+    const QString simpleKey = PropertyRegistry::keyOf(entered->name());
     if (!m_properties.contains(simpleKey))
         m_properties.insert(simpleKey, entered);
     return entered;
@@ -178,8 +193,8 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
         return nullptr;
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    Property* property = enterProperty(names.qualified.toLower(),
-                                       std::make_unique<Property>(this, code, readOnly, index, names));
+    Property* property = enterProperty(PropertyRegistry::keyOf(names.qualified),
+                                       std::unique_ptr<Property>(new Property(this, code, readOnly, index, names)));
     if (!property)
         return nullptr;
 
@@ -197,9 +212,9 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
     // The alias lives in a registry only: a bag without a script has no use for it.
     if (registry && code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
-        const QString aliasKey = alias.toLower();
+        const QString aliasKey = PropertyRegistry::keyOf(alias);
         if (!alias.isEmpty() && !registry->contains(aliasKey)) {
-            auto second = std::make_unique<Property>(this, code, readOnly, index, names);
+            auto second = std::unique_ptr<Property>(new Property(this, code, readOnly, index, names));
             second->m_qualifiedName = alias;
             registry->insertLowerCase(aliasKey, std::move(second));
             m_propertyKeys.insert(aliasKey);
@@ -211,7 +226,7 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
 Property* PropertyBag::addNamedProperty(const QString& name, PropertyCode code)
 {
     const QualifiedName names = qualifiedPropertyName(*this, name, -1);
-    return enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, name, code));
+    return enterProperty(PropertyRegistry::keyOf(names.qualified), std::make_unique<Property>(this, name, code));
 }
 
 bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defaultCode)
@@ -251,11 +266,11 @@ bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defa
         return true;
     };
 
-    if (!removeOwn(names.qualified.toLower()) && !wasMember)
+    if (!removeOwn(PropertyRegistry::keyOf(names.qualified)) && !wasMember)
         return false;
     if (code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
-        const bool aliasWent = !alias.isEmpty() && removeOwn(alias.toLower());
+        const bool aliasWent = !alias.isEmpty() && removeOwn(PropertyRegistry::keyOf(alias));
         if (aliasWent || hadAlias)
             return true;
     }
@@ -375,7 +390,7 @@ QString PropertyBag::propertyDumpHeader()
 void PropertyBag::forgetProperty(Property* property)
 {
     eraseEntry(m_properties, property);
-    m_propertyKeys.remove(property->qualifiedName().toLower());
+    m_propertyKeys.remove(PropertyRegistry::keyOf(property->qualifiedName()));
 }
 
 void PropertyBag::forgetFunction(Function* function)
@@ -433,17 +448,17 @@ Property* PropertyBag::makeIndexedMember(const PropertyRegistry& registry, Prope
     IndexedFamily& family = m_families.at(code);
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    auto property = std::make_unique<Property>(this, code, family.readOnly, index, names);
+    auto property = std::unique_ptr<Property>(new Property(this, code, family.readOnly, index, names));
     if (alias)
         property->m_qualifiedName = defaultPropertyAlias(names.qualified, keyword);
-    const QString key = property->m_qualifiedName.toLower();
+    const QString key = PropertyRegistry::keyOf(property->m_qualifiedName);
     Property* made = registry.adopt(key, std::move(property));
     if (!made)
         return nullptr;
     m_propertyKeys.insert(key);
     family.made.insert(index);
     if (!alias) {
-        const QString simpleKey = names.simple.toLower();
+        const QString simpleKey = PropertyRegistry::keyOf(names.simple);
         if (!m_properties.contains(simpleKey))
             m_properties.insert(simpleKey, made);
     }
@@ -472,27 +487,22 @@ void PropertyBag::forgetRegisteredFunctions()
 QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,
                                     int index)
 {
-    // Joined directly, each name in one piece, rather than through a format: a list registers a
-    // property for every entry.
     const QString type = bag.typeName();
     const QString name = bag.name();
-    const QLatin1Char dot('.');
     QString stem;
-    if (bag.isNamed() && name != type && propertyName.isEmpty()) {
-        stem = type % dot % name;
-    } else if (bag.isNamed() && name != type) {
-        stem = type % dot % name % dot % propertyName;
+    if (bag.isNamed() && name != type) {
+        stem = propertyName.isEmpty() ? dotted({type, name}) : dotted({type, name, propertyName});
     } else if (bag.elementType() == element::expt) {
-        stem = type % dot % name % dot % propertyName;
+        stem = dotted({type, name, propertyName});
     } else {
-        stem = type % dot % propertyName;
+        stem = dotted({type, propertyName});
     }
 
-    const QString& simpleStem = propertyName.isEmpty() ? name : propertyName;
+    const QString simpleStem = propertyName.isEmpty() ? name : propertyName;
     if (index < 1)
         return {stem, simpleStem};
     const QString number = QString::number(index);
-    return {stem % dot % number, simpleStem % dot % number};
+    return {dotted({stem, number}), dotted({simpleStem, number})};
 }
 
 QualifiedName qualifiedFunctionName(const PropertyBag& bag, const QString& functionName,

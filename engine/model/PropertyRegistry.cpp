@@ -16,9 +16,20 @@ PropertyRegistry::~PropertyRegistry()
     clear();
 }
 
+QString PropertyRegistry::keyOf(const QString& name)
+{
+    // Registry keys are nearly always lower-case ASCII already: spare them the Unicode case
+    // mapping.
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80 || (c >= u'A' && c <= u'Z'))
+            return name.toLower();
+    }
+    return name;
+}
+
 Property* PropertyRegistry::find(const QString& name) const
 {
-    const QString key = name.toLower();
+    const QString key = keyOf(name);
     if (Property* made = findMade(key))
         return made;
     Family family;
@@ -30,7 +41,7 @@ Property* PropertyRegistry::find(const QString& name) const
 
 bool PropertyRegistry::contains(const QString& name) const
 {
-    const QString key = name.toLower();
+    const QString key = keyOf(name);
     Family family;
     int index = 0;
     return m_entries.count(key) != 0 || familyOf(key, family, index);
@@ -38,7 +49,7 @@ bool PropertyRegistry::contains(const QString& name) const
 
 Property* PropertyRegistry::insert(const QString& key, std::unique_ptr<Property> property)
 {
-    return insertLowerCase(key.toLower(), std::move(property));
+    return insertLowerCase(keyOf(key), std::move(property));
 }
 
 Property* PropertyRegistry::insertLowerCase(const QString& key, std::unique_ptr<Property> property)
@@ -55,7 +66,7 @@ Property* PropertyRegistry::insertLowerCase(const QString& key, std::unique_ptr<
 
 std::unique_ptr<Property> PropertyRegistry::take(const QString& key)
 {
-    const auto it = m_entries.find(key.toLower());
+    const auto it = m_entries.find(keyOf(key));
     if (it == m_entries.end())
         return nullptr;
     std::unique_ptr<Property> property = std::move(it->second);

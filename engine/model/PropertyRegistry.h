@@ -26,7 +26,8 @@ class PropertyBag;
 // under the family's stem: the registry answers for each member as for any property, but the bag
 // makes the member's Property object only when a lookup first reaches it, so that a list of a
 // million entries neither builds nor frees a million objects it never uses. The listings make
-// every member. The entries are hashed; the listings sort the keys when they are asked for.
+// every member. Lookups take constant time: the entries are hashed, and the listings sort the keys
+// when they are asked for.
 class PropertyRegistry
 {
 public:
@@ -66,6 +67,9 @@ public:
     // Forgets the family under the stem when owner's.
     void removeFamily(const QString& stem, const PropertyBag* owner);
 
+    // The key of a name: lower-cased (the name itself when it has no upper-case letter).
+    static QString keyOf(const QString& name);
+
 private:
     friend class PropertyBag;
 
@@ -75,7 +79,11 @@ private:
         PropertyCode code = -1;
         bool alias = false;
     };
-    using Entries = std::unordered_map<QString, std::unique_ptr<Property>>;
+    struct KeyHash
+    {
+        std::size_t operator()(const QString& key) const noexcept { return qHash(key); }
+    };
+    using Entries = std::unordered_map<QString, std::unique_ptr<Property>, KeyHash>;
 
     // The family and the member index that the key names; false when it names none.
     bool familyOf(const QString& key, Family& family, int& index) const;

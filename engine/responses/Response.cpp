@@ -5,10 +5,12 @@
 #include "engine/expressions/Statistics.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/language/KeywordCodes.h"
+#include "engine/language/KeywordTables.h"
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -183,29 +185,46 @@ void Response::initialize()
     m_responseMode = -1;
     m_signal = SignalIdentify;
     m_timeout.reset();
-    m_window = std::make_unique<ResponseWindow>(this);
+    m_window.reset();
+}
+
+ResponseWindow& Response::window()
+{
+    if (!m_window)
+        m_window = std::make_unique<ResponseWindow>(this);
+    return *m_window;
 }
 
 void Response::registerProperties()
 {
     Element::registerProperties();
-    for (PropertyCode code : WindowProperties)
-        addProperty(code, false, -1, -1);
-    addProperty(prop::timeout, false, -1, -1);
+}
+
+Property* Response::propertyOnDemand(const QString& name)
+{
+    const PropertyCode code = lookupKeyword(name.toLower(), PropertyKeywords, PropertyCount);
+    const bool provided = code == prop::timeout
+                          || std::find(std::begin(WindowProperties), std::end(WindowProperties), code)
+                                 != std::end(WindowProperties);
+    if (!provided)
+        return Element::propertyOnDemand(name);
+    if (Property* property = ownProperty(name))
+        return property;
+    return addProperty(code, false, -1, -1);
 }
 
 bool Response::getProperty(Property& property, ExpressionValue& value)
 {
     const PropertyCode code = property.code();
     if (code == prop::windowcenter) {
-        value.setInt64(m_window->center());
+        value.setInt64(window().center());
         return true;
     }
     if (code == prop::timeout) {
         value.setInt64(timeout());
         return true;
     }
-    if (ExpressionSetting* setting = m_window->setting(code))
+    if (ExpressionSetting* setting = window().setting(code))
         return setting->evaluate(value);
     return Element::getProperty(property, value);
 }
@@ -219,7 +238,7 @@ bool Response::setProperty(Property& property, const ExpressionValue& value)
         m_timeout->setValue(value);
         return true;
     }
-    if (ExpressionSetting* setting = m_window->setting(code))
+    if (ExpressionSetting* setting = window().setting(code))
         return setting->setValue(value);
     return Element::setProperty(property, value);
 }
@@ -252,7 +271,7 @@ bool Response::setAttribute(AttributeCommand& command)
         const int end = parseKeyword(text, skipSeparators(text, 0), LatencyMetricKeywords, metric);
         if (end < 0 || metric < 0)
             return false;
-        m_window->latencyMetric = metric;
+        window().latencyMetric = metric;
         return checkAttributeEnd(text, end, 0) >= 0;
     }
     case attr::srautogain:
@@ -270,35 +289,35 @@ bool Response::setAttribute(AttributeCommand& command)
         return true;
     }
     case attr::rwstimulus:
-        return parseResponseWindowStimulus(text, m_window->stimulus) >= 0;
+        return parseResponseWindowStimulus(text, window().stimulus) >= 0;
     case attr::rwhitstimulus:
-        return parseResponseWindowStimulus(text, m_window->hitStimulus) >= 0;
+        return parseResponseWindowStimulus(text, window().hitStimulus) >= 0;
     case attr::rwmissstimulus:
-        return parseResponseWindowStimulus(text, m_window->missStimulus) >= 0;
+        return parseResponseWindowStimulus(text, window().missStimulus) >= 0;
     case attr::rwinccondition:
-        return parseConditionList(text, m_window->incrementConditions) >= 0;
+        return parseConditionList(text, window().incrementConditions) >= 0;
     case attr::rwdeccondition:
-        return parseConditionList(text, m_window->decrementConditions) >= 0;
+        return parseConditionList(text, window().decrementConditions) >= 0;
     case attr::rwcenter:
-        setting = m_window->centerSetting.get();
+        setting = window().centerSetting.get();
         break;
     case attr::rwwidth:
-        setting = m_window->width.get();
+        setting = window().width.get();
         break;
     case attr::rwhitduration:
-        setting = m_window->hitDuration.get();
+        setting = window().hitDuration.get();
         break;
     case attr::rwincunit:
-        setting = m_window->incrementUnit.get();
+        setting = window().incrementUnit.get();
         break;
     case attr::rwdecunit:
-        setting = m_window->decrementUnit.get();
+        setting = window().decrementUnit.get();
         break;
     case attr::rwmincenter:
-        setting = m_window->minimumCenter.get();
+        setting = window().minimumCenter.get();
         break;
     case attr::rwmaxcenter:
-        setting = m_window->maximumCenter.get();
+        setting = window().maximumCenter.get();
         break;
     default:
         return Element::setAttribute(command);
@@ -317,11 +336,11 @@ void Response::validate()
     Element::validate();
     if (m_responseMode != ResponseModeWindow)
         return;
-    if (!m_window->stimulus) {
+    if (!window().stimulus) {
         setCurrentAttribute(QStringLiteral("rwstimulus"));
         reportError(MandatoryAttribute);
     }
-    if (!m_window->hitStimulus) {
+    if (!window().hitStimulus) {
         setCurrentAttribute(QStringLiteral("rwhitstimulus"));
         reportError(MandatoryAttribute);
     }
@@ -329,6 +348,9 @@ void Response::validate()
 
 void Response::collectStimuli(QList<Element*>& stimuli)
 {
+    // A window not made yet has no stimuli.
+    if (!m_window)
+        return;
     for (Element* stimulus : {m_window->stimulus, m_window->hitStimulus, m_window->missStimulus}) {
         if (stimulus && !stimuli.contains(stimulus))
             stimuli.append(stimulus);

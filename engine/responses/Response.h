@@ -101,14 +101,18 @@ public:
     Response(Element* owner, const QString& text, int creationKind);
     ~Response() override;
 
-    // No mode (-1), no time-out, the identify signal, a response window at its defaults.
+    // No mode (-1), no time-out, the identify signal, a response window at its defaults (made
+    // when first used).
     void initialize();
 
     // ---- PropertyBag
     bool getProperty(Property& property, ExpressionValue& value) override;
     bool setProperty(Property& property, const ExpressionValue& value) override;
-    // name and typename; every window property and timeout, read and write.
+    // name and typename. Every window property and timeout, read and write, is registered when
+    // first named (propertyOnDemand): every event owns a response, and few scripts name its
+    // properties.
     void registerProperties() override;
+    Property* propertyOnDemand(const QString& name) override;
 
     // ---- Element
     bool setAttribute(AttributeCommand& command) override;
@@ -132,12 +136,15 @@ public:
     // The time-out setting (owned by this element), or null.
     ExpressionSetting* timeoutSetting() const { return m_timeout.get(); }
     void setTimeout(std::unique_ptr<ExpressionSetting> timeout) { m_timeout = std::move(timeout); }
-    ResponseWindow& window() { return *m_window; }
+    // Made at its defaults when first asked for: few of the responses every event owns have a
+    // window to keep.
+    ResponseWindow& window();
 
 private:
     int m_responseMode = -1;
     qint32 m_signal = SignalIdentify;
     std::unique_ptr<ExpressionSetting> m_timeout;
+    // Null until window() makes it.
     std::unique_ptr<ResponseWindow> m_window;
 };
 

@@ -31,9 +31,10 @@ struct BlockFeedback
 };
 
 // Where an element takes its responses from (/inputdevice): an InputDeviceType code, the port
-// number and name of the serial and parallel kinds, the tcpiplistener element of that kind, and
-// what the run must open for it. The run manager opens the serial port of the com and xid kinds
-// by the number and name.
+// number and name of the serial and parallel kinds, and the tcpiplistener element of that kind.
+// The run manager opens the serial port of the com and xid kinds by the number and name; the
+// other devices a run opens at its start are the script's (Script::joystickRequested and its
+// kin).
 struct InputDeviceSetting
 {
     qint32 kind = InputDeviceKeyboard;
@@ -41,10 +42,6 @@ struct InputDeviceSetting
     QString name;
     // Observed; null for every kind but tcpiplistener.
     Element* listener = nullptr;
-    // The run needs the joystick, speech recognition or the voice key for this device.
-    bool needsJoystick = false;
-    bool needsSpeech = false;
-    bool needsVoiceKey = false;
 };
 
 // The text a run shows (as a web page) when it ends: set by /finishpage, the host's loadScript

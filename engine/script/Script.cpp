@@ -6,6 +6,7 @@
 #include "engine/expressions/ValuesElement.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/files/Path.h"
+#include "engine/flow/TrialCodeIndex.h"
 #include "engine/host/ComputerBase.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
@@ -26,6 +27,17 @@ Script* g_currentScript = nullptr;
 const QString ScriptObjectName = QStringLiteral("script");
 
 const QLatin1String SecondScriptError{"A script is already loaded: a second one cannot be created."};
+
+// Enters the element under the key unless the key is in use (the first element keeps it); true
+// when entered. One search: the insertion takes the position the search found.
+bool insertFirst(ElementMap& map, const QString& key, Element* element)
+{
+    const auto at = map.lowerBound(key);
+    if (at != map.end() && at.key() == key)
+        return false;
+    map.insert(at, key, element);
+    return true;
+}
 
 // Removes the element's entry under the key, where it registered; an entry of another element
 // under the key stays.
@@ -142,6 +154,7 @@ WaveCache& Script::waveCache()
 
 Script::~Script()
 {
+    m_trialCodes.reset();
     // The maps only observe; emptying them first spares every element's own unregistering.
     m_lookupMap.clear();
     m_reportMap.clear();
@@ -262,23 +275,22 @@ void Script::registerElement(Element* element)
     // An expt without a name of its own enters no family: the factory names unnamed expts.
     if (elementFamilyOfType(type, familyCode)
         && (familyCode != ElementFamily::Expts || element->isNamed())) {
-        ElementMap& map = m_families[std::size_t(familyCode)];
-        const QString key = element->name().toLower();
-        if (!map.contains(key))
-            map.insert(key, element);
+        if (insertFirst(m_families[std::size_t(familyCode)], element->name().toLower(), element)
+            && familyCode == ElementFamily::Trials)
+            m_trialCodes.reset();
     }
     if (type == element::survey)
         m_surveys.append(element);
 
     const QString key = element->qualifiedName().toLower();
-    if (!m_lookupMap.contains(key))
-        m_lookupMap.insert(key, element);
-    if (!m_reportMap.contains(key))
-        m_reportMap.insert(key, element);
+    insertFirst(m_lookupMap, key, element);
+    insertFirst(m_reportMap, key, element);
 }
 
 void Script::unregisterElement(Element* element)
 {
+    if (m_trialCodes && m_trialCodes->contains(element))
+        m_trialCodes.reset();
     // Under the keys registerElement used (an element's names are set before it registers and
     // never change), so that each removal costs a lookup, not a walk over every element.
     const QString key = element->qualifiedName().toLower();
@@ -299,6 +311,14 @@ const ElementMap& Script::family(ElementFamily family) const
 Element* Script::findElement(ElementFamily family, const QString& name) const
 {
     return m_families[std::size_t(family)].value(name.toLower(), nullptr);
+}
+
+TrialCodeIndex& Script::trialCodes()
+{
+    // Out of a build a trial's code may change at any time (its trialcode property).
+    if (!m_trialCodes || !m_building)
+        m_trialCodes = std::make_unique<TrialCodeIndex>(family(ElementFamily::Trials));
+    return *m_trialCodes;
 }
 
 Element* Script::findElementByQualifiedName(const QString& qualifiedName) const

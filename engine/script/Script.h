@@ -33,6 +33,7 @@ class IncludeExpander;
 class Property;
 class RunContext;
 class Script;
+class TrialCodeIndex;
 class Values;
 class VariableManager;
 class WaveCache;
@@ -151,9 +152,15 @@ public:
     const QString& startTimeText() const { return m_startTimeText; }
     const QDateTime& startDateTime() const { return m_startDateTime; }
 
-    // Set when the script declares a namingtrial: the run needs the speech devices.
+    // What the run's devices must open as the run starts, set while the script is built: speech
+    // recognition for a namingtrial and the input devices speech and voice, the voice key for
+    // voicekey and voicerecord, the game controller for joystick.
     bool speechRequested() const { return m_speechRequested; }
     void setSpeechRequested(bool requested) { m_speechRequested = requested; }
+    bool voiceKeyRequested() const { return m_voiceKeyRequested; }
+    void setVoiceKeyRequested(bool requested) { m_voiceKeyRequested = requested; }
+    bool joystickRequested() const { return m_joystickRequested; }
+    void setJoystickRequested(bool requested) { m_joystickRequested = requested; }
     // Set when the script makes a sound stimulus: the run opens the sound player.
     bool soundRequested() const { return m_soundRequested; }
     void setSoundRequested(bool requested) { m_soundRequested = requested; }
@@ -315,6 +322,11 @@ public:
     const QList<Element*>& surveys() const { return m_surveys; }
     // The element of the family under the name (any case), or null.
     Element* findElement(ElementFamily family, const QString& name) const;
+    // The trials by the code they are known by in the data, which each trial's validation asks
+    // for the others that share its code. While the script is built it is made once and kept
+    // until the build ends or the trials family changes; out of a build it is made afresh at
+    // every call.
+    TrialCodeIndex& trialCodes();
     // The element under the qualified name (any case), or null.
     Element* findElementByQualifiedName(const QString& qualifiedName) const;
 
@@ -465,6 +477,8 @@ private:
     QString m_startTimeText;
     QDateTime m_startDateTime;
     bool m_speechRequested = false;
+    bool m_voiceKeyRequested = false;
+    bool m_joystickRequested = false;
     bool m_soundRequested = false;
     std::unique_ptr<WaveCache> m_waveCache;
     bool m_functionsRegistered = false;
@@ -475,6 +489,8 @@ private:
     ColorSetting* m_currentScreenColor = nullptr;
     // The include files of the build: made by the first expandIncludes, kept for the script files.
     std::unique_ptr<IncludeExpander> m_includeExpander;
+    // The trials by code while the script is built (trialCodes); observes the trials.
+    std::unique_ptr<TrialCodeIndex> m_trialCodes;
 };
 
 } // namespace arvella

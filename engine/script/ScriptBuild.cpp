@@ -14,6 +14,7 @@
 #include "engine/flow/Block.h"
 #include "engine/flow/Expt.h"
 #include "engine/flow/Trial.h"
+#include "engine/flow/TrialCodeIndex.h"
 #include "engine/host/RunContext.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/ElementTags.h"
@@ -349,6 +350,7 @@ bool Script::buildScript(const QString& path, const QString& text)
     }
 
     m_building = false;
+    m_trialCodes.reset();
     return m_errorCount == 0;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/core/WaitSignal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace arvella::platform {
 
@@ -36,6 +38,49 @@ bool IClock::waitForSignal(qint64 deadline, WaitSignal& signal)
 std::unique_ptr<IClock::WorkerSeat> IClock::reserveWorker()
 {
     return nullptr;
+}
+
+namespace {
+
+// The call on a thread of its own, waiting on the clock as any worker does.
+class ThreadTimedCall final : public IClock::TimedCall
+{
+public:
+    ThreadTimedCall(IClock& clock, qint64 deadline, WaitSignal& signal, std::function<void()> action)
+    {
+        std::unique_ptr<IClock::WorkerSeat> seat = clock.reserveWorker();
+        m_thread = std::thread([this, &clock, deadline, &signal, seat = std::move(seat),
+                                action = std::move(action)]() mutable {
+            const std::unique_ptr<IClock::WorkerSeat> taken = seat ? seat->take() : nullptr;
+            if (!clock.waitForSignal(deadline, signal))
+                action();
+            m_ended = true;
+        });
+    }
+    ~ThreadTimedCall() override { join(); }
+
+    bool hasEnded() const override { return m_ended.load(); }
+    void join() override
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+std::unique_ptr<IClock::TimedCall> IClock::callAt(qint64 deadline, WaitSignal& signal, std::function<void()> action)
+{
+    return std::make_unique<ThreadTimedCall>(*this, deadline, signal, std::move(action));
+}
+
+bool IClock::canStillWake() const
+{
+    return true;
 }
 
 void IClock::sleepFor(qint64 duration)

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace arvella::platform {
@@ -84,6 +85,32 @@ public:
         virtual std::unique_ptr<WorkerSeat> take() = 0;
     };
     virtual std::unique_ptr<WorkerSeat> reserveWorker();
+
+    // A call of an action at one instant of the clock, unless its stop signal comes first: the
+    // work of a worker that only waits for its moment (the monkey's responder). Destroying it
+    // joins it.
+    class TimedCall
+    {
+    public:
+        virtual ~TimedCall() = default;
+        // True once the action has run, or the signal stopped it (then it never runs).
+        virtual bool hasEnded() const = 0;
+        // Returns once the call has ended: at once when the signal is set and the action has not
+        // begun; else when the action has run, which may take waits of other threads.
+        virtual void join() = 0;
+    };
+    // Calls action once counts() reaches deadline (at once for a deadline reached), unless signal
+    // is set before: the action then never runs. The default runs it on a thread of its own that
+    // takes a worker seat and waits with waitForSignal; a clock of virtual time may run it as an
+    // event of its own instead, on the thread whose wait reaches the instant. The action may post
+    // messages but must not wait on the clock.
+    virtual std::unique_ptr<TimedCall> callAt(qint64 deadline, WaitSignal& signal, std::function<void()> action);
+
+    // Whether anything may still happen on this clock's time that could end a wait with no
+    // deadline of its own (a response without a time-out). The real clock: always, the world goes
+    // on (the default). A simulated clock: only while an event is scheduled or a worker thread takes
+    // part in its time; without either such a wait would move virtual time on for ever.
+    virtual bool canStillWake() const;
 
     // Waits duration counts from now (a negative duration waits nothing). A target past the end
     // of the 64-bit range is held at its end instead of wrapping into the past.

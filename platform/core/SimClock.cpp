@@ -141,6 +141,74 @@ std::unique_ptr<IClock::WorkerSeat> SimClock::reserveWorker()
     return std::make_unique<SimWorkerSeat>(reserveParticipant());
 }
 
+namespace {
+
+// A timed call as an event of the clock. On virtual time a worker thread would only wait for
+// the instant: the event does what it would do there, without starting a thread or handing the
+// run over to one and back.
+class SimTimedCall final : public IClock::TimedCall
+{
+public:
+    SimTimedCall(SimClock& clock, qint64 deadline, WaitSignal& signal, std::function<void()> action)
+        : m_clock(clock), m_state(std::make_shared<State>(signal, std::move(action)))
+    {
+        m_event = clock.schedule(deadline, [state = m_state] {
+            if (!state->signal.isSet())
+                state->action();
+            {
+                std::lock_guard lock(state->mutex);
+                state->ended = true;
+            }
+            state->changed.notify_all();
+        });
+    }
+    ~SimTimedCall() override { join(); }
+
+    bool hasEnded() const override
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->ended;
+    }
+
+    void join() override
+    {
+        std::unique_lock lock(m_state->mutex);
+        // An event not run yet is taken out; one that has begun is waited for.
+        if (!m_state->ended && m_state->signal.isSet() && m_clock.cancel(m_event))
+            m_state->ended = true;
+        m_state->changed.wait(lock, [this] { return m_state->ended; });
+    }
+
+private:
+    // Shared with the event, which may run on another thread.
+    struct State
+    {
+        State(WaitSignal& stop, std::function<void()> call) : signal(stop), action(std::move(call)) {}
+        WaitSignal& signal;
+        std::function<void()> action;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool ended = false;
+    };
+
+    SimClock& m_clock;
+    std::shared_ptr<State> m_state;
+    SimClock::EventId m_event = 0;
+};
+
+} // namespace
+
+std::unique_ptr<IClock::TimedCall> SimClock::callAt(qint64 deadline, WaitSignal& signal, std::function<void()> action)
+{
+    return std::make_unique<SimTimedCall>(*this, deadline, signal, std::move(action));
+}
+
+bool SimClock::canStillWake() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_events.empty() || m_participants > 0;
+}
+
 void SimClock::advance(qint64 duration)
 {
     if (duration <= 0)

@@ -67,6 +67,12 @@ public:
     bool waitForSignal(qint64 deadline, WaitSignal& signal) override;
     // A Reservation, and a Participant of it on the worker thread.
     std::unique_ptr<WorkerSeat> reserveWorker() override;
+    // No thread: an event at deadline whose action runs the call unless the signal is set by then.
+    // A join with the signal set cancels the event; else it waits until another thread's wait has
+    // run it.
+    std::unique_ptr<TimedCall> callAt(qint64 deadline, WaitSignal& signal, std::function<void()> action) override;
+    // True while an event is pending or a participant thread (reserved, busy or blocked) exists.
+    bool canStillWake() const override;
 
     // Moves virtual time on by duration counts without anyone waiting (tests and drivers of
     // simulated runs), through the events due on the way, from any thread. A negative duration

@@ -20,7 +20,7 @@ namespace {
 class PosixOpenFile final : public IOpenFile
 {
 public:
-    explicit PosixOpenFile(int descriptor) : m_descriptor(descriptor) {}
+    PosixOpenFile(int descriptor, PosixFileSystem::Sync sync) : m_descriptor(descriptor), m_sync(sync) {}
     ~PosixOpenFile() override { close(); }
 
     qint64 size() override
@@ -86,6 +86,8 @@ public:
     {
         if (!usable())
             return fail(EBADF);
+        if (m_sync == PosixFileSystem::Sync::ToKernel)
+            return true;
         while (::fdatasync(m_descriptor) != 0) {
             if (errno != EINTR)
                 return fail();
@@ -116,6 +118,7 @@ private:
     }
 
     int m_descriptor = -1;
+    PosixFileSystem::Sync m_sync;
     FileError m_error;
 };
 
@@ -158,7 +161,7 @@ std::unique_ptr<IOpenFile> PosixFileSystem::open(const QString& path, FileOpenMo
         return nullptr;
     }
     error = FileError{};
-    return std::make_unique<PosixOpenFile>(descriptor);
+    return std::make_unique<PosixOpenFile>(descriptor, m_sync);
 }
 
 bool PosixFileSystem::renameNoReplace(const QString& from, const QString& to, FileError& error)

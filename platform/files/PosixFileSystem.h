@@ -11,6 +11,18 @@ namespace arvella::platform {
 class PosixFileSystem final : public IFileSystem
 {
 public:
+    // How far an open file's sync takes what was written.
+    enum class Sync
+    {
+        // To the storage device (fdatasync): the data outlive a crash of the system.
+        ToDevice,
+        // Not beyond the kernel, which has every write already: the data outlive a crash of the
+        // program, not of the system. sync only checks that the file is open.
+        ToKernel,
+    };
+
+    explicit PosixFileSystem(Sync sync = Sync::ToDevice) : m_sync(sync) {}
+
     std::unique_ptr<IOpenFile> open(const QString& path, FileOpenMode mode, FileError& error) override;
     bool renameNoReplace(const QString& from, const QString& to, FileError& error) override;
     bool remove(const QString& path, FileError& error) override;
@@ -18,6 +30,9 @@ public:
 
     // The error of errno now (or of number), with the system's text.
     static FileError systemError(int number);
+
+private:
+    Sync m_sync;
 };
 
 } // namespace arvella::platform

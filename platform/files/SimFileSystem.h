@@ -8,8 +8,9 @@
 namespace arvella::platform {
 
 // The file operations of tests and headless runs: the real files (tests read back what was
-// written), with faults that a test injects to see that no data is lost when the disk fails. A
-// fault stays until it is cleared or reset() is called. Thread-safe.
+// written), synced only as far as the kernel, with faults that a test injects to see that no data
+// is lost when the disk fails. A fault stays until it is cleared or reset() is called.
+// Thread-safe.
 class SimFileSystem final : public IFileSystem
 {
 public:
@@ -38,7 +39,9 @@ private:
     int syncFault() const;
 
     mutable QMutex m_mutex;
-    PosixFileSystem m_system;
+    // A simulated run's rows need not outlive a crash of the system: a sync goes no further than
+    // the kernel (handing each row to the disk cost a millisecond or more per trial).
+    PosixFileSystem m_system{PosixFileSystem::Sync::ToKernel};
     int m_openFault = 0;
     qint64 m_writeLimit = -1;
     int m_syncFault = 0;

@@ -136,8 +136,11 @@ QString EvdevJoystickDevice::description() const
 
 std::unique_ptr<IJoystickDevice> createJoystickDevice()
 {
-    if (selectedBackend() == Backend::Sim)
-        return std::make_unique<SimJoystickDevice>();
+    if (selectedBackend() == Backend::Sim) {
+        auto device = std::make_unique<SimJoystickDevice>();
+        device->setAttached(simulatedJoystickAttached());
+        return device;
+    }
     return std::make_unique<EvdevJoystickDevice>();
 }
 

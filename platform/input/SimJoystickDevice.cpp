@@ -1,6 +1,23 @@
 #include "platform/input/SimJoystickDevice.h"
 
+#include "platform/core/EnvironmentSetting.h"
+
 namespace arvella::platform {
+
+bool simulatedJoystickAttached()
+{
+    constexpr char variable[] = "ARVELLA_SIM_JOYSTICK";
+    const QByteArray value = environmentSetting(variable).trimmed();
+    const QByteArray word = value.toLower();
+    if (word.isEmpty() || word == "attached")
+        return true;
+    if (word == "none")
+        return false;
+    warnAboutEnvironmentSetting(variable, value,
+                                QStringLiteral("Arvella: %1 has the value \"%2\"; use \"attached\" or \"none\". "
+                                               "The simulated game controller stays attached."));
+    return true;
+}
 
 bool SimJoystickDevice::open(qint32 deadZone, QString& error)
 {

@@ -30,4 +30,8 @@ private:
     qint32 m_deadZone = 0;
 };
 
+// Whether the simulated machine has a game controller: ARVELLA_SIM_JOYSTICK "none" takes it away
+// ("attached", the default, keeps it).
+bool simulatedJoystickAttached();
+
 } // namespace arvella::platform

@@ -3,11 +3,9 @@
 #include "platform/core/ConsoleWriter.h"
 #include "platform/present/FrameLogFile.h"
 
-#include <QImage>
 #include <QString>
 
 #include <algorithm>
-#include <cstring>
 
 namespace arvella::platform {
 
@@ -167,33 +165,6 @@ void FrameLog::setCapacity(int capacity)
         m_records.pop_front();
     while (int(m_inputs.size()) > m_capacity)
         m_inputs.pop_front();
-}
-
-quint64 frameImageHash(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    constexpr quint64 OffsetBasis = 14695981039346656037ull;
-    constexpr quint64 Prime = 1099511628211ull;
-    quint64 hash = OffsetBasis;
-    // Bytes of pixel data per line; depth() counts bits and a line may be padded beyond them.
-    const qsizetype lineBytes = (qsizetype(image.width()) * image.depth() + 7) / 8;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* line = image.constScanLine(y);
-        qsizetype i = 0;
-        // Eight bytes per step: a full-screen frame is hashed on every simulated present.
-        for (; i + 8 <= lineBytes; i += 8) {
-            quint64 word;
-            std::memcpy(&word, line + i, sizeof word);
-            hash ^= word;
-            hash *= Prime;
-        }
-        for (; i < lineBytes; ++i) {
-            hash ^= line[i];
-            hash *= Prime;
-        }
-    }
-    return hash;
 }
 
 } // namespace arvella::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/present/FrameHasher.h"
+
 #include <QList>
 #include <QRect>
 #include <QtGlobal>
@@ -8,7 +10,6 @@
 #include <memory>
 #include <mutex>
 
-class QImage;
 class QString;
 
 namespace arvella::platform {
@@ -26,7 +27,9 @@ struct FrameRecord
     qint64 onsetTime = 0;
     // The part of the frame drawn since the frame before (the whole frame when unknown).
     QRect dirtyRect;
-    // frameImageHash of the whole frame; 0 when the presenter does not hash.
+    // frameImageHash of the whole frame as the screen shows it (the simulated presenter reads only
+    // what the dirty rect covers and keeps the rest from the frames before); 0 when the presenter
+    // does not hash.
     quint64 imageHash = 0;
     // The caller waited for the vertical blank and present returned at it.
     bool waited = false;
@@ -122,10 +125,5 @@ private:
     std::unique_ptr<FrameLogFile> m_file;
     quint64 m_writeFailures = 0;
 };
-
-// A hash of the image's pixels in the manner of FNV-1a (64 bit), taking eight bytes per step, over
-// the visible bytes of every line (the padding at the end of a line is left out), so that equal
-// pixels give equal hashes whatever the line stride. 0 for a null image.
-quint64 frameImageHash(const QImage& image);
 
 } // namespace arvella::platform

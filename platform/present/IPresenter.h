@@ -95,6 +95,11 @@ public:
     // visible; without, it returns as soon as the frame is queued. A failed wait does not fail
     // the present: the frame was shown.
     virtual PresentStatus present(const QImage& frame, const QRect& dirty, bool waitForVBlank) = 0;
+    // Shows frame again as the last present showed it: nothing was drawn into it since. The frame
+    // log has it as a present of the whole frame; a presenter may reuse what it found in the last
+    // frame instead of reading the pixels again (the simulated one keeps its image hash). By
+    // default: present with the whole frame dirty.
+    virtual PresentStatus presentAgain(const QImage& frame, bool waitForVBlank);
     // Blocks until the first vertical blank after now. Works before attach too (a presenter that
     // needs a window for it makes a small one of its own until attach or detach).
     virtual VBlankStatus waitForVBlank() = 0;

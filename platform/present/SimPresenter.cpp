@@ -85,6 +85,9 @@ bool SimPresenter::attach(QWindow*, const QSize& size)
     m_deviceLost = false;
     m_size = size;
     ++m_attachCount;
+    // A new surface: its first frame is read whole.
+    std::lock_guard hashLock(m_hashMutex);
+    m_hasher.reset();
     return true;
 }
 
@@ -96,9 +99,30 @@ void SimPresenter::detach()
 
 PresentStatus SimPresenter::present(const QImage& frame, const QRect& dirty, bool waitForVBlank)
 {
-    // Hashed before the lock: a full-screen hash takes a while and needs no shared state.
-    const quint64 hash = frameImageHash(frame);
+    return show(frame, dirty, waitForVBlank, hashOf(frame, &dirty));
+}
 
+PresentStatus SimPresenter::presentAgain(const QImage& frame, bool waitForVBlank)
+{
+    return show(frame, QRect(), waitForVBlank, hashOf(frame, nullptr));
+}
+
+quint64 SimPresenter::hashOf(const QImage& frame, const QRect* dirty)
+{
+    // Outside the display's lock: a frame read whole takes a while, and other threads may ask the
+    // display meanwhile.
+    std::lock_guard lock(m_hashMutex);
+    return dirty ? m_hasher.hash(frame, *dirty) : m_hasher.hashAgain(frame);
+}
+
+quint64 SimPresenter::linesHashed() const
+{
+    std::lock_guard lock(m_hashMutex);
+    return m_hasher.linesRead();
+}
+
+PresentStatus SimPresenter::show(const QImage& frame, const QRect& dirty, bool waitForVBlank, quint64 hash)
+{
     qint64 onsetIndex = -1;
     bool waits = false;
     {

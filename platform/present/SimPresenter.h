@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/present/FrameHasher.h"
 #include "platform/present/FrameLog.h"
 #include "platform/present/IPresenter.h"
 #include "platform/present/SimVBlank.h"
@@ -20,7 +21,10 @@ namespace arvella::platform {
 //   presented before it: like a flip queue, each frame shows for at least one refresh, so a frame
 //   presented behind one still queued waits for the blank after (its scanout count says so);
 // - a present that waits returns exactly at that blank's instant;
-// - waitForVBlank returns exactly at the first blank strictly after now.
+// - waitForVBlank returns exactly at the first blank strictly after now;
+// - each frame's image hash is that of the whole frame as the screen shows it: like a screen, the
+//   display takes from a present only what its dirty rect covers (the rest is as the frames
+//   before left it; all of it after attach), and from presentAgain nothing.
 //
 // Faults, each for the next count operations (-1: until cleared with 0):
 // - dropFrames: a present misses its blank and shows one blank later (logged as missed);
@@ -46,7 +50,10 @@ public:
     double refreshRate() const override;
     bool attach(QWindow* window, const QSize& size) override;
     void detach() override;
+    // The frame log's image hash reads only what the dirty rect covers (FrameHasher).
     PresentStatus present(const QImage& frame, const QRect& dirty, bool waitForVBlank) override;
+    // The last frame's image hash again, without reading the frame.
+    PresentStatus presentAgain(const QImage& frame, bool waitForVBlank) override;
     VBlankStatus waitForVBlank() override;
     // True while the grid has a rate: the simulated wait always blocks to a blank.
     bool hasBlockingVBlankWait() const override;
@@ -88,12 +95,21 @@ public:
     int vblankWaitCount() const;
     // How often raiseThreadPriority was called without its restore since.
     int priorityDepth() const;
+    // Lines of frames read for their image hashes since construction.
+    quint64 linesHashed() const;
 
 private:
     // Takes one from a fault counter (-1 never runs out); true when the fault applies now.
     static bool takeFault(int& counter);
+    // The image hash of a frame drawn into inside *dirty, or (null) not drawn into since the last.
+    quint64 hashOf(const QImage& frame, const QRect* dirty);
+    // Logs the frame with its hash and, when asked, waits for the blank that shows it.
+    PresentStatus show(const QImage& frame, const QRect& dirty, bool waitForVBlank, quint64 hash);
 
     mutable std::mutex m_mutex;
+    // Guards m_hasher alone: frames are hashed outside m_mutex.
+    mutable std::mutex m_hashMutex;
+    FrameHasher m_hasher;
     SimVBlank m_vblank;
     FrameLog m_frameLog;
     DisplayFacts m_facts;

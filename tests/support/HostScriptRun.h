@@ -143,6 +143,12 @@ protected:
         }
         return texts;
     }
+    // Forgets the messages received so far (between the runs of a test).
+    static void clearReceived()
+    {
+        QMutexLocker lock(&receivedMutex());
+        receivedMessages().clear();
+    }
     static std::string receivedText()
     {
         QMutexLocker lock(&receivedMutex());

@@ -32,8 +32,10 @@ inline QString readTextFile(const QString& path)
 
 // Runs the program with arguments in folder, which also holds its data, settings, run lock and
 // log, so that runs never meet each other or the user's own files. A run may take two minutes.
+// A launcher (a program and its arguments, such as one that changes the user) starts the program
+// when given.
 inline ProgramRun runProgram(const QStringList& arguments, const QString& folder,
-                             const QMap<QString, QString>& environment = {})
+                             const QMap<QString, QString>& environment = {}, const QStringList& launcher = {})
 {
     QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
     variables.insert(QStringLiteral("ARVELLA_PLATFORM"), QStringLiteral("sim"));
@@ -59,7 +61,10 @@ inline ProgramRun runProgram(const QStringList& arguments, const QString& folder
     QProcess process;
     process.setProcessEnvironment(variables);
     process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(ARVELLA_PROGRAM), arguments);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(ARVELLA_PROGRAM), arguments);
+    else
+        process.start(launcher.first(), launcher.mid(1) + QStringList{QStringLiteral(ARVELLA_PROGRAM)} + arguments);
     ProgramRun run;
     if (!process.waitForStarted(30000))
         return run;

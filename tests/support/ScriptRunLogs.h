@@ -175,13 +175,15 @@ protected:
     platform::SimClock clock{1'000'000};
     platform::SimPrompts prompts;
 
-private:
+protected:
+    // Sets the environment variable for the test; TearDown puts back what it was.
     void keep(const char* name, const QString& value)
     {
         m_saved.emplace_back(name, qgetenv(name));
         qputenv(name, QFile::encodeName(value));
     }
 
+private:
     QTemporaryDir m_dir;
     std::vector<std::pair<const char*, QByteArray>> m_saved;
 };

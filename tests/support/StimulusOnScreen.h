@@ -90,12 +90,21 @@ protected:
         return list;
     }
 
+    // The image hash of the frame presented last, which must be that of every pixel of the primary
+    // surface: the presenter reads only the lines of the frame's dirty rect, so a drawing that
+    // left its pixels out of the rect would show here.
+    quint64 shownHash() const
+    {
+        const quint64 hash = sim->frameLog().last().imageHash;
+        EXPECT_EQ(hash, platform::frameImageHash(display->primaryImage())) << "a drawing outside its dirty rect";
+        return hash;
+    }
     // Clears the screen to the script's screen colour and presents it; the frame's hash.
     quint64 presentBlank()
     {
         EXPECT_TRUE(display->clearScreen(script->defaults()->screenColor()));
         EXPECT_TRUE(display->present(true, false));
-        return sim->frameLog().last().imageHash;
+        return shownHash();
     }
     // A blank screen with the stimulus on it, presented; the frame's hash.
     quint64 show(VisualStimulus& stimulus)
@@ -105,7 +114,7 @@ protected:
         EXPECT_TRUE(stimulus.start());
         EXPECT_TRUE(stimulus.draw()) << messages().join(u'\n').toStdString();
         EXPECT_TRUE(display->present(true, false));
-        return sim->frameLog().last().imageHash;
+        return shownHash();
     }
 
     QTemporaryDir dir;

@@ -9,6 +9,7 @@
 #include "engine/devices/SimulatedResponse.h"
 #include "engine/devices/TrialInput.h"
 #include "engine/devices/VoiceKeyInput.h"
+#include "engine/host/OpenEndedWait.h"
 #include "engine/devices/Mouse.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/display/GraphicsBase.h"
@@ -120,7 +121,7 @@ DeviceInput::~DeviceInput()
         m_context.setDispatchObserver(nullptr);
     if (m_keySource)
         m_keySource->stop();
-    if (m_joystick)
+    if (m_joystick && m_joystickOpen)
         m_joystick->close();
     if (m_window != nullptr && RunWindow::current() == m_window)
         m_window->hotKeys().unregisterHotKey(HotKeyId::QuitCommand);
@@ -147,6 +148,9 @@ bool DeviceInput::initialize(RunWindow* window)
     m_context.setDispatchObserver([this](const platform::RunMessage& message) { observeDispatch(message); });
 
     if (!startKeySource(window))
+        return false;
+    // A script that takes joystick responses needs the controller from the start.
+    if (m_joystickRequested && (!openJoystick() || !updateJoystick()))
         return false;
 
     // The run window registers the built-in hot keys when it is made; one it could not register is
@@ -187,6 +191,8 @@ bool DeviceInput::startKeySource(RunWindow* window)
 
 bool DeviceInput::openJoystick()
 {
+    if (m_joystickOpen)
+        return true;
     if (!m_joystick)
         m_joystick = platform::createJoystickDevice();
     const Script* script = Script::current();
@@ -196,9 +202,12 @@ bool DeviceInput::openJoystick()
     if (!m_joystick->open(deadZone, error)) {
         notifyExecutionError(QStringLiteral("Unable to detect Joystick device"));
         logLine(QStringLiteral("Joystick: %1").arg(error));
-        m_joystick.reset();
+        // The next try looks for a controller anew (one a test handed in is kept).
+        if (m_ownsJoystickChoice)
+            m_joystick.reset();
         return false;
     }
+    m_joystickOpen = true;
     logLine(QStringLiteral("Joystick: %1, dead zone %2.").arg(m_joystick->description()).arg(deadZone));
     return true;
 }
@@ -321,6 +330,7 @@ bool DeviceInput::pumpUntilMessage(quint64& out, quint32 n)
 
 bool DeviceInput::waitForMessage(quint64& out, quint32 n)
 {
+    OpenEndedWait wait(&m_context);
     for (;;) {
         if (isAbortPending())
             return true;
@@ -329,7 +339,9 @@ bool DeviceInput::waitForMessage(quint64& out, quint32 n)
         if (isAbortPending())
             return true;
         if (!taken) {
-            idleForMessage();
+            // Nothing that can end the wait is left: the run stops, and the loop sees it next.
+            if (!wait.nothingCanEnd())
+                idleForMessage();
             continue;
         }
         if (m_dispatched && m_dispatched->id == n) {
@@ -454,7 +466,7 @@ bool DeviceInput::readJoystick(JoystickState& state)
         state = joystick != nullptr ? joystick->state() : JoystickState();
         return true;
     }
-    if (!m_joystick && !openJoystick())
+    if (!openJoystick())
         return false;
     return m_joystick->read(state);
 }
@@ -640,6 +652,7 @@ bool DeviceInput::pollOpenEnded(QString& text)
 
 bool DeviceInput::waitOpenEnded(QString& text)
 {
+    OpenEndedWait wait(&m_context);
     for (;;) {
         if (isAbortPending())
             return true;
@@ -647,7 +660,9 @@ bool DeviceInput::waitOpenEnded(QString& text)
         if (isAbortPending())
             return true;
         if (!taken) {
-            idleForMessage();
+            // Nothing that can end the wait is left: the run stops, and the loop sees it next.
+            if (!wait.nothingCanEnd())
+                idleForMessage();
             continue;
         }
         if (m_dispatched && m_dispatched->id == RunMessageId::OpenEndedAnswer) {

@@ -85,6 +85,13 @@ public:
     void setPeers(const DeviceInputPeers& peers) { m_peers = peers; }
     const DeviceInputPeers& peers() const { return m_peers; }
 
+    // Whether the script uses the game controller (set before initialize): a run that does opens
+    // it as it starts, and does not start without one.
+    void setJoystickRequested(bool requested) { m_joystickRequested = requested; }
+    bool joystickRequested() const { return m_joystickRequested; }
+
+    // The keyboard, the game controller when the script uses one, the built-in hot keys and the
+    // script's quit command; false (and said) when one of them cannot be had.
     bool initialize(RunWindow* window) override;
     void flush() override;
 
@@ -144,7 +151,8 @@ public:
     qint64 lastKeyStamp() const { return m_lastKeyStamp; }
     // The response text of the last abort a hot key caused ("0" before any).
     QString abortText() const { return m_abortText; }
-    // What the run reads keys from, and the controller (null unless the script uses one).
+    // What the run reads keys from, and the controller (null unless the script uses one or a test
+    // handed one in).
     platform::IKeySource* keySource() const { return m_keySource.get(); }
     platform::IJoystickDevice* joystickDevice() const { return m_joystick.get(); }
     const JoystickEventDetector& joystickDetector() const { return m_detector; }
@@ -154,6 +162,7 @@ public:
 
 private:
     bool startKeySource(RunWindow* window);
+    // Opens the controller once: "Unable to detect Joystick device" and false without one.
     bool openJoystick();
     bool registerQuitCommand(RunWindow* window);
     bool readJoystick(platform::JoystickState& state);
@@ -184,6 +193,8 @@ private:
     std::unique_ptr<platform::IJoystickDevice> m_joystick;
     bool m_ownsKeySourceChoice;
     bool m_ownsJoystickChoice;
+    bool m_joystickRequested = false;
+    bool m_joystickOpen = false;
     platform::KeyRing m_ring;
 
     // The keyboard buffer a read filled, and the next record to hand out.

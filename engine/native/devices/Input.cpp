@@ -67,7 +67,8 @@ GazeTracking* gazeTracking()
 
 } // namespace
 
-Input::Input(RunContext& context, DeviceInputBase& devices) : m_context(context), m_devices(devices)
+Input::Input(RunContext& context, DeviceInputBase& devices)
+    : m_context(context), m_devices(devices), m_openWait(&context)
 {
     m_inputSetting.kind = InputDeviceNone;
     m_hitColor.setConstant(ColorSetting::Red, 255);
@@ -212,6 +213,7 @@ bool Input::startListening()
         return true;
     if (m_trial != nullptr)
         m_timeout = m_trial->responseTimeLimit(true);
+    m_openWait.reset();
     m_windowStart = 0;
     m_windowEnd = 0;
     m_hitDuration = 0;
@@ -727,6 +729,8 @@ void Input::idle()
     // queue (a message, a key put into the keyboard's buffer) ends the wait at once. While the
     // keyboard answers and its keys wake the wait by themselves, Qt's own copies of the window's
     // input wait for the next look at the devices, which pumps them (hot keys included).
+    if (m_timeout == NoTimeout && m_openWait.nothingCanEnd())
+        return;
     platform::IClock& counter = platform::clock();
     platform::RunQueue& queue = platform::runQueue();
     const platform::RunQueue::UserInputHold hold(queue, device() == InputDeviceKeyboard &&

@@ -3,6 +3,7 @@
 #include "engine/devices/ResponseCollection.h"
 #include "engine/expressions/ColorSetting.h"
 #include "engine/expressions/RandomGenerator.h"
+#include "engine/host/OpenEndedWait.h"
 #include "engine/responses/ResponseEvent.h"
 #include "engine/script/DefaultsElement.h"
 
@@ -207,7 +208,8 @@ private:
     void settleTimeout();
     void writeResult();
     // Idles until a message or a key arrives or about a millisecond has passed, between steps that
-    // found nothing.
+    // found nothing. A wait without a time-out that nothing can end stops the run instead (see
+    // OpenEndedWait); the next step then finds the abort.
     void idle();
     // After a rejected response in the simulated run modes: the next simulated response.
     void rescheduleSimulatedResponse();
@@ -296,6 +298,8 @@ private:
     // The colour a text window stimulus takes for a hit.
     ColorSetting m_hitColor;
     qint64 m_responseStamp = 0;
+    // The open window's wait when it has no time-out.
+    OpenEndedWait m_openWait;
 };
 
 } // namespace arvella

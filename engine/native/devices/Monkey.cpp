@@ -40,10 +40,10 @@ qint64 Monkey::defaultLatency()
 
 void Monkey::waitForResponder()
 {
-    if (m_thread.joinable()) {
-        // The thread either posts before it sees the signal or never posts.
+    if (m_responder) {
+        // The responder either posts before it sees the signal or never posts.
         m_stop.set();
-        m_thread.join();
+        m_responder.reset();
         m_stop.reset();
     }
     m_pending = false;
@@ -52,14 +52,13 @@ void Monkey::waitForResponder()
 
 void Monkey::joinEnded()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    m_responder.reset();
 }
 
 void Monkey::pumpUntilResponded()
 {
     platform::IClock& clock = platform::clock();
-    while (m_thread.joinable() && !m_ended.load()) {
+    while (m_responder && !m_ended.load()) {
         if (!m_context.pumpMessage())
             clock.idleUntil(clock.counts() + clock.frequency() / 1000, &platform::runQueue());
     }
@@ -86,20 +85,17 @@ void Monkey::startResponder(const SimulatedResponse& chosen, qint64 latency)
 
     platform::IClock& clock = platform::clock();
     const qint64 deadline = clock.counts() + latency * clock.frequency() / 1000;
-    std::unique_ptr<platform::IClock::WorkerSeat> seat = clock.reserveWorker();
     const bool surveyClick = chosen.target != nullptr;
     m_pending = true;
     m_ended = false;
-    m_thread = std::thread([this, &clock, deadline, surveyClick, seat = std::move(seat),
-                            response = std::move(response)]() mutable {
-        const std::unique_ptr<platform::IClock::WorkerSeat> taken = seat ? seat->take() : nullptr;
-        if (!clock.waitForSignal(deadline, m_stop)) {
-            platform::RunQueue& queue = platform::runQueue();
-            // The survey click carries a copy of its own: each message's payload is freed with it.
-            if (surveyClick)
-                queue.post(platform::RunMessageId::SimulatedSurveyAnswer, 0, 0, platform::makePayload(SimulatedResponse(*response)));
-            queue.post(platform::RunMessageId::SimulatedResponse, 0, 0, platform::makePayload(std::move(*response)));
-        }
+    // Only a response that is not stopped by its deadline is posted (and its flags cleared here);
+    // a stopped one is cleared by waitForResponder.
+    m_responder = clock.callAt(deadline, m_stop, [this, surveyClick, response = std::shared_ptr<SimulatedResponse>(std::move(response))] {
+        platform::RunQueue& queue = platform::runQueue();
+        // The survey click carries a copy of its own: each message's payload is freed with it.
+        if (surveyClick)
+            queue.post(platform::RunMessageId::SimulatedSurveyAnswer, 0, 0, platform::makePayload(SimulatedResponse(*response)));
+        queue.post(platform::RunMessageId::SimulatedResponse, 0, 0, platform::makePayload(std::move(*response)));
         m_pending = false;
         m_ended = true;
     });

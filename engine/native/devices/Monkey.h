@@ -1,20 +1,22 @@
 #pragma once
 
 #include "engine/devices/MonkeyBase.h"
+#include "platform/core/IClock.h"
 #include "platform/core/WaitSignal.h"
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
 namespace arvella {
 
 class RunContext;
 
-// The run's monkey: its responder is a thread per simulated response that waits the latency on
-// the platform clock (virtual time on the simulated platform, where the thread takes part in the
-// clock's waits) unless its stop signal comes first, and then posts the response to the run
-// thread: a survey click (1130) with a copy of its own for a survey page, and the simulated
-// response (1129), whose payload the run queue owns from then on. At most one responder exists.
+// The run's monkey: its responder is a timed call of the platform clock per simulated response
+// (IClock::callAt: a thread that waits the latency, or on the simulated platform's virtual time
+// an event of the clock, which needs no thread) that, unless its stop signal comes first, posts
+// the response to the run thread: a survey click (1130) with a copy of its own for a survey page,
+// and the simulated response (1129), whose payload the run queue owns from then on. At most one
+// responder exists.
 //
 // It registers itself as its context's simulated responder for a run (attachToRun, by the run
 // manager in the simulated run modes) and takes itself out again (detachFromRun, or when it goes
@@ -48,15 +50,15 @@ protected:
     qint64 defaultLatency() override;
 
 private:
-    // Joins an ended thread.
+    // Joins an ended responder.
     void joinEnded();
 
     RunContext& m_context;
     platform::WaitSignal m_stop;
-    std::thread m_thread;
+    std::unique_ptr<platform::IClock::TimedCall> m_responder;
     // Scheduled and neither posted nor cancelled.
     std::atomic<bool> m_pending{false};
-    // The responder thread has done all it does.
+    // The responder has done all it does.
     std::atomic<bool> m_ended{true};
     SimulatedResponse m_lastResponse;
     qint64 m_lastLatency = 0;

@@ -325,6 +325,8 @@ bool Direct2DGraphics::present(bool waitForVerticalBlank, bool force)
     // 1. Nothing drawn since the last present and nothing forced: the screen is as it should be.
     if (!m_frameOpen && !force)
         return true;
+    // A forced present of a frame nothing was drawn into shows the last one again.
+    const bool drawn = m_frameOpen || !m_dirty.isNull();
     if (!m_frameOpen)
         beginPrimaryFrame();
 
@@ -338,7 +340,8 @@ bool Direct2DGraphics::present(bool waitForVerticalBlank, bool force)
     }
     const QRect dirty = m_dirty.isNull() ? m_primary.rect() : m_dirty;
     m_dirty = QRect();
-    const platform::PresentStatus status = m_presenter->present(m_primary, dirty, waitForVerticalBlank);
+    const platform::PresentStatus status = drawn ? m_presenter->present(m_primary, dirty, waitForVerticalBlank)
+                                                 : m_presenter->presentAgain(m_primary, waitForVerticalBlank);
 
     // 3. A lost device: make the primary surface again, up to four times in a row. The count
     // stays where it is on a loss, so once four recoveries were acknowledged every further loss is

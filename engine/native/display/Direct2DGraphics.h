@@ -72,7 +72,8 @@ QString dxgiErrorName(qint32 code);
 //
 // Frames: the first drawing on the primary surface (beginPrimaryFrame) or a forced present opens
 // a frame; every drawing adds its rectangle to the frame's dirty rectangle; present ends it, hands
-// the image to the presenter (which uploads the dirty part) and, when asked, returns at the
+// the image to the presenter (which uploads the dirty part; a forced present of a frame nothing
+// was drawn into hands it over as the last frame shown again) and, when asked, returns at the
 // vertical blank at which the frame became visible: no second vertical-blank wait follows. A lost
 // device is recovered up to four times in a row: the primary surface is made again, restored from
 // the backup screen (or filled with the screen colour), and primaryRecreated tells the caller once

@@ -183,6 +183,7 @@ bool Manager::prepareRun()
 {
     // Nothing of an earlier run carries into this one.
     m_context.stopFlags().clear();
+    m_context.resetExecutionErrorCount();
     if (m_script) {
         m_script->setRecordingInProgress(false);
         m_script->setPendingStepCount(0);
@@ -199,6 +200,10 @@ bool Manager::prepareRun()
 
     if (!m_deviceInput)
         m_deviceInput = std::make_unique<DeviceInput>(m_context);
+    // The game controller, when the script takes joystick responses, opens with the keyboard.
+    const bool joystick = m_joystick || (m_script && m_script->joystickRequested());
+    if (auto* input = dynamic_cast<DeviceInput*>(m_deviceInput.get()))
+        input->setJoystickRequested(joystick);
     if (!m_deviceInput->initialize(m_runWindow.get()))
         return false;
     installInContext();
@@ -218,7 +223,8 @@ bool Manager::prepareRun()
     m_input = std::make_unique<Input>(m_context, *m_deviceInput);
     // The speech recogniser and the voice key the script uses.
     const bool speech = m_speech || (m_script && m_script->speechRequested());
-    if (!m_input->createSpeechDevices(speech, m_voiceKey))
+    const bool voiceKey = m_voiceKey || (m_script && m_script->voiceKeyRequested());
+    if (!m_input->createSpeechDevices(speech, voiceKey))
         return false;
     // A script that names a parallel port needs the port driver (a failure that stops the start
     // was reported).
@@ -503,7 +509,9 @@ bool Manager::storeResults(ProgressWindow& progress)
         setFinishPage(expanded);
     }
 
-    return m_script->errorCount() < 1;
+    // An execution error counts whoever reported it: rows that went to the backup save instead of
+    // the data file are a run with errors too.
+    return m_script->errorCount() < 1 && m_context.executionErrorCount() == 0;
 }
 
 void Manager::closeOpenDataFiles()

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
@@ -375,9 +376,18 @@ bool RunWindow::event(QEvent* event)
 void RunWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    if (m_frameSource)
-        painter.drawImage(QPoint(0, 0), m_frameSource());
+    const QImage frame = m_frameSource ? m_frameSource() : QImage();
+    // The background colour shows where no opaque picture covers the window: filled under the
+    // picture as well, it would only be painted over (each frame repaints what it changed).
+    QRegion background(rect());
+    if (!frame.hasAlphaChannel()) {
+        const QSizeF covered = frame.deviceIndependentSize();
+        background -= QRect(0, 0, int(covered.width()), int(covered.height()));
+    }
+    for (const QRect& part : background)
+        painter.fillRect(part, palette().color(QPalette::Window));
+    if (!frame.isNull())
+        painter.drawImage(QPoint(0, 0), frame);
 }
 
 int RunWindow::showCursor(bool show)
@@ -456,6 +466,7 @@ void busyWaitMs(qint64 ms)
 void installMessagePump(RunContext& context)
 {
     context.setMessagePump([] { return pumpMessage(); });
+    context.setPendingMessageQuery([] { return !platform::runQueue().isEmpty(); });
 }
 
 // ---- Run window operations

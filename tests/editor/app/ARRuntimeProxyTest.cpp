@@ -217,7 +217,9 @@ TEST_F(ARRuntimeProxyTest, ErrorsAndWarningsAreEchoedWithControlCharactersShownA
         {RuntimeMessageKind::ScriptWarning, "obsolete\x07", 43, "", "", "ScriptWarning: text: obsolete?\n"},
         {RuntimeMessageKind::Debug, "watch", -1, "", "", "Debug: watch\n"},
         {RuntimeMessageKind::Text, "progress", -1, "", "", ""},
-        {RuntimeMessageKind::Message, "note", -1, "", "", ""},
+        // A message says where a backup save put the rows that missed their data file.
+        {RuntimeMessageKind::Message, "Backup save to /tmp/x.ardat succeeded.", -1, "", "",
+         "Message: Backup save to /tmp/x.ardat succeeded.\n"},
         {RuntimeMessageKind::Data, "/tmp/data.ardat", -1, "", "", ""},
     };
     for (const auto& entry : cases) {

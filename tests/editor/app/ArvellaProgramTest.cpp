@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const Password = "Secr3t-pass";
@@ -60,6 +63,10 @@ struct Case
     QMap<QString, QString> environment = {};
     // Prepares the case's folder (an encrypted script); may return a guard that lives for the run.
     std::function<std::shared_ptr<void>(const QString& folder)> prepare = {};
+    // What starts the program, when not the test itself (another user).
+    QStringList launcher = {};
+    // Looks at what the run left in the case's folder.
+    std::function<void(const QString& folder)> check = {};
 };
 
 QStringList ids(const char* mode)
@@ -88,7 +95,10 @@ protected:
             for (QString& argument : arguments)
                 argument.replace(QStringLiteral("{folder}"), folder.path());
 
-            const ProgramRun run = runProgram(arguments, folder.path(), entry.environment);
+            QMap<QString, QString> environment = entry.environment;
+            for (QString& value : environment)
+                value.replace(QStringLiteral("{folder}"), folder.path());
+            const ProgramRun run = runProgram(arguments, folder.path(), environment, entry.launcher);
             ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
             EXPECT_EQ(run.exitCode, entry.exitCode) << "console:\n" << run.console.toStdString();
             for (QString text : entry.consoleHas)
@@ -101,6 +111,8 @@ protected:
             for (QString text : entry.logHas)
                 EXPECT_TRUE(run.log.contains(text.replace(QStringLiteral("{folder}"), folder.path())))
                     << text.toStdString() << " in:\n" << run.log.toStdString();
+            if (entry.check)
+                entry.check(folder.path());
             // The password never reaches the console, the output or the log.
             for (const QString& text : {run.console, run.output, run.log})
                 EXPECT_FALSE(text.contains(QString::fromLatin1(Password)));
@@ -154,6 +166,77 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
         {"another run holds the run lock", QStringList{hello} + ids("monkey"), 0,
          {QStringLiteral("An Arvella Experiment is already running")}, {}, {}, {}, {}, holdRunLock},
     });
+}
+
+// On the simulated platform nobody can answer a human run: the program says so before the run and
+// ends, where the run would wait for ever for its first response.
+TEST_F(ArvellaProgramTest, AHumanRunOnTheSimulatedPlatformIsRefusedBeforeItStarts)
+{
+    const QString hello = QStringLiteral("{folder}/hello.arx");
+    const QString refusal = QString::fromLatin1(ArvellaApp::NoParticipantText);
+    const QStringList ids = {QStringLiteral("-s"), QStringLiteral("1"), QStringLiteral("-g"), QStringLiteral("1")};
+    std::vector<Case> cases{
+        {"no mode", QStringList{hello} + ids, 0, {QStringLiteral("'{folder}/hello.arx' in human mode: ") + refusal}, {}},
+        {"-m human", QStringList{hello} + ids + QStringList{"-m", "human"}, 0, {refusal}, {}},
+        {"a word that names no mode runs as human", QStringList{hello} + ids + QStringList{"-m", "robot"}, 0,
+         {QStringLiteral("human mode ('robot' names no run mode): ") + refusal}, {}},
+        {"no ids: refused before the subject dialog", {hello}, 0, {refusal}, {}},
+    };
+    for (Case& entry : cases) {
+        // Nothing ran: no data file.
+        entry.check = [](const QString& folder) { EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/hello.ardat"))); };
+    }
+    runCases(cases);
+}
+
+// The user the program runs as when a folder must be read-only to it: root writes into any folder,
+// so a test run as root starts the program as nobody.
+constexpr uid_t Nobody = 65534;
+
+// A monkey run whose rows cannot go to their data file (its folder is read-only) still keeps them
+// (the backup save on the desktop), says on the console where they went, and counts as a run with
+// errors.
+TEST_F(ArvellaProgramTest, AMonkeyRunThatCannotWriteItsDataEndsWithZeroAndNamesTheBackup)
+{
+    const bool root = ::geteuid() == 0;
+    Case entry{"a read-only data folder",
+               QStringList{QStringLiteral("{folder}/locked/hello.arx")} + ids("monkey"),
+               0,
+               {QStringLiteral("Arvella could not open the data file for writing. hello.ardat"),
+                QStringLiteral("Message: Backup save to {folder}/arvella-sim-desktop-%1/hello.ardat succeeded.")
+                    .arg(root ? Nobody : ::getuid())},
+               {},
+               {},
+               {},
+               // The simulated desktop is a folder in the temporary folder: the case's own.
+               {{QStringLiteral("TMPDIR"), QStringLiteral("{folder}")}}};
+    entry.prepare = [root](const QString& folder) {
+        const QString locked = folder + QStringLiteral("/locked");
+        EXPECT_TRUE(QDir().mkdir(locked));
+        EXPECT_TRUE(QFile::copy(example("hello.arx"), locked + QStringLiteral("/hello.arx")));
+        if (root) {
+            for (const QString& path : {folder, locked, locked + QStringLiteral("/hello.arx")})
+                EXPECT_EQ(::chown(QFile::encodeName(path).constData(), Nobody, Nobody), 0) << path.toStdString();
+        }
+        const QByteArray name = QFile::encodeName(locked);
+        EXPECT_EQ(::chmod(name.constData(), 0555), 0);
+        // Writable again after the run, so that the case's folder can be removed.
+        return std::shared_ptr<void>(nullptr, [name](void*) { ::chmod(name.constData(), 0755); });
+    };
+    if (root) {
+        entry.launcher = {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Nobody),
+                          QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups")};
+    }
+    entry.check = [](const QString& folder) {
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/locked/hello.ardat")));
+        QDir desktop(folder);
+        const QStringList desktops = desktop.entryList({QStringLiteral("arvella-sim-desktop-*")}, QDir::Dirs);
+        ASSERT_EQ(desktops.size(), 1);
+        const QString saved = readTextFile(desktop.filePath(desktops.first() + QStringLiteral("/hello.ardat")));
+        EXPECT_TRUE(saved.startsWith(QStringLiteral("date\ttime\tgroup\tsubject"))) << saved.toStdString();
+        EXPECT_EQ(saved.count(QStringLiteral("\r\n")), 2) << "the header and the trial's row";
+    };
+    runCases({entry});
 }
 
 TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)

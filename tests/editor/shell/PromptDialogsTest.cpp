@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -56,6 +57,9 @@ protected:
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // A line edit takes a Tab's focus (and selects its text) only in the active window, which
+        // a busy machine may make active some time after it is exposed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
 
     // Saves a picture of the dialog, in the folder ScreenshotFolderVariable names or else in the
@@ -191,6 +195,24 @@ TEST_F(PromptDialogsTest, OkReturnsTheTypedIds)
     EXPECT_EQ(dialog.result(), SubjectCodeDialog::Run);
     EXPECT_EQ(dialog.subjectId(), QStringLiteral("P-042"));
     EXPECT_EQ(dialog.groupId(), QStringLiteral("3"));
+}
+
+TEST_F(PromptDialogsTest, TypingReplacesThePreFilledSubjectId)
+{
+    for (const char* given : {"", "9"}) {
+        SCOPED_TRACE(given);
+        SubjectCodeDialog dialog(false, QString::fromLatin1(given), QString());
+        showModal(dialog);
+        auto* subject = child<QLineEdit>(dialog, "subjectEdit");
+        ASSERT_EQ(dialog.focusWidget(), subject);
+        EXPECT_EQ(subject->selectedText(), subject->text());
+        // Typed where the dialog's focus is, as a participant types: no click, no Tab.
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("42"));
+        EXPECT_EQ(dialog.subjectId(), QStringLiteral("42"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("3"));
+        EXPECT_EQ(dialog.groupId(), QStringLiteral("3"));
+    }
 }
 
 TEST_F(PromptDialogsTest, SimPromptsAnswerTheSubjectDialogWithoutShowingIt)
@@ -401,18 +423,33 @@ TEST_F(PromptDialogsTest, TheSyntaxDialogListsEveryOption)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Arvella Command Line Syntax"));
     auto* view = child<QTextEdit>(dialog, "helpLabel");
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_EQ(view->size(), QSize(580, 380));
+    EXPECT_EQ(view->width(), 580);
+    EXPECT_GE(view->height(), 380);
     EXPECT_EQ(view->lineWrapMode(), QTextEdit::NoWrap);
     const QString shown = view->toPlainText();
     for (const char* text : {"<scriptpath>", "Fully qualified path of the script file to run.",
                              "Show help for commandline syntax.", "Available options are:", "-s <subjectid>",
                              "Subject id for this session.", "-g <groupid>", "Group id for this session.",
                              "-p <password>", "Password to decrypt an encrypted script file.", "-m monkey | human",
-                             "The human option (default) runs in interactive mode."})
+                             "The human option (default) runs in interactive mode.", "-m fast", "Examples:",
+                             "Exit codes:"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
+    // The console's help ("-h" prints it) says the same, line for line.
+    const QString console = CommandLineHelpDialog::consoleText();
+    for (const CommandLineHelpDialog::Row& row : CommandLineHelpDialog::rows()) {
+        for (const QString& line : (row.term + u'\n' + row.meaning).split(u'\n', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(shown.contains(line)) << line.toStdString();
+            EXPECT_TRUE(console.contains(line)) << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(console.startsWith(QStringLiteral("Usage: arvella \"<scriptpath>\" | -h [options]\n")))
+        << console.toStdString();
 
     QSignalSpy finished(&dialog, &QDialog::finished);
     showModal(dialog);
+    // Without scroll bars, the whole text must fit the view.
+    EXPECT_LE(view->document()->size().width(), view->viewport()->width());
+    EXPECT_LE(view->document()->size().height(), view->viewport()->height());
     screenshot(dialog, QStringLiteral("CommandLineHelpDialog"));
     QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
     ASSERT_EQ(finished.count(), 1);

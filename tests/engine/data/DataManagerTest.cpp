@@ -131,27 +131,28 @@ TEST_F(DataManagerTest, ColumnsReadScriptValuesAndTakeListEntriesInOrder)
 
 TEST_F(DataManagerTest, UnknownColumnsAreReportedAtTheBuildAndWhileRecording)
 {
-    // A column that names nothing is an error of the build.
-    EXPECT_FALSE(build(TwoTrials + QStringLiteral("<data>\n/columns = [latency, bogus, values.nothing.2]\n</data>\n")));
+    // Only an indexed column ("name.2") must name a property when the script is built.
+    EXPECT_FALSE(build(TwoTrials + QStringLiteral("<data>\n/columns = [latency, bogus, values.nothing.2, "
+                                                  "values.nothing.x]\n</data>\n")));
     QStringList problems;
     for (const RuntimeMessage& message : data()->collectedMessages())
         problems << message.attribute() + QStringLiteral(": ") + message.text();
-    EXPECT_EQ(problems, QStringList({QStringLiteral("columns: 'bogus' is not a valid setting."),
-                                     QStringLiteral("columns: 'values.nothing.2' is not a valid setting.")}));
+    EXPECT_EQ(problems, QStringList({QStringLiteral("columns: 'values.nothing.2' is not a valid setting.")}));
 
-    // A block's property passes the build; a trial without a block has none to give, so its
-    // cell is empty and a warning says why, in every row.
-    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [latency, totalcount, correct]\n</data>\n")));
+    // A block's property passes the build, and so does a name of nothing; a trial without a
+    // block has no block property to give, so those cells are empty and a warning says why, in
+    // every row.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [latency, totalcount, bogus, correct]\n</data>\n")));
     g_sent.clear();
     record(QStringLiteral("t1"), true, 5, QStringLiteral("r"));
     record(QStringLiteral("t1"), false, 6, QStringLiteral("r"));
     ASSERT_TRUE(data()->close());
     EXPECT_EQ(sent(RuntimeMessageKind::ScriptWarning),
-              QStringList({QStringLiteral("Invalid expression 'totalcount'"),
-                           QStringLiteral("Invalid expression 'totalcount'")}));
+              QStringList({QStringLiteral("Invalid expression 'totalcount'"), QStringLiteral("Invalid expression 'bogus'"),
+                           QStringLiteral("Invalid expression 'totalcount'"), QStringLiteral("Invalid expression 'bogus'")}));
     EXPECT_EQ(lines(path(QStringLiteral("exp.ardat"))),
-              QStringList({QStringLiteral("latency\ttotalcount\tcorrect"), QStringLiteral("5\t\t1"),
-                           QStringLiteral("6\t\t0")}));
+              QStringList({QStringLiteral("latency\ttotalcount\tbogus\tcorrect"), QStringLiteral("5\t\t\t1"),
+                           QStringLiteral("6\t\t\t0")}));
 }
 
 TEST_F(DataManagerTest, CellsStayOnOneLineWithTheirSeparator)
@@ -209,6 +210,41 @@ TEST_F(DataManagerTest, LaterRunsAppendUnderTheOneHeader)
               QStringList({QStringLiteral("subject\ttrialcode"), QStringLiteral("1\tt1"), QStringLiteral("2\tt1"),
                            QStringLiteral("2\tsecond")}));
     EXPECT_TRUE(sent(RuntimeMessageKind::ScriptWarning).isEmpty()) << "the sizes check out at every close";
+}
+
+TEST_F(DataManagerTest, ARunWithOtherColumnsMovesTheOldFileAsideAndStartsItsOwn)
+{
+    const QString file = path(QStringLiteral("exp.ardat"));
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [subject, trialcode]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("1")));
+    record(QStringLiteral("t1"), true, 1, QString());
+    ASSERT_TRUE(data()->close());
+    const QByteArray first = readBytes(file);
+
+    // The script's columns changed between the runs.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [trialcode, latency, subject]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("2")));
+    g_sent.clear();
+    record(QStringLiteral("t2"), true, 25, QString());
+    ASSERT_TRUE(data()->close());
+
+    const QString start = script->startDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
+    const QString altered = path(QStringLiteral("exp_%1.altered.ardat").arg(start));
+    EXPECT_EQ(readBytes(altered), first) << "the first run's file is kept whole under its new name";
+    EXPECT_EQ(lines(altered), QStringList({QStringLiteral("subject\ttrialcode"), QStringLiteral("1\tt1")}));
+    EXPECT_EQ(lines(file), QStringList({QStringLiteral("trialcode\tlatency\tsubject"), QStringLiteral("second\t25\t2")}));
+    EXPECT_EQ(sent(RuntimeMessageKind::ScriptWarning),
+              QStringList({QStringLiteral("Renamed invalid data file '%1' to '%2'.").arg(file, altered)}));
+    EXPECT_TRUE(sent(RuntimeMessageKind::ExecutionError).isEmpty());
+
+    // A third run with the second run's columns goes on in its file.
+    ASSERT_TRUE(build(TwoTrials + QStringLiteral("<data>\n/columns = [trialcode, latency, subject]\n</data>\n"),
+                      QStringLiteral("exp.arx"), QStringLiteral("3")));
+    record(QStringLiteral("t1"), true, 30, QString());
+    ASSERT_TRUE(data()->close());
+    EXPECT_EQ(lines(file), QStringList({QStringLiteral("trialcode\tlatency\tsubject"), QStringLiteral("second\t25\t2"),
+                                        QStringLiteral("t1\t30\t3")}));
+    EXPECT_EQ(files().filter(QStringLiteral(".altered.")).size(), 1);
 }
 
 TEST_F(DataManagerTest, AnInvalidExistingFileIsMovedAsideAndANewOneStarted)

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
 using namespace arvella;
@@ -169,6 +170,28 @@ TEST(ScriptNumbersTest, ExtentsParseWithThePointOnlyInEveryRegion)
     // A text turned into an extent at run time is read the same way.
     EXPECT_EQ(ExpressionValue(QStringLiteral("2.5cm")).toExtent(), ARExtent(2.5, ARExtent::Cm));
     EXPECT_EQ(ExpressionValue(QStringLiteral("2,5cm")).toExtent().value, 0.0);
+}
+
+// Every text reads as the C locale reads it, the plain decimals that settings nearly always are
+// included: the same double to the last bit, the sign of zero kept, the same refusals.
+TEST(ScriptNumbersTest, ScriptNumbersReadAsTheCLocaleReadsThem)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(c.numberOptions() | QLocale::RejectGroupSeparator);
+    const char* const texts[] = {
+        "0", "-0", "007", "33", "-12.25", "0.1", "0.30000000000000004", "9007199254740993",
+        "123456789012345678901234567890.5", "1234567890123456789012345678901234567890.5", "1.", ".5", "-.5",
+        "1e3", "+5", " 5", "5 ", "-", "", "1.2.3", "1,5", "1,000", "--1", "1-", "١٢",
+    };
+    for (const char* text : texts) {
+        const QString string = QString::fromUtf8(text);
+        bool expectedOk = false;
+        const double expected = c.toDouble(string, &expectedOk);
+        double number = -1;
+        EXPECT_EQ(readScriptNumber(string, number), expectedOk) << text;
+        EXPECT_EQ(number, expectedOk ? expected : 0.0) << text;
+        EXPECT_EQ(std::signbit(number), expectedOk && std::signbit(expected)) << text;
+    }
 }
 
 // Values met at run time (a typed answer, a text read from a file) still follow the region:

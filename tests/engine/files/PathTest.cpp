@@ -361,6 +361,36 @@ TEST_F(PathTest, FailedReadsReportAndLeaveNothing)
     EXPECT_EQ(texts(RuntimeMessageKind::Debug).size(), 1);
 }
 
+TEST_F(PathTest, EachFailureCarriesTheSystemsOwnErrorCode)
+{
+    const QString plain = file(QStringLiteral("plain.txt"), "x");
+    const struct
+    {
+        const char* what;
+        bool write;
+        QString path;
+        const char* detail;
+    } cases[] = {
+        {"a missing file", false, m_dir.filePath(QStringLiteral("missing.txt")), "No such file or directory (Error code: 2)"},
+        {"a file below a file", false, plain + QStringLiteral("/inner.txt"), "Not a directory (Error code: 20)"},
+        {"a folder read as a file", false, m_dir.path(), "(Error code: 21)"},
+        {"a folder written as a file", true, m_dir.path(), "(Error code: 21)"},
+        {"a full disk", true, QStringLiteral("/dev/full"), "No space left on device (Error code: 28)"},
+        {"a drive with no folder", true, QStringLiteral("Q:\\data\\x.txt"), "(Error code: 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path == QLatin1String("/dev/full") && !QFileInfo::exists(c.path))
+            continue;
+        g_sent.clear();
+        QByteArray bytes;
+        EXPECT_FALSE(c.write ? Path::writeLocalFile(c.path, "data") : Path::readLocalFile(bytes, c.path));
+        EXPECT_TRUE(reports::lastErrorDetail().endsWith(QString::fromLatin1(c.detail)))
+            << reports::lastErrorDetail().toStdString();
+        EXPECT_EQ(texts(RuntimeMessageKind::ExecutionError).size(), 1);
+    }
+}
+
 // A drive or share is mapped to a folder that is its root: no name on it, drive-relative or one
 // whose ".." steps a "." once hid, reaches a file beside that folder.
 TEST_F(PathTest, NamesOnAMappedDriveStayInItsFolder)
@@ -515,7 +545,7 @@ TEST_F(PathTest, AFailedReadFileSendsOneMessageAndWritesNothing)
     EXPECT_FALSE(Path::readFile(missing, copy));
     const QStringList errors = texts(RuntimeMessageKind::ExecutionError);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.first(), QStringLiteral("Unable to open file '%1'. No such file or directory (Error code: 5)").arg(missing));
+    EXPECT_EQ(errors.first(), QStringLiteral("Unable to open file '%1'. No such file or directory (Error code: 2)").arg(missing));
     EXPECT_EQ(copy, QStringLiteral("unchanged"));
     EXPECT_FALSE(QFile::exists(target));
 

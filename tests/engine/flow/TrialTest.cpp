@@ -18,8 +18,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <memory>
 
 using namespace arvella;
@@ -251,6 +253,56 @@ TEST(TrialValidation, ReportsConflictingAndMissingSettings)
         EXPECT_EQ(run.messages(RuntimeMessageKind::ScriptWarning).join(u'|').toStdString(), c.warnings)
             << c.script;
     }
+}
+
+// A trial that shares its code with other trials (letter case aside; a trial without /trialcode
+// goes by its name) warns once about each of them, in the order of their names, whether they are
+// built before or after it; a trial whose code is its own, or only a stimulus's name, says nothing.
+// A code given later through the trialcode property counts when the trial is checked again.
+TEST(TrialValidation, EveryTrialSharingItsCodeWarnsAboutEachOther)
+{
+    FlowScript run;
+    run.build(Stimuli + QStringLiteral(
+        "<trial b2> /timeout = 1 /trialcode = \"Shared\" </trial>\n"
+        "<trial a1> /timeout = 1 /trialcode = \"sHARED\" </trial>\n"
+        "<trial c3> /timeout = 1 /trialcode = \"shared\" </trial>\n"
+        "<trial alone> /timeout = 1 /trialcode = \"unique\" </trial>\n"
+        "<trial Named> /timeout = 1 </trial>\n"
+        "<trial n2> /timeout = 1 /trialcode = \"NAMED\" </trial>\n"
+        "<trial umlaut> /timeout = 1 /trialcode = \"ÄRGER\" </trial>\n"
+        "<trial umlaut2> /timeout = 1 /trialcode = \"ärger\" </trial>\n"
+        "<trial x> /timeout = 1 /trialcode = \"a\" </trial>\n"));
+    const auto warnings = [&run] {
+        QMap<QString, QStringList> byTrial;
+        for (const RuntimeMessage& message : g_sent) {
+            if (message.kind() == RuntimeMessageKind::ScriptWarning)
+                byTrial[message.elementName()] << message.attribute() + QStringLiteral(": ") + message.text();
+        }
+        return byTrial;
+    };
+    const auto usedBy = [](std::initializer_list<const char*> names) {
+        QStringList list;
+        for (const char* name : names)
+            list << QStringLiteral("trialcode: This code is also used by trial '%1'.").arg(QLatin1String(name));
+        return list;
+    };
+    QMap<QString, QStringList> expected;
+    expected[QStringLiteral("a1")] = usedBy({"b2", "c3"});
+    expected[QStringLiteral("b2")] = usedBy({"a1", "c3"});
+    expected[QStringLiteral("c3")] = usedBy({"a1", "b2"});
+    expected[QStringLiteral("Named")] = usedBy({"n2"});
+    expected[QStringLiteral("n2")] = usedBy({"Named"});
+    expected[QStringLiteral("umlaut")] = usedBy({"umlaut2"});
+    expected[QStringLiteral("umlaut2")] = usedBy({"umlaut"});
+    EXPECT_EQ(warnings(), expected) << run.allMessages().toStdString();
+
+    // Checked again after the build, a trial sees the codes as they are now.
+    run.evaluate(QStringLiteral("trial.alone.trialcode = \"SHARED\""));
+    g_sent.clear();
+    run.trial("alone")->validate();
+    QMap<QString, QStringList> now;
+    now[QStringLiteral("alone")] = usedBy({"a1", "b2", "c3"});
+    EXPECT_EQ(warnings(), now) << run.allMessages().toStdString();
 }
 
 // An item element fed by trials registers with each trial it names once, however often it names

@@ -101,6 +101,8 @@ TEST_F(PropertyBagTest, QualifiedNamesFollowTheNamingRules)
         {"Trial", element::trial, prop::count, -1, "trial.Trial.count", "count"},
         // An expt always gets three parts.
         {"", element::expt, prop::latency, -1, "expt.expt.latency", "latency"},
+        // Letters beyond ASCII are found in any case too.
+        {QStringLiteral("Ärger"), element::trial, prop::latency, -1, QStringLiteral("trial.Ärger.latency"), "latency"},
     };
     for (const Case& c : cases) {
         Element* element = declare(c.elementName, c.type);
@@ -137,6 +139,20 @@ TEST_F(PropertyBagTest, FirstRegistrationKeepsTheName)
     // The loser going away leaves the winner's registration alone.
     second.reset();
     EXPECT_EQ(script->properties().find(QStringLiteral("trial.t1.name")), original);
+}
+
+TEST_F(PropertyBagTest, RegistryListsItsEntriesInKeyOrder)
+{
+    for (const char* name : {"b", "C", "a"})
+        declare(QLatin1String(name), element::trial);
+    const QList<QString> keys = script->properties().keys();
+    const QList<QString> expected = {"trial.a.name", "trial.a.typename", "trial.b.name", "trial.b.typename",
+                                     "trial.c.name", "trial.c.typename"};
+    EXPECT_EQ(keys, expected);
+    const QList<Property*> properties = script->properties().properties();
+    ASSERT_EQ(properties.size(), expected.size());
+    for (qsizetype i = 0; i < properties.size(); ++i)
+        EXPECT_EQ(properties[i]->qualifiedName().toLower(), expected[i]);
 }
 
 TEST_F(PropertyBagTest, DefaultPropertyIsReachableWithoutItsKeyword)

@@ -302,7 +302,8 @@ TEST(ResponseElement, PropertiesReadAndWriteTheSettings)
     ASSERT_TRUE(run.build(WindowStimuli + QStringLiteral(
         "<response r> /mode = window /rwstimulus = cue /rwhitstimulus = hit /rwcenter = 400 /rwwidth = 200 "
         "/rwmaxcenter = 450 </response>\n"
-        "<response plain> /mode = free </response>\n")))
+        "<response plain> /mode = free </response>\n"
+        "<trial t> /timeout = 1000 </trial>\n")))
         << run.messages(RuntimeMessageKind::ScriptError).join(u'\n').toStdString();
     Response* response = run.response("r");
     ASSERT_NE(response, nullptr);
@@ -314,6 +315,9 @@ TEST(ResponseElement, PropertiesReadAndWriteTheSettings)
     EXPECT_EQ(number("response.r.windowwidth"), 200);
     EXPECT_EQ(number("response.r.windowincunit"), 33);
     EXPECT_EQ(number("response.r.timeout"), -1);
+    // A trial's own response, whose window nothing has used yet, answers the window's defaults.
+    EXPECT_EQ(number("response.trial_t_response.windowincunit"), 33);
+    EXPECT_EQ(number("response.trial_t_response.windowcenter"), 0);
     // windowcenter reads the current centre: the adjustment within the limits.
     response->window().adjustment = 100;
     EXPECT_EQ(number("response.r.windowcenter"), 450);

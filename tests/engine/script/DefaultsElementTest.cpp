@@ -134,14 +134,15 @@ QString flagsText(const BlockFeedback& flags)
     return set.join(u' ');
 }
 
-QString deviceText(const InputDeviceSetting& device)
+// The device and what the run opens for it as it starts.
+QString deviceText(const InputDeviceSetting& device, const Script& script)
 {
     QString text = QStringLiteral("%1 %2 '%3'").arg(device.kind).arg(device.portNumber).arg(device.name);
-    if (device.needsJoystick)
+    if (script.joystickRequested())
         text += QStringLiteral(" joystick");
-    if (device.needsSpeech)
+    if (script.speechRequested())
         text += QStringLiteral(" speech");
-    if (device.needsVoiceKey)
+    if (script.voiceKeyRequested())
         text += QStringLiteral(" voicekey");
     return text;
 }
@@ -156,7 +157,7 @@ TEST_F(DefaultsElementTest, AttributesStoreTheirSettings)
     const Reader rate = [](DefaultsElementTest& t) {
         return QStringLiteral("%1 %2").arg(t.defaults->refreshRate()).arg(t.defaults->frameDuration());
     };
-    const Reader device = [](DefaultsElementTest& t) { return deviceText(t.defaults->inputDevice()); };
+    const Reader device = [](DefaultsElementTest& t) { return deviceText(t.defaults->inputDevice(), *t.script); };
     const Reader feedback = [](DefaultsElementTest& t) { return flagsText(t.defaults->blockFeedback()); };
     const Reader position = [](DefaultsElementTest& t) {
         return settingText(t.defaults->horizontalPosition()) + u'|'
@@ -277,7 +278,7 @@ TEST_F(DefaultsElementTest, ParallelPortAddressesAreEnteredWhileTheScriptIsBuilt
     EXPECT_EQ(port.addresses.value(1), 0x378);
     EXPECT_EQ(port.addresses.value(2), 0x278);
     EXPECT_EQ(port.lookedUp, QList<int>{2});
-    EXPECT_EQ(deviceText(defaults->inputDevice()).toStdString(), "7 2 ''");
+    EXPECT_EQ(deviceText(defaults->inputDevice(), *script).toStdString(), "7 2 ''");
 
     port.addresses.clear();
     build(QStringLiteral("/lptaddresses = (com1 = 378)"));

@@ -2,9 +2,13 @@
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/Platform.h"
 #include "platform/core/SimClock.h"
+#include "platform/core/WaitSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <csignal>
 #include <ctime>
 #include <limits>
@@ -168,6 +172,54 @@ TEST(MonotonicClock, SleepUntilNeverReturnsBeforeItsTargetEvenWhenSignalled)
 
     setitimer(ITIMER_REAL, &stopped, nullptr);
     sigaction(SIGALRM, &previousAction, nullptr);
+}
+
+// A timed call on either clock: it runs once its deadline is reached (a deadline already reached
+// at once), seeing the clock at or past it, and never once its stop signal came first; it has
+// ended either way after join. The simulated clock runs it as its own event, at its instant.
+TEST(ClockTimedCall, RunsAtItsDeadlineUnlessStoppedFirst)
+{
+    struct Case
+    {
+        const char* what;
+        qint64 delay; // counts from now to the deadline
+        bool stopFirst;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"due later", 20'000, false, true},
+        {"due already", -5, false, true},
+        {"stopped before its deadline", 20'000, true, false},
+    };
+    MonotonicClock real;
+    SimClock sim(1'000);
+    for (IClock* clock : {static_cast<IClock*>(&real), static_cast<IClock*>(&sim)}) {
+        SCOPED_TRACE(clock == &sim ? "simulated" : "real");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            WaitSignal stop;
+            std::atomic<qint64> ranAt{-1};
+            const qint64 now = clock->counts();
+            const qint64 deadline = now + c.delay;
+            std::unique_ptr<IClock::TimedCall> call =
+                clock->callAt(deadline, stop, [clock, &ranAt] { ranAt = clock->counts(); });
+            if (c.stopFirst) {
+                stop.set();
+            } else if (clock == &sim) {
+                // The idle wait of the run thread stops at the call's instant and runs it there.
+                EXPECT_EQ(sim.advanceToNextEvent(deadline + 1'000'000), std::max(deadline, now));
+                EXPECT_TRUE(call->hasEnded());
+            }
+            call->join();
+            EXPECT_TRUE(call->hasEnded());
+            EXPECT_EQ(ranAt.load() >= 0, c.runs);
+            if (c.runs)
+                EXPECT_GE(ranAt.load(), deadline);
+            if (clock == &sim && c.runs)
+                EXPECT_EQ(ranAt.load(), std::max(deadline, now));
+        }
+    }
+    EXPECT_EQ(sim.pendingEventCount(), 0) << "a stopped call leaves no event behind";
 }
 
 TEST(PerformanceCounter, ProcessClockFollowsTheBackendAndTestsCanReplaceIt)

@@ -1,3 +1,4 @@
+#include "platform/core/MonotonicClock.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,28 @@ TEST(SimClockEvents, ADrivingWaitPassesEveryParticipantWakeUpOnItsWay)
         EXPECT_LE(seen[i - 1].at, seen[i].at) << i;
     for (const Firing& firing : seen)
         EXPECT_EQ(firing.at % (firing.tag == 1 ? 30 : 70), 0) << firing.tag << " at " << firing.at;
+}
+
+// A wait with no deadline of its own can end only by an event or a worker; without either the
+// simulated clock says so, where the real one never does.
+TEST(SimClockEvents, NothingCanWakeAWaitOnceNoEventAndNoWorkerIsLeft)
+{
+    SimClock clock;
+    EXPECT_FALSE(clock.canStillWake());
+    const SimClock::EventId event = clock.schedule(50);
+    EXPECT_TRUE(clock.canStillWake()) << "a pending event";
+    clock.advanceToNextEvent(100);
+    EXPECT_FALSE(clock.canStillWake()) << "the event ran";
+    clock.cancel(event);
+
+    std::optional<SimClock::Reservation> reserved(clock.reserveParticipant());
+    EXPECT_TRUE(clock.canStillWake()) << "a worker about to start";
+    reserved.reset();
+    EXPECT_FALSE(clock.canStillWake()) << "the reservation was given back";
+    clock.cancel(clock.schedule(500));
+    EXPECT_FALSE(clock.canStillWake()) << "a cancelled event";
+
+    EXPECT_TRUE(MonotonicClock().canStillWake());
 }
 
 TEST(RealTimeWatchdog, FiresOnlyWhenItsScopeOutlivesTheLimit)

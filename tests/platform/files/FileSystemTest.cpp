@@ -68,6 +68,9 @@ TEST_P(FileSystemContract, AppendKeepsWhatIsThereAndReadsItBack)
     EXPECT_EQ(open->size(), 13);
     EXPECT_TRUE(open->close());
     EXPECT_TRUE(open->close()) << "a second close does nothing";
+    // The simulated files sync no further than the kernel, but a closed file is no file to them either.
+    EXPECT_FALSE(open->sync());
+    EXPECT_EQ(open->error().code, EBADF);
     EXPECT_EQ(contents(file), "head\r\nrow 1\r\n");
     EXPECT_EQ(m_system->fileSize(file, error), 13);
 }

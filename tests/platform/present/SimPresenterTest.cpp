@@ -176,6 +176,36 @@ TEST(SimPresenter, FrameLogRecordsDirtyRectAndPixels)
     EXPECT_EQ(records[0].imageHash, frameImageHash(grey));
 }
 
+// The display keeps the last frame's image hash: a frame shown again is not read (the log has it
+// as a present of the whole frame), and a present reads only its dirty rect's lines, unless it is
+// the first frame after attach.
+TEST(SimPresenter, OnlyWhatWasDrawnIsReadForTheImageHash)
+{
+    Started display(60.0);
+    QImage image = frame(qRgb(128, 128, 128));
+    const auto linesOf = [&](const auto& present) {
+        const quint64 before = display.presenter.linesHashed();
+        EXPECT_EQ(present(), PresentStatus::Ok);
+        return display.presenter.linesHashed() - before;
+    };
+    EXPECT_EQ(linesOf([&] { return display.presenter.present(image, QRect(0, 0, 1, 1), false); }), 48u)
+        << "the first frame is read whole";
+    EXPECT_EQ(linesOf([&] { return display.presenter.presentAgain(image, false); }), 0u);
+    image.setPixel(10, 10, qRgb(255, 0, 0));
+    EXPECT_EQ(linesOf([&] { return display.presenter.present(image, QRect(8, 9, 4, 3), false); }), 3u);
+    ASSERT_TRUE(display.presenter.attach(nullptr, QSize(64, 48)));
+    EXPECT_EQ(linesOf([&] { return display.presenter.presentAgain(image, false); }), 48u)
+        << "the first frame after attach is read whole";
+
+    const QList<FrameRecord> records = display.presenter.frameLog().records();
+    ASSERT_EQ(records.size(), 4);
+    EXPECT_EQ(records[1].imageHash, records[0].imageHash) << "shown again, the same hash";
+    EXPECT_EQ(records[1].dirtyRect, QRect(0, 0, 64, 48));
+    EXPECT_NE(records[2].imageHash, records[1].imageHash) << "one pixel drawn, a new hash";
+    EXPECT_EQ(records[2].imageHash, frameImageHash(image));
+    EXPECT_EQ(records[3].imageHash, records[2].imageHash);
+}
+
 TEST(SimPresenter, ImageHashIgnoresLinePadding)
 {
     // 3 pixels of 24 bits leave 3 bytes of padding per line; a copy with other padding bytes must

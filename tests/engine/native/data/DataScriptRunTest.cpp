@@ -202,6 +202,32 @@ TEST_F(DataScriptRunTest, EachRunAppendsItsRowsUnderOneHeader)
     EXPECT_EQ(received(RuntimeMessageKind::Data).size(), 2);
 }
 
+// A column that names nothing does not stop the run: every row leaves its cell empty and says so.
+// Only an indexed column ("name.2") must name a property when the script is built.
+TEST_F(DataScriptRunTest, AColumnThatNamesNothingIsReportedInEachRowItLeavesEmpty)
+{
+    ASSERT_TRUE(run(Trials + QStringLiteral("<data>\n/columns = [trialcode, foo, correct]\n</data>\n"),
+                    QStringLiteral("human")))
+        << receivedText();
+    EXPECT_EQ(read(QStringLiteral("exp.ardat")).toStdString(), "trialcode\tfoo\tcorrect\r\nfirst\t\t1\r\nsecond\t\t1\r\n");
+    QStringList warnings;
+    for (const RuntimeMessage& message : g_received) {
+        if (message.kind() == RuntimeMessageKind::ScriptWarning)
+            warnings << message.element() + u' ' + message.attribute() + QStringLiteral(": ") + message.text();
+    }
+    EXPECT_EQ(warnings.join(u'\n').toStdString(), "data columns: Invalid expression 'foo'\n"
+                                                   "data columns: Invalid expression 'foo'");
+
+    g_received.clear();
+    QFile::remove(m_dir.filePath(QStringLiteral("exp.ardat")));
+    EXPECT_FALSE(run(Trials + QStringLiteral("<data>\n/columns = [trialcode, values.nothing.2]\n</data>\n"),
+                     QStringLiteral("human")));
+    EXPECT_EQ(received(RuntimeMessageKind::ScriptError),
+              QStringList{QStringLiteral("'values.nothing.2' is not a valid setting.")})
+        << receivedText();
+    EXPECT_TRUE(read(QStringLiteral("exp.ardat")).isEmpty()) << "the run never started";
+}
+
 TEST_F(DataScriptRunTest, AnEncryptedRunIsReadByTheDocumentReader)
 {
     ASSERT_TRUE(run(Trials + QStringLiteral("<data>\n/encrypt = true\n") + Columns + QStringLiteral("</data>\n"),
@@ -229,7 +255,8 @@ TEST_F(DataScriptRunTest, ARefusedUploadIsSavedWhereTheParticipantChooses)
                            QStringLiteral("</data>\n");
     const QString chosen = m_dir.filePath(QStringLiteral("chosen.ardat"));
     m_prompts.queueSaveFileAnswer(platform::SaveFileAnswer{platform::SaveFileAnswer::Outcome::Chosen, chosen, 0});
-    ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
+    // The refused upload is an error of the run, though the backup save keeps its rows.
+    EXPECT_FALSE(run(script, QStringLiteral("human"))) << receivedText();
 
     const QList<platform::AskedSaveFile> asked = m_prompts.askedSaveFiles();
     ASSERT_EQ(asked.size(), 1);
@@ -244,7 +271,7 @@ TEST_F(DataScriptRunTest, ARefusedUploadIsSavedWhereTheParticipantChooses)
     // A simulated run saves on the desktop without asking (the simulated machine's).
     if (platform::selectedBackend() != platform::Backend::Sim)
         GTEST_SKIP() << "the desktop is the simulated machine's";
-    ASSERT_TRUE(run(script, QStringLiteral("fast"))) << receivedText();
+    EXPECT_FALSE(run(script, QStringLiteral("fast"))) << receivedText();
     EXPECT_EQ(m_prompts.askedSaveFiles().size(), 1);
     const QStringList saved = QDir(m_dir.filePath(QStringLiteral("desktop"))).entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1);

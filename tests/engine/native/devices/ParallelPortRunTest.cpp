@@ -104,7 +104,8 @@ TEST_F(ParallelPortRunTest, TheScriptsAddressesAndTheSystemsAreBothUsed)
 {
     // The machine knows LPT1 only; the script names LPT2's address; LPT3 is nowhere.
     linesAt(150, 0x279, 0x09, 1);
-    ASSERT_TRUE(run(
+    // The port without an address is an error of the run, which goes on without it.
+    EXPECT_FALSE(run(
         Columns +
         QStringLiteral("<defaults> /lptaddresses = (lpt2 = 278) </defaults>\n"
                        "<trial t1> /inputdevice = lpt2 /validresponse = (9) /correctresponse = (9) </trial>\n"

@@ -221,7 +221,8 @@ TEST_F(TcpIpListenerRunTest, AClientThatFallsSilentIsGivenUpAndTheNextIsHeard)
 {
     clientAt(100, 4000, "4", 0, false);
     clientAt(200, 4000, "42");
-    ASSERT_TRUE(run(Columns +
+    // The client given up is an error of the run, which goes on with the next one.
+    EXPECT_FALSE(run(Columns +
                     QStringLiteral("<tcpiplistener server> /port = 4000 /response = \"ok\" </tcpiplistener>\n"
                                    "<trial t1> /inputdevice = tcpiplistener.server /validresponse = "
                                    "(\"42\") /timeout = 60000 </trial>\n")))

@@ -97,11 +97,15 @@ protected:
         g_messages.clear();
     }
 
-    // Presents what was drawn and answers the frame's hash.
+    // Presents what was drawn and answers the frame's hash, which must be that of every pixel of
+    // the primary surface: the presenter reads only what the dirty rect covers, so a drawing that
+    // left pixels out of its rect would show here.
     quint64 presentedHash()
     {
         EXPECT_TRUE(display->present(false, true));
-        return sim->frameLog().last().imageHash;
+        const quint64 hash = sim->frameLog().last().imageHash;
+        EXPECT_EQ(hash, platform::frameImageHash(display->primaryImage())) << "a drawing outside its dirty rect";
+        return hash;
     }
 
     QImage picture() const { return display->primaryImage(); }
@@ -137,7 +141,7 @@ TEST_F(DrawingTest, FillsWriteTheColoursRgbAndErasesWriteBlack)
     EXPECT_EQ(shown.pixel(45, 45), qRgb(0, 0, 255)) << "a colour of no opacity fills nothing";
     EXPECT_EQ(shown.pixel(75, 75), qRgb(0, 0, 0)) << "erased to black";
     EXPECT_EQ(shown.pixel(5, 5), qRgb(0, 0, 255));
-    EXPECT_EQ(hash, 0x42b8041fa7e85ca9u) << qPrintable(hex(hash));
+    EXPECT_EQ(hash, 0x8f8e18d841dac7bcu) << qPrintable(hex(hash));
 }
 
 TEST_F(DrawingTest, AFrameUploadsTheUnionOfItsDrawing)
@@ -185,7 +189,7 @@ TEST_F(DrawingTest, SurfacesAreBlendedOntoThePrimarySurface)
     EXPECT_EQ(shown.pixel(30, 5), qRgb(255, 255, 255)) << "transparent pixels show what is below";
     EXPECT_EQ(shown.pixel(39, 105), blended);
     EXPECT_EQ(shown.pixel(41, 105), qRgb(255, 255, 255));
-    EXPECT_EQ(hash, 0x9f7f827c5019ab25u) << qPrintable(hex(hash));
+    EXPECT_EQ(hash, 0xb8ce5a93764fa4ffu) << qPrintable(hex(hash));
 
     // Surfaces also draw into surfaces.
     GraphicsSurface* target = nullptr;
@@ -403,7 +407,7 @@ TEST_F(ImageDrawingTest, ANameFirstSeenAtDrawingTimeIsLoadedThen)
     ASSERT_TRUE(display->drawImage(path, nullptr, QRect(10, 10, 16, 16), 0, none.setting));
     const quint64 hash = presentedHash();
     EXPECT_EQ(picture().pixel(20, 20), qRgb(0, 200, 0));
-    EXPECT_EQ(hash, 0x2db46261910d0325u) << qPrintable(hex(hash));
+    EXPECT_EQ(hash, 0xc86321288ac300e5u) << qPrintable(hex(hash));
 
     g_messages.clear();
     GraphicsSurface* surface = nullptr;
@@ -500,13 +504,13 @@ TEST_F(DrawingTest, TextPictures)
     };
     const QString text = QStringLiteral("The quick brown fox jumps over the lazy dog");
     const Case cases[] = {
-        {"sans 16 left", QStringLiteral("Liberation Sans"), 16, 400, false, 1, 0, 0x39e0a747e4f6333eu},
-        {"sans 16 centre", QStringLiteral("Liberation Sans"), 16, 400, false, 0, 0, 0xf06737d6573e7f5cu},
-        {"sans 16 right", QStringLiteral("Liberation Sans"), 16, 400, false, 2, 0, 0x528f390b34206477u},
-        {"serif 24 bold", QStringLiteral("Liberation Serif"), 24, 700, false, 1, 0, 0xaf81bc16e9d8803cu},
-        {"mono 12 italic", QStringLiteral("Liberation Mono"), 12, 400, true, 1, 0, 0x669432dc3e58fb7eu},
-        {"dejavu 18 wrap 150 centre", QStringLiteral("DejaVu Sans"), 18, 400, false, 0, 150, 0x6539f0c86ab984c9u},
-        {"arial 20 wrap 200 left", QStringLiteral("Arial"), 20, 400, false, 1, 200, 0x880e7d67a97520f6u},
+        {"sans 16 left", QStringLiteral("Liberation Sans"), 16, 400, false, 1, 0, 0x27174c2dc028fc28u},
+        {"sans 16 centre", QStringLiteral("Liberation Sans"), 16, 400, false, 0, 0, 0x22cce535d5df2ad6u},
+        {"sans 16 right", QStringLiteral("Liberation Sans"), 16, 400, false, 2, 0, 0x0e9591530006d4ceu},
+        {"serif 24 bold", QStringLiteral("Liberation Serif"), 24, 700, false, 1, 0, 0x6a6c256064ebd024u},
+        {"mono 12 italic", QStringLiteral("Liberation Mono"), 12, 400, true, 1, 0, 0xfc61cdc7f1825b59u},
+        {"dejavu 18 wrap 150 centre", QStringLiteral("DejaVu Sans"), 18, 400, false, 0, 150, 0x28a5c91a86e724a6u},
+        {"arial 20 wrap 200 left", QStringLiteral("Arial"), 20, 400, false, 1, 200, 0xb19717aa619f0f9au},
     };
     Colour ink(10, 20, 30);
     Colour paper(250, 240, 200);
@@ -547,7 +551,7 @@ TEST_F(DrawingTest, TextBackgroundsOfNoOpacityFillNothing)
     ASSERT_TRUE(display->drawSurface(QRect(200, 200, 100, 40), surface, QRect(0, 0, 100, 40), 0, nullptr));
     const quint64 hash = presentedHash();
     EXPECT_EQ(picture().pixel(290, 230), qRgb(100, 100, 100));
-    EXPECT_EQ(hash, 0x2861b0a87cd24fe7u) << qPrintable(hex(hash));
+    EXPECT_EQ(hash, 0xc06acd557c2a294cu) << qPrintable(hex(hash));
     display->releaseSurface(surface);
 
     GraphicsSurface* none = nullptr;
@@ -566,7 +570,7 @@ TEST_F(DrawingTest, LikertLabels)
     const quint64 hash = presentedHash();
     EXPECT_EQ(picture().pixel(5, 305), qRgb(255, 255, 255));
     EXPECT_EQ(picture().pixel(60, 321), qRgb(0, 0, 0));
-    EXPECT_EQ(hash, 0x89a907bfe8720820u) << qPrintable(hex(hash));
+    EXPECT_EQ(hash, 0x52e896bea5f1c321u) << qPrintable(hex(hash));
 }
 
 // ---- Child windows ------------------------------------------------------------------------------

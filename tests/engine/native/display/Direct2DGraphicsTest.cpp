@@ -286,16 +286,35 @@ TEST_F(Direct2DGraphicsTest, PresentShowsOnlyWhatWasDrawnOrForced)
     EXPECT_EQ(sim->frameLog().last().dirtyRect, QRect(0, 0, 1920, 1080));
     EXPECT_EQ(clock.counts(), 166'666) << "no wait asked";
 
-    // Drawn: the frame opens, present closes it; the back buffer keeps the picture.
+    // Drawn: the frame opens, present closes it; the back buffer keeps the picture. Only the drawn
+    // lines are read for the frame's image hash.
+    quint64 lines = sim->linesHashed();
     draw(QRect(100, 100, 20, 20));
     EXPECT_TRUE(display->isFrameOpen());
     EXPECT_TRUE(display->present(false, false));
     EXPECT_FALSE(display->isFrameOpen());
     EXPECT_EQ(sim->frameLog().size(), 2);
     EXPECT_EQ(display->primaryImage().pixel(110, 110), qRgb(128, 128, 128));
-    EXPECT_EQ(sim->frameLog().last().imageHash, platform::frameImageHash(display->primaryImage()));
+    const quint64 drawn = sim->frameLog().last().imageHash;
+    EXPECT_EQ(drawn, platform::frameImageHash(display->primaryImage()));
+    EXPECT_EQ(sim->linesHashed() - lines, 20u);
     EXPECT_TRUE(display->present(false, false));
     EXPECT_EQ(sim->frameLog().size(), 2);
+
+    // Forced again without drawing: the frame keeps its hash and is not read again.
+    lines = sim->linesHashed();
+    EXPECT_TRUE(display->present(false, true));
+    ASSERT_EQ(sim->frameLog().size(), 3);
+    EXPECT_EQ(sim->frameLog().last().imageHash, drawn);
+    EXPECT_EQ(sim->frameLog().last().dirtyRect, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(sim->linesHashed(), lines);
+
+    // Drawn elsewhere: a new hash, of the whole picture.
+    draw(QRect(500, 1000, 10, 200));
+    EXPECT_TRUE(display->present(false, true));
+    EXPECT_NE(sim->frameLog().last().imageHash, drawn);
+    EXPECT_EQ(sim->frameLog().last().imageHash, platform::frameImageHash(display->primaryImage()));
+    EXPECT_EQ(sim->linesHashed() - lines, 80u) << "the drawing's lines on the screen";
 }
 
 TEST_F(Direct2DGraphicsTest, FillAndEraseReplaceThePixels)

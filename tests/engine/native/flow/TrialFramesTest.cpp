@@ -62,14 +62,15 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
     const char* const Frames =
         "/stimulusframes = [1 = a; 2 = b; 3 = c] /beginresponseframe = 1 /responseinterrupt = frames";
     const Case cases[] = {
-        // One frame: the response window opens with it (the first frame is the last one), and the
-        // frame is stamped as it is presented. The lone trial's blank screen comes first; the
+        // One frame: the response window opens with it (the first frame is the last one); the
+        // fallback loop stamps it as it is presented, the presenter loop with the next frame's
+        // target, when the frame log shows it on the screen. The lone trial's blank screen comes first; the
         // response erases the frames (the immediate interrupt) in the last frame.
-        {"one frame", 60, Presenter, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:0 b:- c:-", 266,
+        {"one frame", 60, Presenter, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:16 b:- c:-", 266,
          17, "316.6666"},
         {"one frame", 60, Fallback, OneFrame, 300, "0>16.6666 33.3333>50 300>316.6666", "a:0 b:- c:-", 266,
          17, "316.6666"},
-        {"one frame", 100, Presenter, OneFrame, 300, "0>10 20>30 300>310", "a:0 b:- c:-", 280, 10, "310"},
+        {"one frame", 100, Presenter, OneFrame, 300, "0>10 20>30 300>310", "a:10 b:- c:-", 280, 10, "310"},
         {"one frame", 100, Fallback, OneFrame, 300, "0>10 20>30 300>310", "a:0 b:- c:-", 280, 10, "310"},
         // Two frames: the presenter loop shows both before the window opens, one interval before
         // their frame time; it opens two intervals after the last. The fallback loop shows the
@@ -83,29 +84,31 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
         {"two frames", 100, Fallback, TwoFrames, 300, "0>10 20>30 30>40 300>310", "a:0 b:10 c:-", 270, 10,
          "310"},
         // A pretrial pause ends early by two intervals (presenter loop) or one (fallback loop).
-        {"pretrial pause", 60, Presenter, Pause, 800, "0>16.6666 483.3333>500 800>816.6666", "a:0 b:- c:-",
+        {"pretrial pause", 60, Presenter, Pause, 800, "0>16.6666 483.3333>500 800>816.6666", "a:16 b:- c:-",
          316, -17, "816.6666"},
         {"pretrial pause", 60, Fallback, Pause, 800, "0>16.6666 500>516.6666 800>816.6666", "a:0 b:- c:-",
          300, 0, "816.6666"},
-        {"pretrial pause", 100, Presenter, Pause, 800, "0>10 490>500 800>810", "a:0 b:- c:-", 310, -10,
+        {"pretrial pause", 100, Presenter, Pause, 800, "0>10 490>500 800>810", "a:10 b:- c:-", 310, -10,
          "810"},
         {"pretrial pause", 100, Fallback, Pause, 800, "0>10 500>510 800>810", "a:0 b:- c:-", 300, 0, "810"},
-        // A response while frame b waits ends the frames at once: b has its onset, c is never
-        // presented, and the erase is the last frame.
+        // A response while frame b waits ends the frames at once: c is never presented, and the
+        // erase is the last frame. b was presented: in the presenter loop it keeps the onset it
+        // would have been stamped with at the end of its wait, c's target.
         {"immediate", 60, Presenter, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
-         "a:16 b:26 c:-", 26, 17, "83.3333"},
+         "a:16 b:33 c:-", 26, 17, "83.3333"},
         {"immediate", 60, Fallback, Immediate, 60, "0>16.6666 33.3333>50 49.9993>66.6666 60>83.3333",
          "a:0 b:16 c:-", 26, 17, "83.3333"},
-        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:15 c:-", 15, 10, "50"},
+        {"immediate", 100, Presenter, Immediate, 35, "0>10 20>30 30>40 35>50", "a:10 b:20 c:-", 15, 10, "50"},
         {"immediate", 100, Fallback, Immediate, 35, "0>10 20>30 30>40 35>50", "a:0 b:10 c:-", 15, 10, "50"},
-        // With the frames interrupt the frames go on; the erase follows the last one.
+        // With the frames interrupt the frames go on; the erase follows the last one, which the
+        // presenter loop stamps with the next frame's target.
         {"frames", 60, Presenter, Frames, 60,
-         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:16 b:33 c:33", 26, 17,
+         "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:16 b:33 c:50", 26, 17,
          "100"},
         {"frames", 60, Fallback, Frames, 60,
          "0>16.6666 33.3333>50 49.9993>66.6666 66.6663>83.3333 66.6663>100", "a:0 b:16 c:33", 26, 17,
          "100"},
-        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:10 b:20 c:20", 15, 10,
+        {"frames", 100, Presenter, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:10 b:20 c:30", 15, 10,
          "60"},
         {"frames", 100, Fallback, Frames, 35, "0>10 20>30 30>40 40>50 40>60", "a:0 b:10 c:20", 15, 10, "60"},
     };
@@ -143,8 +146,9 @@ TEST_F(TrialFramesTest, OnsetsLatenciesAndFramesFollowTheLoopsRules)
     }
 }
 
-// A response collection that counts the simulated responses asked for and answers each with the
-// space bar after a participant's 40 ms, as the monkey does through the device input.
+// A response collection that counts the simulated responses asked for and answers the first with
+// the space bar after a participant's 40 ms, as the monkey does through the device input (the run's
+// collection, too, passes a request on only while no response is on its way).
 class SimulatedParticipant final : public ResponseCollection
 {
 public:
@@ -163,8 +167,8 @@ public:
     qint64 elapsedMs() const override { return m_input.elapsedMs(); }
     void scheduleSimulatedResponse() override
     {
-        ++requests;
-        m_clock.schedule(m_clock.counts() + 400'000, [this] { m_devices.simulateKey(57); });
+        if (requests++ == 0)
+            m_clock.schedule(m_clock.counts() + 400'000, [this] { m_devices.simulateKey(57); });
     }
     const ResponseEvent& event() const override { return m_input.event(); }
     const QString& responseText() const override { return m_input.responseText(); }
@@ -184,14 +188,22 @@ private:
     platform::SimClock& m_clock;
 };
 
-// In the simulated run modes a response window asks for one simulated response, however many
-// frames it polls: asking again every frame would hold each frame up with a new responder.
-TEST_F(TrialFramesTest, ASimulatedRunAsksForOneResponsePerResponseWindow)
+// In the simulated run modes the presenter loop asks for a simulated response in every frame wait
+// until a response has come (here the waits from frame time 0 to the one at 40, in which the
+// answer arrives); the fallback loop asks once per trial. Either way every frame is still shown,
+// on time, with the frames interrupt.
+TEST_F(TrialFramesTest, ASimulatedRunAsksOncePerFrameWaitOrOncePerTrial)
 {
-    for (const bool presenterLoop : {Presenter, Fallback}) {
-        SCOPED_TRACE(presenterLoop ? "presenter loop" : "fallback loop");
+    struct Case
+    {
+        bool presenterLoop;
+        int requests;
+        const char* lastOnset;
+    };
+    for (const Case& c : {Case{Presenter, 5, "c:100"}, Case{Fallback, 1, "c:90"}}) {
+        SCOPED_TRACE(c.presenterLoop ? "presenter loop" : "fallback loop");
         simulated = true;
-        open(100, presenterLoop);
+        open(100, c.presenterLoop);
         SimulatedParticipant participant(*input, *devices, clock);
         context.setResponseCollection(&participant);
         ASSERT_TRUE(build(QLatin1String(Stimuli) +
@@ -202,11 +214,12 @@ TEST_F(TrialFramesTest, ASimulatedRunAsksForOneResponsePerResponseWindow)
         Trial* t = trial();
         startTrialTime();
         ASSERT_TRUE(runTrial(*t));
-        EXPECT_EQ(participant.requests, 1);
+        EXPECT_EQ(participant.requests, c.requests);
         EXPECT_EQ(t->response().toStdString(), std::string("57"));
         EXPECT_EQ(t->latency(), 40);
-        // Every frame was still shown, on time: frame 10 at frame time 90.
-        EXPECT_EQ(onsets({"c"}).toStdString(), std::string("c:90"));
+        // Frame 10, presented at frame time 90: the fallback loop stamps it then; the presenter
+        // loop, with no next frame to wait for, stamps it with the next frame's target, 100.
+        EXPECT_EQ(onsets({"c"}).toStdString(), std::string(c.lastOnset));
         context.setResponseCollection(input.get());
         close();
         simulated = false;
@@ -253,8 +266,38 @@ TEST_F(TrialFramesTest, ADrawingTrialFollowsTheMouseFrameByFrame)
     }
 }
 
+// The image hash of each frame of a trial, which the display reads only where the frame drew: a
+// new picture gets a new hash, a picture drawn again over the one that covered it gets its hash
+// back, and the last hash is that of the picture the trial leaves on the screen.
+TEST_F(TrialFramesTest, EachFrameHashesThePictureOnTheScreen)
+{
+    for (const bool presenterLoop : {Presenter, Fallback}) {
+        SCOPED_TRACE(presenterLoop ? "presenter loop" : "fallback loop");
+        open(100, presenterLoop);
+        ASSERT_TRUE(build(QStringLiteral("<text a> /items = (\"A\") /size = (200, 100) </text>\n"
+                                         "<text b> /items = (\"B\") /size = (200, 100) </text>\n"
+                                         "<trial t> /stimulusframes = [1 = a; 3 = b; 5 = a]\n"
+                                         "/validresponse = (\" \") </trial>\n")))
+            << sent();
+        Trial* t = trial();
+        startTrialTime();
+        keyAt(100);
+        ASSERT_TRUE(runTrial(*t));
+        // The blank screen, a, b over a, a over b, and the blank screen the trial leaves.
+        const QList<platform::FrameRecord> records = presenter().frameLog().records();
+        ASSERT_EQ(records.size(), 5);
+        EXPECT_NE(records.at(1).imageHash, records.at(0).imageHash) << "a";
+        EXPECT_NE(records.at(2).imageHash, records.at(1).imageHash) << "b over a";
+        EXPECT_EQ(records.at(3).imageHash, records.at(1).imageHash) << "a over b";
+        EXPECT_EQ(records.at(4).imageHash, records.at(0).imageHash) << "a erased";
+        EXPECT_EQ(records.at(4).imageHash, platform::frameImageHash(display->primaryImage()));
+        close();
+    }
+}
+
 // A frame that is on the screen when a response ends the frames has its onset (it is not left
-// without one).
+// without one): the next frame's target, at which its wait would have ended, not the response's
+// time.
 TEST_F(TrialFramesTest, TheFrameShowingWhenTheResponseEndsTheFramesHasItsOnset)
 {
     open(100, Presenter);
@@ -265,8 +308,9 @@ TEST_F(TrialFramesTest, TheFrameShowingWhenTheResponseEndsTheFramesHasItsOnset)
     startTrialTime();
     keyAt(24);
     ASSERT_TRUE(runTrial(*t));
-    EXPECT_EQ(onsets({"a", "b"}).toStdString(), std::string("a:4 b:-"));
-    EXPECT_EQ(stimulus("a")->onsetAt(0), 4);
+    EXPECT_EQ(onsets({"a", "b"}).toStdString(), std::string("a:10 b:-"));
+    EXPECT_EQ(stimulus("a")->onsetAt(0), 10);
+    EXPECT_EQ(stimulus("b")->onsetAt(0), -1);
 }
 
 } // namespace

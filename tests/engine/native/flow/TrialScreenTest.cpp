@@ -128,7 +128,7 @@ TEST_F(TrialScreenTest, TheScreenCaptureOfATrialHoldsItsPictureAndShape)
     const QRgb screen = captured.pixel(5, 5);
     EXPECT_EQ(captured.pixel(width * 70 / 100 - 55, height / 2 - 40), screen) << "beside the triangle's apex";
     EXPECT_NE(captured.pixel(width * 70 / 100, height / 2 - 40), screen) << "below the apex";
-    expectHash("picture and triangle", captured, hash, 0x4ec7213fcf0519e5ull);
+    expectHash("picture and triangle", captured, hash, 0xd152c9ce7d9f1b8full);
 }
 
 // A stopwatch drawn in each of 150 frames (1.5 s at 100 Hz): every frame draws, also those whose
@@ -225,7 +225,7 @@ TEST_F(TrialScreenTest, TheTrialsOwnBrushDrawsWhereTheMouseGoes)
         const quint64 hash = hashOf(captured);
         EXPECT_EQ(hash, hashOf(screen)) << "the capture holds the strokes";
         // Both frame loops draw the same strokes.
-        expectHash("strokes", captured, hash, 0x3ef7f267b61e3c25ull);
+        expectHash("strokes", captured, hash, 0xe43554c998a062bdull);
         close();
     }
 }

@@ -225,6 +225,24 @@ TEST_F(EngineHostTest, BuildErrorsReachTheHostBeforeTheCallReturns)
     }
 }
 
+// A value whose expression fails is reported under the name it defines, even when the expression
+// read another value before it failed; the script does not run.
+TEST_F(EngineHostTest, AValueThatFailsNamesItselfInItsErrors)
+{
+    EXPECT_FALSE(run(QStringLiteral("values.arx"),
+                     QStringLiteral("<values>\n/a = 1\n/b = values.a +\n/c = values.a\n</values>\n") +
+                         QString::fromLatin1(HelloScript)));
+    QStringList errors;
+    for (const Notified& entry : g_notified) {
+        if (entry.message.kind() == RuntimeMessageKind::ScriptError)
+            errors << entry.message.element() + u' ' + entry.message.attribute() + QStringLiteral(": ") +
+                          entry.message.text();
+    }
+    EXPECT_EQ(errors.join(u'\n').toStdString(), "values b: Error evaluating 'values.a +': Unknown error.")
+        << messagesText().toStdString();
+    expectNoRunLeft();
+}
+
 TEST_F(EngineHostTest, ASecondRunWhileOneRunsIsRefusedAndTheFirstGoesOn)
 {
     bool secondResult = true;

@@ -202,9 +202,9 @@ TEST_F(ErrorReports, FileErrorsWhileBuildingAreDebugLines)
         EXPECT_EQ(message.kind(), c.kind) << c.haveScript << c.building << c.openMissing;
         if (c.openMissing) {
             EXPECT_EQ(message.text(),
-                      QString("File error No such file or directory (5) '%1' Line 7, File native\\Test")
+                      QString("File error No such file or directory (2) '%1' Line 7, File native\\Test")
                           .arg(missing));
-            EXPECT_EQ(lastErrorDetail(), "No such file or directory (Error code: 5)");
+            EXPECT_EQ(lastErrorDetail(), "No such file or directory (Error code: 2)");
         } else {
             EXPECT_EQ(message.text(), QString("File error '%1' Line 7, File native\\Test").arg(missing));
             EXPECT_EQ(lastErrorDetail(), file.errorString() + " (Error code: 0)");

@@ -198,22 +198,22 @@ TEST_F(PictureOnScreen, PicturesLookTheSameOnEveryMachine)
         quint64 hash;
     };
     const std::vector<Case> cases = {
-        {"natural", "/items = (\"grid.png\")", "640,300 640x480", 0x8193ead664fd9725ull},
-        {"fit_300", "/items = (\"grid.png\")\n/size = (300, 300)", "810,428 300x225", 0x9430e2d65a8f0a49ull},
+        {"natural", "/items = (\"grid.png\")", "640,300 640x480", 0x5274d685fae29645ull},
+        {"fit_300", "/items = (\"grid.png\")\n/size = (300, 300)", "810,428 300x225", 0xf6947064d514afecull},
         {"enlarged", "/items = (\"grid.png\")\n/size = (1280, 1280)", "320,60 1280x960",
-         0x84228a2771db2f25ull},
+         0x9236bf404bea7cbdull},
         {"left_top", "/items = (\"grid.png\")\n/position = (0%, 0%)\n/halign = left\n/valign = top",
-         "0,0 640x480", 0x9c4ba2ff24d23b25ull},
+         "0,0 640x480", 0xfff98358788d58ffull},
         {"right_bottom",
          "/items = (\"grid.png\")\n/position = (100%, 100%)\n/halign = right\n/valign = bottom",
-         "1280,600 640x480", 0xaa8edb81c93a1b25ull},
+         "1280,600 640x480", 0x869da90f6e2a61c4ull},
         {"partly_off", "/items = (\"grid.png\")\n/position = (0%, 50%)", "0,300 320x480",
-         0x669e90e453473b25ull},
+         0xb7ac4879b6d1cdcfull},
         {"pixels_at", "/items = (\"four.png\")\n/position = (100px, 50px)\n/halign = left\n/valign = top",
-         "100,50 400x300", 0xc2ef4a7dcbb00a75ull},
-        {"magenta", "/items = (\"magenta.bmp\")", "860,490 200x100", 0xe0a901b3db91c955ull},
+         "100,50 400x300", 0xa64d8f1b1893901bull},
+        {"magenta", "/items = (\"magenta.bmp\")", "860,490 200x100", 0x9f1e34812e67484full},
         {"magenta_transparent", "/items = (\"magenta.bmp\")\n/transparentcolor = (255, 0, 255)",
-         "860,490 200x100", 0x38ebe9abc514a429ull},
+         "860,490 200x100", 0x14fe5a6f3bba2793ull},
     };
     const bool print = qEnvironmentVariableIsSet("ARVELLA_PRINT_PICTURE_HASHES");
     const QString shots = qEnvironmentVariable("ARVELLA_PICTURE_SCREENSHOTS");

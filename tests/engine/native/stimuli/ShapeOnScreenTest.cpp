@@ -43,26 +43,26 @@ TEST_F(ShapeOnScreen, ShapesLookTheSameOnEveryMachine)
     };
     const QRgb black = qRgb(0, 0, 0);
     const std::vector<Case> cases = {
-        {"rectangle", "/size = (200, 100)", "860,490 200x100", black, 0x4f15f215ee62a625ull},
+        {"rectangle", "/size = (200, 100)", "860,490 200x100", black, 0x986eecf8bf9a79b7ull},
         {"circle", "/shape = circle\n/size = (200, 200)\n/color = red", "860,440 200x200", qRgb(255, 0, 0),
-         0x42704d2b53f05cb0ull},
+         0xb475971af356e2f1ull},
         {"ellipse", "/shape = circle\n/size = (300, 100)\n/color = blue", "810,490 300x100", qRgb(0, 0, 255),
-         0x1c7b28b0a8727e39ull},
+         0xc559ba3db3d8fecdull},
         {"triangle", "/shape = triangle\n/size = (200, 150)\n/color = (0, 160, 0)", "860,465 200x150",
-         qRgb(0, 160, 0), 0xd76cba1c3a27b89full},
+         qRgb(0, 160, 0), 0x77a93f143e17c328ull},
         {"wide_triangle", "/shape = triangle\n/size = (10%, 5%)\n/color = (10, 200, 30)", "864,513 192x54",
-         qRgb(10, 200, 30), 0x1e30ed59ce53172dull},
+         qRgb(10, 200, 30), 0x41a3065161ad977aull},
         {"small_circle", "/shape = circle\n/size = (5, 5)\n/color = red", "958,538 5x5", qRgb(255, 0, 0),
-         0x1f1a57943a995c4dull},
+         0x86d077ed3e123470ull},
         {"top_left",
          "/size = (120, 80)\n/color = yellow\n/position = (0%, 0%)\n/halign = left\n/valign = top",
-         "0,0 120x80", qRgb(255, 255, 0), 0x0ac9318955c96f25ull},
+         "0,0 120x80", qRgb(255, 255, 0), 0x00aac3fcfe5ee30aull},
         {"bottom_right",
          "/shape = circle\n/size = (120, 80)\n/color = (128, 0, 128)\n/position = (100%, 100%)\n"
          "/halign = right\n/valign = bottom",
-         "1800,1000 120x80", qRgb(128, 0, 128), 0x301ca2f6083933aeull},
+         "1800,1000 120x80", qRgb(128, 0, 128), 0xa2f668db2defc601ull},
         {"cut_by_the_canvas", "/shape = circle\n/size = (200, 200)\n/color = red\n/position = (0%, 50%)",
-         "0,440 100x200", qRgb(255, 0, 0), 0xdb6ca2b0eded6422ull},
+         "0,440 100x200", qRgb(255, 0, 0), 0xda6ad6037d32ac2full},
     };
     const bool print = qEnvironmentVariableIsSet("ARVELLA_PRINT_SHAPE_HASHES");
     const QString shots = qEnvironmentVariable("ARVELLA_SHAPE_SCREENSHOTS");

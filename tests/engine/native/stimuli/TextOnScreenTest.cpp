@@ -82,12 +82,21 @@ protected:
         return list.join(u'\n').toStdString();
     }
 
+    // The image hash of the frame presented last, which must be that of every pixel of the primary
+    // surface: the presenter reads only the lines of the frame's dirty rect, so a drawing that
+    // left its pixels out of the rect would show here.
+    quint64 shownHash() const
+    {
+        const quint64 hash = sim->frameLog().last().imageHash;
+        EXPECT_EQ(hash, platform::frameImageHash(display->primaryImage())) << "a drawing outside its dirty rect";
+        return hash;
+    }
     // Clears the screen to the script's screen colour and presents it; the frame's hash.
     quint64 presentBlank()
     {
         EXPECT_TRUE(display->clearScreen(script->defaults()->screenColor()));
         EXPECT_TRUE(display->present(true, false));
-        return sim->frameLog().last().imageHash;
+        return shownHash();
     }
     // A blank screen with the stimulus on it, presented; the frame's hash.
     quint64 show(Text& stimulus)
@@ -97,7 +106,7 @@ protected:
         EXPECT_TRUE(stimulus.start());
         EXPECT_TRUE(stimulus.draw()) << messages();
         EXPECT_TRUE(display->present(true, false));
-        return sim->frameLog().last().imageHash;
+        return shownHash();
     }
 
     QTemporaryDir dir;
@@ -124,35 +133,35 @@ TEST_F(TextOnScreen, TextLooksTheSameOnEveryMachine)
         quint64 hash;
     };
     const std::vector<Case> cases = {
-        {"default", "/items = (\"Hello, world\")", 0x699222e7e1b5458eull},
+        {"default", "/items = (\"Hello, world\")", 0x7b13709994489b5cull},
         {"arial-bold-40pt", "/items = (\"Hello, world\")\n/fontstyle = (\"Arial\", 40pt, true)",
-         0xc04cf356e6d65faaull},
+         0x009fc73512036212ull},
         {"times-italic-24px-red",
          "/items = (\"Serif text\")\n/fontstyle = (\"Times New Roman\", 24px, false, true)\n/txcolor = red",
-         0x1ccfbeabf2f16f65ull},
+         0x8cc10ece53f06fc8ull},
         {"courier-underline-5pct",
          "/items = (\"Mono 0123\")\n/fontstyle = (\"Courier New\", 5%, false, false, true)",
-         0x63ae5ada5bc774caull},
+         0x2ea15e73f497ab6aull},
         {"dejavu-blue-on-yellow",
          "/items = (\"DejaVu\")\n/fontstyle = (\"DejaVu Sans\", 30px)\n/txcolor = blue\n/txbgcolor = yellow",
-         0x6c2427bb5c8e8c1full},
+         0x3f18bef2d95fc9a4ull},
         {"wrap-300-left",
          "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, "
          "200)\n/hjustify = left",
-         0x8e86fb8d97fa39abull},
+         0x3b786c33b2d28023ull},
         {"wrap-300-right-bottom",
          "/items = (\"The quick brown fox jumps over the lazy dog again and again\")\n/size = (300, "
          "200)\n/hjustify = right\n/vjustify = bottom",
-         0x1500c3dd8ed7bf81ull},
+         0xc2ab0a8a3de2f2afull},
         {"wrap-half-canvas",
          "/items = (\"Half of the canvas is the widest this paragraph may grow before it wraps onto the next "
          "line, and it does so several times because it is long enough to need it.\")\n/size = (50%, 20%)",
-         0x6049a099234ed552ull},
+         0xfb20fa59b0530506ull},
         {"left-top-corner", "/items = (\"corner\")\n/position = (0%, 0%)\n/halign = left\n/valign = top",
-         0xb8af9b9e6e522d65ull},
+         0x63534c579ad845e6ull},
         {"transparent-over-screen",
          "/items = (\"see through\")\n/txbgcolor = transparent\n/fontstyle = (\"Arial\", 50px)",
-         0x1210f78697669574ull},
+         0x330cad1f852f83bbull},
     };
     const bool print = qEnvironmentVariableIsSet("ARVELLA_PRINT_TEXT_HASHES");
     // A folder to keep a picture of each case in, for looking at them.

@@ -887,6 +887,43 @@ TEST_F(RunWindowTest, ActivationAndClearingPresentThroughTheDisplay)
     }
 }
 
+// The window paints the renderer's picture, and its background colour where no opaque picture
+// covers it: beyond a smaller picture, and under the transparent pixels of one with alpha.
+TEST_F(RunWindowTest, TheWindowPaintsItsPictureOverItsBackgroundColour)
+{
+    FakeDisplay display(context, QRect(0, 0, 640, 480), QGuiApplication::primaryScreen()->geometry(), true);
+    RunWindow window(context);
+    ASSERT_TRUE(window.create());
+    const QRgb background = qRgb(9, 8, 7);
+    window.setBackgroundColor(background);
+    QImage opaque(320, 240, QImage::Format_RGB32);
+    opaque.fill(qRgb(0, 0, 255));
+    QImage clear(320, 240, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    struct Case
+    {
+        const char* what;
+        QImage frame;
+        QRgb inside;
+    };
+    const Case cases[] = {
+        {"an opaque picture", opaque, qRgb(0, 0, 255)},
+        {"a transparent picture", clear, background},
+        {"no picture", QImage(), background},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.setFrameSource([frame = c.frame] { return frame; });
+        const QImage shown = window.grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(640, 480));
+        EXPECT_EQ(shown.pixel(10, 10), c.inside);
+        EXPECT_EQ(shown.pixel(319, 239), c.inside);
+        EXPECT_EQ(shown.pixel(320, 10), background);
+        EXPECT_EQ(shown.pixel(10, 240), background);
+        EXPECT_EQ(shown.pixel(600, 400), background);
+    }
+}
+
 TEST_F(RunWindowTest, ACaptureOf640x480Is1228854BytesOfBottomUpPixels)
 {
     FakeDisplay display(context, QRect(0, 0, 640, 480), QGuiApplication::primaryScreen()->geometry(), true);
