@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -56,6 +57,16 @@ inline bool quickRun(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+// The integer after the option name in the arguments ("--trials 100"), or fallback.
+inline int intArgument(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atoi(argv[i + 1]);
+    }
+    return fallback;
 }
 
 } // namespace arvella::bench

@@ -116,15 +116,6 @@ double ms(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-int argument(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0)
-            return std::atoi(argv[i + 1]);
-    }
-    return fallback;
-}
-
 // The heap in use now, in MB.
 double heapInUseMb()
 {
@@ -197,8 +188,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool quick = arvella::bench::quickRun(argc, argv);
-    const int rounds = std::max(1, argument(argc, argv, "--rounds", 3));
-    const int onlyTrials = argument(argc, argv, "--trials", 0);
+    const int rounds = std::max(1, bench::intArgument(argc, argv, "--rounds", 3));
+    const int onlyTrials = bench::intArgument(argc, argv, "--trials", 0);
 
     std::vector<int> sizes = quick ? std::vector<int>{1000, 10000} : std::vector<int>{1000, 10000, 100000};
     if (onlyTrials > 0)

@@ -3,6 +3,8 @@
 #include "engine/model/Function.h"
 #include "engine/model/PropertyBag.h"
 
+#include <QSet>
+
 namespace arvella {
 
 FunctionRegistry::FunctionRegistry() = default;
@@ -15,7 +17,7 @@ FunctionRegistry::~FunctionRegistry()
 Function* FunctionRegistry::find(const QString& name) const
 {
     const auto it = m_entries.find(name.toLower());
-    return it == m_entries.end() ? nullptr : it->second.get();
+    return it == m_entries.end() ? nullptr : it->second.function.get();
 }
 
 bool FunctionRegistry::contains(const QString& name) const
@@ -27,11 +29,14 @@ Function* FunctionRegistry::insert(const QString& key, std::unique_ptr<Function>
 {
     if (!function)
         return nullptr;
-    const auto [it, inserted] = m_entries.try_emplace(key.toLower(), std::move(function));
-    if (!inserted)
-        return nullptr;
-    m_order.append(it->second.get());
-    return it->second.get();
+    const QString lowered = key.toLower();
+    if (m_entries.count(lowered) != 0)
+        return nullptr; // the unique_ptr deletes it
+    Function* entered = function.get();
+    const quint64 serial = m_nextSerial++;
+    m_entries.emplace(lowered, Entry{std::move(function), serial});
+    m_order.emplace(serial, entered);
+    return entered;
 }
 
 std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
@@ -39,9 +44,9 @@ std::unique_ptr<Function> FunctionRegistry::take(const QString& key)
     const auto it = m_entries.find(key.toLower());
     if (it == m_entries.end())
         return nullptr;
-    std::unique_ptr<Function> function = std::move(it->second);
+    std::unique_ptr<Function> function = std::move(it->second.function);
+    m_order.erase(it->second.serial);
     m_entries.erase(it);
-    m_order.removeOne(function.get());
     return function;
 }
 
@@ -56,19 +61,35 @@ bool FunctionRegistry::remove(const QString& key)
 
 void FunctionRegistry::clear()
 {
-    std::map<QString, std::unique_ptr<Function>> entries;
+    std::map<QString, Entry> entries;
     entries.swap(m_entries);
     m_order.clear();
-    for (auto& [key, function] : entries)
-        function->owner()->forgetFunction(function.get());
+    // Each owner lets go of all its entries in one pass, rather than looking up each in turn.
+    QSet<PropertyBag*> owners;
+    for (auto& [key, entry] : entries) {
+        PropertyBag* owner = entry.function->owner();
+        if (!owners.contains(owner)) {
+            owners.insert(owner);
+            owner->forgetRegisteredFunctions();
+        }
+    }
 }
 
 QList<Function*> FunctionRegistry::functions() const
 {
     QList<Function*> list;
     list.reserve(qsizetype(m_entries.size()));
-    for (const auto& [key, function] : m_entries)
-        list.append(function.get());
+    for (const auto& [key, entry] : m_entries)
+        list.append(entry.function.get());
+    return list;
+}
+
+QList<Function*> FunctionRegistry::inRegistrationOrder() const
+{
+    QList<Function*> list;
+    list.reserve(qsizetype(m_order.size()));
+    for (const auto& [serial, function] : m_order)
+        list.append(function);
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 
 #include <map>
 #include <memory>
@@ -41,11 +42,20 @@ public:
     // Every function, in key order.
     QList<Function*> functions() const;
     // Every function, in the order entered (a function taken out leaves it).
-    QList<Function*> inRegistrationOrder() const { return m_order; }
+    QList<Function*> inRegistrationOrder() const;
 
 private:
-    std::map<QString, std::unique_ptr<Function>> m_entries;
-    QList<Function*> m_order;
+    struct Entry
+    {
+        std::unique_ptr<Function> function;
+        // The place in the order of entry.
+        quint64 serial = 0;
+    };
+
+    std::map<QString, Entry> m_entries;
+    // Serial to function: the order of entry, which a function taken out leaves in log time.
+    std::map<quint64, Function*> m_order;
+    quint64 m_nextSerial = 0;
 };
 
 } // namespace arvella

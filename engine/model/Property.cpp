@@ -44,27 +44,44 @@ double Property::toDouble()
     return value().toDouble();
 }
 
-void Property::attributeMessagesToThis()
+namespace {
+
+// While it lives, the messages of the property's owner name the property (elements only);
+// afterwards they name what they named before (the value being defined that read this one, say).
+class MessagesNameProperty
 {
-    if (m_owner->isElement())
-        static_cast<Element*>(m_owner)->setCurrentAttribute(m_name);
-}
+public:
+    MessagesNameProperty(PropertyBag* owner, const QString& name)
+        : m_element(owner->isElement() ? static_cast<Element*>(owner) : nullptr)
+    {
+        if (m_element == nullptr)
+            return;
+        m_before = m_element->currentAttribute();
+        m_element->setCurrentAttribute(name);
+    }
+    ~MessagesNameProperty()
+    {
+        if (m_element != nullptr)
+            m_element->setCurrentAttribute(m_before);
+    }
+    MessagesNameProperty(const MessagesNameProperty&) = delete;
+    MessagesNameProperty& operator=(const MessagesNameProperty&) = delete;
+
+private:
+    Element* m_element;
+    QString m_before;
+};
+
+} // namespace
 
 const ExpressionValue& Property::value()
 {
-    // Messages about the read are attributed to the property; afterwards the owner's messages
-    // name what they named before (the value being defined that read this one, say).
-    Element* element = m_owner->isElement() ? static_cast<Element*>(m_owner) : nullptr;
-    const QString attribute = element != nullptr ? element->currentAttribute() : QString();
-    if (element != nullptr)
-        element->setCurrentAttribute(m_name);
+    const MessagesNameProperty naming(m_owner, m_name);
     if (!m_owner->getProperty(*this, m_value)) {
         m_owner->reportIssue(
             QStringLiteral("Failed to get the value of property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));
     }
-    if (element != nullptr)
-        element->setCurrentAttribute(attribute);
     return m_value;
 }
 
@@ -75,15 +92,13 @@ ExpressionValue Property::referencedValue()
 
 bool Property::setValue(const ExpressionValue& value)
 {
-    // Messages about the write are attributed to the property written, not to one read before.
-    attributeMessagesToThis();
+    // A refused write names the property written, not one read before it.
+    const MessagesNameProperty naming(m_owner, m_name);
     if (m_readOnly) {
         m_owner->reportError(
             QStringLiteral("Unable to set the value of readonly property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));
     } else if (!m_owner->setProperty(*this, value)) {
-        // The owner may have read other properties meanwhile.
-        attributeMessagesToThis();
         m_owner->reportError(
             QStringLiteral("Failed to set the value of property '%1' on element '%2'.")
                 .arg(m_name, m_owner->qualifiedName()));

@@ -60,10 +60,6 @@ private:
     // A property of the code's keyword under names its bag formed already.
     Property(PropertyBag* owner, PropertyCode code, bool readOnly, int index, const QualifiedName& names);
 
-    // Makes this property the attribute to which the owner's messages are attributed (elements
-    // only).
-    void attributeMessagesToThis();
-
     ExpressionValue m_value;
     PropertyCode m_code = -1;
     int m_index = -1;

@@ -9,6 +9,8 @@
 #include "engine/model/PropertyRegistry.h"
 #include "engine/script/Script.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 
 namespace arvella {
@@ -46,16 +48,14 @@ QString dotted(std::initializer_list<QStringView> parts)
     return joined;
 }
 
-// Removes every map entry that refers to target.
+// Removes the entry of target, which a bag keeps under its lower-cased simple name; an entry
+// under that name that refers to another object stays.
 template <typename T>
-void eraseValue(QMap<QString, T*>& map, T* target)
+void eraseEntry(QHash<QString, T*>& map, T* target)
 {
-    for (auto it = map.begin(); it != map.end();) {
-        if (it.value() == target)
-            it = map.erase(it);
-        else
-            ++it;
-    }
+    const auto it = map.constFind(PropertyRegistry::keyOf(target->name()));
+    if (it != map.cend() && it.value() == target)
+        map.erase(it);
 }
 
 // The registries of the current script, where bags register; null without a script. Only one
@@ -73,6 +73,20 @@ FunctionRegistry* currentFunctions()
     return script ? &script->functions() : nullptr;
 }
 
+// Keeps only the entries of the map that the bag holds itself (held): the others were registered.
+template <typename T>
+void keepHeld(QHash<QString, T*>& map, const std::map<QString, std::unique_ptr<T>>& held)
+{
+    if (held.empty()) {
+        map.clear();
+        return;
+    }
+    QSet<const T*> kept;
+    for (const auto& [key, object] : held)
+        kept.insert(object.get());
+    map.removeIf([&kept](const auto& entry) { return !kept.contains(entry.value()); });
+}
+
 } // namespace
 
 PropertyBag::PropertyBag() = default;
@@ -81,8 +95,13 @@ PropertyBag::~PropertyBag()
 {
     // Registrations of a bag that is gone would leave the registries pointing at it.
     if (PropertyRegistry* properties = currentProperties()) {
+        for (const auto& [code, family] : m_families) {
+            properties->removeFamily(family.stem, this);
+            if (!family.aliasStem.isEmpty())
+                properties->removeFamily(family.aliasStem, this);
+        }
         for (const QString& key : std::as_const(m_propertyKeys)) {
-            Property* property = properties->find(key);
+            Property* property = properties->findMade(key);
             if (property && property->owner() == this)
                 properties->take(key);
         }
@@ -140,10 +159,10 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
         entered = property.get();
         m_heldProperties.emplace(key, std::move(property));
     } else {
-        if (registry->contains(key))
-            return nullptr;
         const auto held = m_heldProperties.find(key);
         if (held != m_heldProperties.end()) {
+            if (registry->contains(key))
+                return nullptr;
             std::unique_ptr<Property> kept = std::move(held->second);
             m_heldProperties.erase(held);
             if (kept->code() == property->code()) {
@@ -154,8 +173,11 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
                 forgetProperty(kept.get());
             }
         }
-        entered = registry->insert(key, std::move(property));
-        m_propertyKeys.append(key);
+        // Null, the property deleted, when the key is taken.
+        entered = registry->insertLowerCase(key, std::move(property));
+        if (!entered)
+            return nullptr;
+        m_propertyKeys.insert(key);
     }
     const QString simpleKey = PropertyRegistry::keyOf(entered->name());
     if (!m_properties.contains(simpleKey))
@@ -166,6 +188,9 @@ Property* PropertyBag::enterProperty(const QString& key, std::unique_ptr<Propert
 Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
                                    PropertyCode defaultCode)
 {
+    PropertyRegistry* registry = currentProperties();
+    if (registry && index >= 1 && hasIndexedMember(code, index))
+        return nullptr;
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
     Property* property = enterProperty(PropertyRegistry::keyOf(names.qualified),
@@ -173,16 +198,26 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
     if (!property)
         return nullptr;
 
+    // A member of an indexed family whose property is made at once; its alias waits for a
+    // lookup, as the other members do.
+    if (registry && index >= 1) {
+        IndexedFamily& family = indexedFamily(*registry, code, readOnly, defaultCode);
+        if (family.members.size() < std::size_t(index))
+            family.members.resize(std::size_t(index), false);
+        family.members[std::size_t(index - 1)] = true;
+        family.made.insert(index);
+        return property;
+    }
+
     // The alias lives in a registry only: a bag without a script has no use for it.
-    PropertyRegistry* registry = currentProperties();
     if (registry && code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
         const QString aliasKey = PropertyRegistry::keyOf(alias);
         if (!alias.isEmpty() && !registry->contains(aliasKey)) {
             auto second = std::unique_ptr<Property>(new Property(this, code, readOnly, index, names));
             second->m_qualifiedName = alias;
-            registry->insert(aliasKey, std::move(second));
-            m_propertyKeys.append(aliasKey);
+            registry->insertLowerCase(aliasKey, std::move(second));
+            m_propertyKeys.insert(aliasKey);
         }
     }
     return property;
@@ -191,19 +226,33 @@ Property* PropertyBag::addProperty(PropertyCode code, bool readOnly, int index,
 Property* PropertyBag::addNamedProperty(const QString& name, PropertyCode code)
 {
     const QualifiedName names = qualifiedPropertyName(*this, name, -1);
-    return enterProperty(names.qualified.toLower(), std::make_unique<Property>(this, name, code));
+    return enterProperty(PropertyRegistry::keyOf(names.qualified), std::make_unique<Property>(this, name, code));
 }
 
 bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defaultCode)
 {
+    PropertyRegistry* registry = currentProperties();
+    // A member of an indexed family: registered, and an alias with it when the family has one,
+    // whether or not its properties were made.
+    bool wasMember = false;
+    bool hadAlias = false;
+    if (IndexedFamily* family = registry && index >= 1 ? findIndexedFamily(code) : nullptr) {
+        wasMember = hasIndexedMember(code, index);
+        hadAlias = wasMember && !family->aliasStem.isEmpty();
+        if (wasMember)
+            family->members[std::size_t(index - 1)] = false;
+        // Nothing made (and nothing held from before the script): nothing more to go.
+        if (!family->made.remove(index) && m_heldProperties.empty())
+            return hadAlias && code == defaultCode;
+    }
+
     const QString keyword = propertyKeyword(code);
     const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
-    PropertyRegistry* registry = currentProperties();
 
     // Only this bag's own registrations: a key that another bag holds stays with it.
     auto removeOwn = [&](const QString& key) {
         std::unique_ptr<Property> taken;
-        Property* registered = registry ? registry->find(key) : nullptr;
+        Property* registered = registry ? registry->findMade(key) : nullptr;
         if (registered && registered->owner() == this) {
             taken = registry->take(key);
         } else {
@@ -217,14 +266,55 @@ bool PropertyBag::removeProperty(PropertyCode code, int index, PropertyCode defa
         return true;
     };
 
-    if (!removeOwn(names.qualified.toLower()))
+    if (!removeOwn(PropertyRegistry::keyOf(names.qualified)) && !wasMember)
         return false;
     if (code == defaultCode) {
         const QString alias = defaultPropertyAlias(names.qualified, keyword);
-        if (!alias.isEmpty() && removeOwn(alias.toLower()))
+        const bool aliasWent = !alias.isEmpty() && removeOwn(PropertyRegistry::keyOf(alias));
+        if (aliasWent || hadAlias)
             return true;
     }
     return false;
+}
+
+void PropertyBag::addIndexedProperties(PropertyCode code, bool readOnly, int first, int last,
+                                       PropertyCode defaultCode)
+{
+    PropertyRegistry* registry = currentProperties();
+    if (!registry || first < 1) {
+        for (int index = first; index <= last; ++index)
+            addProperty(code, readOnly, index, defaultCode);
+        return;
+    }
+    if (last < first)
+        return;
+    IndexedFamily& family = indexedFamily(*registry, code, readOnly, defaultCode);
+    if (family.members.size() < std::size_t(last))
+        family.members.resize(std::size_t(last), false);
+    std::fill(family.members.begin() + (first - 1), family.members.begin() + last, true);
+}
+
+void PropertyBag::removeIndexedProperties(PropertyCode code, int first, int last, PropertyCode defaultCode)
+{
+    IndexedFamily* family = currentProperties() ? findIndexedFamily(code) : nullptr;
+    if (!family) {
+        for (int index = last; index >= first; --index)
+            removeProperty(code, index, defaultCode);
+        return;
+    }
+    const int from = std::max(first, 1);
+    const int to = std::min(last, int(family->members.size()));
+    if (from <= to)
+        std::fill(family->members.begin() + (from - 1), family->members.begin() + to, false);
+    // What was made goes as removeProperty takes it; the rest had nothing but the flag.
+    QList<int> made;
+    for (const int index : std::as_const(family->made)) {
+        if (index >= first && index <= last)
+            made.append(index);
+    }
+    std::sort(made.begin(), made.end(), std::greater<int>());
+    for (const int index : std::as_const(made))
+        removeProperty(code, index, defaultCode);
 }
 
 Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
@@ -249,7 +339,7 @@ Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
             m_heldFunctions.erase(held);
         }
         entered = registry->insert(key, std::move(function));
-        m_functionKeys.append(key);
+        m_functionKeys.insert(key);
     }
     const QString simpleKey = entered->name().toLower();
     if (!m_functions.contains(simpleKey))
@@ -259,7 +349,21 @@ Function* PropertyBag::addFunction(std::unique_ptr<Function> function)
 
 Property* PropertyBag::ownProperty(const QString& name) const
 {
-    return m_properties.value(name.toLower(), nullptr);
+    const QString key = name.toLower();
+    if (Property* property = m_properties.value(key, nullptr))
+        return property;
+    // A member of an indexed family ("keyword.n") is made by the registry's lookup.
+    PropertyRegistry* registry = currentProperties();
+    const qsizetype dot = key.lastIndexOf(u'.');
+    if (!registry || m_families.empty() || dot <= 0)
+        return nullptr;
+    for (const auto& [code, family] : m_families) {
+        if (QStringView(key).left(dot) != family.keyword)
+            continue;
+        Property* member = registry->find(family.stem + key.mid(dot));
+        return member && member->owner() == this ? member : nullptr;
+    }
+    return nullptr;
 }
 
 Function* PropertyBag::ownFunction(const QString& name) const
@@ -285,15 +389,99 @@ QString PropertyBag::propertyDumpHeader()
 
 void PropertyBag::forgetProperty(Property* property)
 {
-    eraseValue(m_properties, property);
-    const QString key = property->qualifiedName().toLower();
-    m_propertyKeys.removeAll(key);
+    eraseEntry(m_properties, property);
+    m_propertyKeys.remove(PropertyRegistry::keyOf(property->qualifiedName()));
 }
 
 void PropertyBag::forgetFunction(Function* function)
 {
-    eraseValue(m_functions, function);
-    m_functionKeys.removeAll(function->qualifiedName().toLower());
+    eraseEntry(m_functions, function);
+    m_functionKeys.remove(function->qualifiedName().toLower());
+}
+
+void PropertyBag::forgetRegisteredProperties()
+{
+    m_propertyKeys.clear();
+    m_families.clear();
+    keepHeld(m_properties, m_heldProperties);
+}
+
+PropertyBag::IndexedFamily& PropertyBag::indexedFamily(PropertyRegistry& registry, PropertyCode code,
+                                                       bool readOnly, PropertyCode defaultCode)
+{
+    const auto found = m_families.find(code);
+    if (found != m_families.end())
+        return found->second;
+    IndexedFamily& family = m_families[code];
+    family.keyword = propertyKeyword(code).toLower();
+    family.readOnly = readOnly;
+    family.defaultCode = defaultCode;
+    const QString qualifiedStem = qualifiedPropertyName(*this, propertyKeyword(code), -1).qualified;
+    family.stem = qualifiedStem.toLower();
+    registry.enterFamily(family.stem, this, code, false);
+    if (code == defaultCode) {
+        family.aliasStem = defaultPropertyAlias(qualifiedStem, propertyKeyword(code)).toLower();
+        if (!family.aliasStem.isEmpty())
+            registry.enterFamily(family.aliasStem, this, code, true);
+    }
+    return family;
+}
+
+PropertyBag::IndexedFamily* PropertyBag::findIndexedFamily(PropertyCode code)
+{
+    const auto found = m_families.find(code);
+    return found == m_families.end() ? nullptr : &found->second;
+}
+
+bool PropertyBag::hasIndexedMember(PropertyCode code, int index) const
+{
+    const auto found = m_families.find(code);
+    return found != m_families.end() && index >= 1 && std::size_t(index) <= found->second.members.size()
+           && found->second.members[std::size_t(index - 1)];
+}
+
+Property* PropertyBag::makeIndexedMember(const PropertyRegistry& registry, PropertyCode code, int index,
+                                         bool alias)
+{
+    if (!hasIndexedMember(code, index))
+        return nullptr;
+    IndexedFamily& family = m_families.at(code);
+    const QString keyword = propertyKeyword(code);
+    const QualifiedName names = qualifiedPropertyName(*this, keyword, index);
+    auto property = std::unique_ptr<Property>(new Property(this, code, family.readOnly, index, names));
+    if (alias)
+        property->m_qualifiedName = defaultPropertyAlias(names.qualified, keyword);
+    const QString key = PropertyRegistry::keyOf(property->m_qualifiedName);
+    Property* made = registry.adopt(key, std::move(property));
+    if (!made)
+        return nullptr;
+    m_propertyKeys.insert(key);
+    family.made.insert(index);
+    if (!alias) {
+        const QString simpleKey = PropertyRegistry::keyOf(names.simple);
+        if (!m_properties.contains(simpleKey))
+            m_properties.insert(simpleKey, made);
+    }
+    return made;
+}
+
+void PropertyBag::makeEveryIndexedMember(const PropertyRegistry& registry, const QString& stem,
+                                         PropertyCode code, bool alias)
+{
+    const auto found = m_families.find(code);
+    if (found == m_families.end())
+        return;
+    const std::vector<bool>& members = found->second.members;
+    for (std::size_t n = 1; n <= members.size(); ++n) {
+        if (members[n - 1] && !registry.findMade(stem + u'.' + QString::number(n)))
+            makeIndexedMember(registry, code, int(n), alias);
+    }
+}
+
+void PropertyBag::forgetRegisteredFunctions()
+{
+    m_functionKeys.clear();
+    keepHeld(m_functions, m_heldFunctions);
 }
 
 QualifiedName qualifiedPropertyName(const PropertyBag& bag, const QString& propertyName,

@@ -39,15 +39,13 @@ bool insertFirst(ElementMap& map, const QString& key, Element* element)
     return true;
 }
 
-template <typename Map>
-void eraseElement(Map& map, const Element* element)
+// Removes the element's entry under the key, where it registered; an entry of another element
+// under the key stays.
+void eraseElement(ElementMap& map, const QString& key, const Element* element)
 {
-    for (auto it = map.begin(); it != map.end();) {
-        if (it.value() == element)
-            it = map.erase(it);
-        else
-            ++it;
-    }
+    const auto it = map.find(key);
+    if (it != map.end() && it.value() == element)
+        map.erase(it);
 }
 
 } // namespace
@@ -293,11 +291,16 @@ void Script::unregisterElement(Element* element)
 {
     if (m_trialCodes && m_trialCodes->contains(element))
         m_trialCodes.reset();
-    eraseElement(m_lookupMap, element);
-    eraseElement(m_reportMap, element);
-    for (ElementMap& map : m_families)
-        eraseElement(map, element);
-    m_surveys.removeAll(element);
+    // Under the keys registerElement used (an element's names are set before it registers and
+    // never change), so that each removal costs a lookup, not a walk over every element.
+    const QString key = element->qualifiedName().toLower();
+    eraseElement(m_lookupMap, key, element);
+    eraseElement(m_reportMap, key, element);
+    ElementFamily familyCode;
+    if (elementFamilyOfType(element->elementType(), familyCode))
+        eraseElement(m_families[std::size_t(familyCode)], element->name().toLower(), element);
+    if (element->elementType() == element::survey)
+        m_surveys.removeAll(element);
 }
 
 const ElementMap& Script::family(ElementFamily family) const

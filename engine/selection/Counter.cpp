@@ -86,8 +86,7 @@ void Counter::registerProperties()
     addProperty(prop::selectionmode, false, -1, item);
     // The unindexed item gets no alias: it would take the counter's own qualified name.
     addProperty(prop::item, false, -1, -1);
-    for (int i = 1; i <= m_items.size(); ++i)
-        addProperty(prop::item, false, i, item);
+    addIndexedProperties(prop::item, false, 1, int(m_items.size()), item);
 }
 
 bool Counter::getProperty(Property& property, ExpressionValue& value)
@@ -306,7 +305,7 @@ void Counter::insertItem(int i, const ExpressionValue& value)
     m_items.insert(i, value);
     if (!isLinkMode())
         m_selectionCounts.insert(qMin(i, int(m_selectionCounts.size())), 0);
-    addProperty(prop::item, false, int(m_items.size()), prop::item);
+    addIndexedProperties(prop::item, false, int(m_items.size()), int(m_items.size()), prop::item);
 }
 
 void Counter::appendItem(const ExpressionValue& value)
@@ -314,7 +313,7 @@ void Counter::appendItem(const ExpressionValue& value)
     m_items.append(value);
     if (!isLinkMode())
         m_selectionCounts.append(0);
-    addProperty(prop::item, false, int(m_items.size()), prop::item);
+    addIndexedProperties(prop::item, false, int(m_items.size()), int(m_items.size()), prop::item);
 }
 
 bool Counter::selectionDue()
@@ -619,8 +618,7 @@ int Counter::unselectedCount()
 
 void Counter::clearItems()
 {
-    for (int i = 1; i <= m_items.size(); ++i)
-        removeProperty(prop::item, i, prop::item);
+    removeIndexedProperties(prop::item, 1, int(m_items.size()), prop::item);
     m_items.clear();
     m_selectionCounts.clear();
 }

@@ -99,20 +99,17 @@ void List::registerProperties()
     addProperty(prop::selectionrate, false, -1, code);
     addProperty(prop::selectionmode, false, -1, code);
     addProperty(prop::items, false, -1, code);
-    for (int n = 1; n <= int(m_items.size()); ++n)
-        addProperty(prop::items, false, n, code);
+    addIndexedProperties(prop::items, false, 1, int(m_items.size()), code);
     addProperty(prop::currentvalue, true, -1, code);
     addProperty(prop::nextvalue, true, -1, code);
     addProperty(prop::currentindex, true, -1, code);
     addProperty(prop::nextindex, true, -1, code);
     addProperty(prop::itemprobabilities, false, -1, code);
-    for (int n = 1; n <= registeredProbabilityCount(); ++n)
-        addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, 1, registeredProbabilityCount(), code);
     addProperty(prop::poolsize, false, -1, code);
     addProperty(prop::maxrunsize, false, -1, code);
     addProperty(prop::replace, false, -1, code);
-    for (int n = 1; n <= int(m_pool.size()); ++n)
-        addProperty(prop::poolitems, true, n, code);
+    addIndexedProperties(prop::poolitems, true, 1, int(m_pool.size()), code);
 
     static constexpr FunctionCode Functions[] = {
         fn::appenditem, fn::clearitems, fn::insertitem, fn::item,
@@ -362,7 +359,7 @@ void List::reset()
     m_currentValue = ExpressionValue();
     m_history.clear();
     m_currentIndex = -1;
-    std::fill(m_poolFlags.begin(), m_poolFlags.end(), false);
+    m_poolFlags.clearFlags();
 }
 
 int List::itemCount()
@@ -416,10 +413,21 @@ void List::removeItem(int i)
     // under the index of its successor.
     unregisterIndexed(prop::items, int(m_items.size()) + 1, oldItemCount);
     unregisterIndexed(prop::itemprobabilities, registeredProbabilityCount() + 1, oldProbabilityCount);
-    for (int p = int(m_pool.size()) - 1; p >= 0; --p) {
+    // The item's pool entries go in one pass, as removing each (removeItemAt) would leave it: the
+    // others keep their order and flags, and the poolitems properties beyond the new size go.
+    const int oldPoolSize = int(m_pool.size());
+    std::vector<ExpressionSetting*> kept;
+    PoolFlags keptFlags;
+    kept.reserve(m_pool.size());
+    for (int p = 0; p < oldPoolSize; ++p) {
         if (m_pool[std::size_t(p)] == removed.get())
-            removeItemAt(p);
+            continue;
+        kept.push_back(m_pool[std::size_t(p)]);
+        keptFlags.append(m_poolFlags.isFlagged(p));
     }
+    m_pool.swap(kept);
+    m_poolFlags = std::move(keptFlags);
+    unregisterIndexed(prop::poolitems, int(m_pool.size()) + 1, oldPoolSize);
 }
 
 void List::appendItemValue(const ExpressionValue& value)
@@ -439,8 +447,8 @@ void List::insertItemValue(int i, const ExpressionValue& value)
     m_items.insert(m_items.begin() + i, makeConstant(value));
     const int n = int(m_items.size());
     const PropertyCode code = defaultPropertyCode();
-    addProperty(prop::items, false, n, code);
-    addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::items, false, n, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, n, n, code);
     addPoolEntriesForItem(i, i);
 }
 
@@ -451,8 +459,7 @@ void List::removeItemAt(int p)
     const int oldSize = int(m_pool.size());
     ExpressionSetting* setting = m_pool[std::size_t(p)];
     m_pool.erase(m_pool.begin() + p);
-    if (p < int(m_poolFlags.size()))
-        m_poolFlags.erase(m_poolFlags.begin() + p);
+    m_poolFlags.erase(p);
     unregisterIndexed(prop::poolitems, oldSize, oldSize);
     releasePoolSetting(setting);
 }
@@ -464,7 +471,7 @@ void List::insertItem(int p, const ExpressionValue& value)
     std::unique_ptr<ExpressionSetting> setting = makeConstant(value);
     ExpressionSetting* entry = setting.get();
     m_poolSettings.push_back(std::move(setting));
-    insertPoolEntry(std::min(p, int(m_pool.size())), entry);
+    insertPoolEntries(p, 1, entry);
 }
 
 void List::appendItem(const ExpressionValue& value)
@@ -491,14 +498,14 @@ ExpressionValue List::select(bool advance)
             if (m_currentIndex >= int(m_pool.size()) || m_currentIndex < 0)
                 m_currentIndex = 0;
             loadCurrentValue(m_currentIndex);
-            m_poolFlags[std::size_t(m_currentIndex)] = true;
+            m_poolFlags.set(m_currentIndex, true);
         }
         break;
     case ModeExpression: {
         m_currentIndex = int(m_indexExpression->evaluateInteger()) - 1;
         loadCurrentValue(m_currentIndex);
-        if (m_currentIndex >= 0 && m_currentIndex < int(m_poolFlags.size()))
-            m_poolFlags[std::size_t(m_currentIndex)] = true;
+        // Flagged when inside the pool.
+        m_poolFlags.set(m_currentIndex, true);
         break;
     }
     default:
@@ -550,8 +557,7 @@ int List::selectionMode() const
 
 void List::unselect(int p)
 {
-    if (p >= 0 && p < int(m_poolFlags.size()))
-        m_poolFlags[std::size_t(p)] = false;
+    m_poolFlags.set(p, false);
 }
 
 void List::setSelectionRate(int rate)
@@ -566,12 +572,12 @@ int List::selectionRate() const
 
 int List::selectedCount()
 {
-    return int(std::count(m_poolFlags.begin(), m_poolFlags.end(), true));
+    return m_poolFlags.flaggedCount();
 }
 
 int List::unselectedCount()
 {
-    return int(std::count(m_poolFlags.begin(), m_poolFlags.end(), false));
+    return m_poolFlags.unflaggedCount();
 }
 
 void List::clearItems()
@@ -616,7 +622,7 @@ void List::setPoolItem(int p, const ExpressionValue& value)
 
 void List::appendPoolItem(ExpressionSetting* setting)
 {
-    insertPoolEntry(int(m_pool.size()), setting);
+    insertPoolEntries(int(m_pool.size()), 1, setting);
 }
 
 void List::rebuild()
@@ -645,7 +651,8 @@ void List::addNotExpression(std::unique_ptr<ExpressionSetting> setting)
 void List::appendProbability(double probability)
 {
     m_probabilities.append(probability);
-    addProperty(prop::itemprobabilities, false, int(m_probabilities.size()), defaultPropertyCode());
+    const int n = int(m_probabilities.size());
+    addIndexedProperties(prop::itemprobabilities, false, n, n, defaultPropertyCode());
     markPoolOutdated();
 }
 
@@ -677,8 +684,8 @@ void List::appendItemSetting(std::unique_ptr<ExpressionSetting> setting, bool up
     m_items.push_back(std::move(setting));
     const int n = int(m_items.size());
     const PropertyCode code = defaultPropertyCode();
-    addProperty(prop::items, false, n, code);
-    addProperty(prop::itemprobabilities, false, n, code);
+    addIndexedProperties(prop::items, false, n, n, code);
+    addIndexedProperties(prop::itemprobabilities, false, n, n, code);
     if (updatePool)
         addPoolEntriesForItem(n - 1, int(m_pool.size()));
     else
@@ -719,7 +726,7 @@ ExpressionValue List::poolValue(int p)
 
 bool List::isPoolFlagged(int p) const
 {
-    return p >= 0 && p < int(m_poolFlags.size()) && m_poolFlags[std::size_t(p)];
+    return m_poolFlags.isFlagged(p);
 }
 
 const ExpressionSetting* List::item(int i) const
@@ -789,19 +796,19 @@ int List::drawWithReplacement()
     const int n = int(m_pool.size());
     if (n <= 0)
         return -1;
-    QList<int> candidates;
-    candidates.reserve(n);
-    for (int p = 0; p < n; ++p)
-        candidates.append(p);
-    int position = candidates.at(randomPosition(int(candidates.size())));
+    int position = randomPosition(n);
     m_currentIndex = position;
     loadCurrentValue(position);
-    // Each refused position leaves the candidates, so the retries end with the pool.
+    // The candidates are the positions not refused yet, in pool order; each refused position
+    // leaves them, so the retries end with the pool. Flagged here means refused.
+    PoolFlags refused;
     while (exceedsMaxRunSize() || isExcluded()) {
-        candidates.removeOne(position);
-        if (candidates.isEmpty())
+        if (refused.empty())
+            refused.insert(0, n);
+        refused.set(position, true);
+        if (refused.unflaggedCount() == 0)
             return -1;
-        position = candidates.at(randomPosition(int(candidates.size())));
+        position = refused.unflaggedPosition(randomPosition(refused.unflaggedCount()));
         m_currentIndex = position;
         loadCurrentValue(position);
     }
@@ -828,17 +835,10 @@ int List::drawWithoutReplacement()
             if (unselectedCount() == 0)
                 break;
         }
-        const int k = randomPosition(unselectedCount());
-        int position = -1;
-        for (int p = 0, seen = 0; p < int(m_poolFlags.size()); ++p) {
-            if (!m_poolFlags[std::size_t(p)] && seen++ == k) {
-                position = p;
-                break;
-            }
-        }
+        const int position = m_poolFlags.unflaggedPosition(randomPosition(unselectedCount()));
         m_currentIndex = position;
         loadCurrentValue(position);
-        m_poolFlags[std::size_t(position)] = true;
+        m_poolFlags.set(position, true);
         const int left = unselectedCount();
         if (!exceedsMaxRunSize() && !isExcluded()) {
             result = position;
@@ -868,7 +868,7 @@ void List::refillPool()
 {
     m_currentValue = ExpressionValue();
     m_currentIndex = -1;
-    std::fill(m_poolFlags.begin(), m_poolFlags.end(), false);
+    m_poolFlags.clearFlags();
     const qsizetype keep = std::max(m_maxRunSize, 0);
     if (m_history.size() > keep)
         m_history.remove(0, m_history.size() - keep);
@@ -946,23 +946,21 @@ void List::addPoolEntriesForItem(int i, int position)
     if (i < 0 || i >= int(m_items.size()))
         return;
     ExpressionSetting* setting = m_items[std::size_t(i)].get();
-    int at = std::clamp(position, 0, int(m_pool.size()));
-    if (m_mode == ModeSequence || m_mode == ModeExpression) {
-        const int target = targetPoolSize();
-        while (int(m_pool.size()) < target)
-            insertPoolEntry(at++, setting);
-        return;
-    }
-    const int share = itemShare(i);
-    for (int k = 0; k < share; ++k)
-        insertPoolEntry(at++, setting);
+    if (m_mode == ModeSequence || m_mode == ModeExpression)
+        insertPoolEntries(position, targetPoolSize() - int(m_pool.size()), setting);
+    else
+        insertPoolEntries(position, itemShare(i), setting);
 }
 
-void List::insertPoolEntry(int position, ExpressionSetting* setting)
+void List::insertPoolEntries(int position, int count, ExpressionSetting* setting)
 {
-    m_pool.insert(m_pool.begin() + position, setting);
-    m_poolFlags.insert(m_poolFlags.begin() + std::min(position, int(m_poolFlags.size())), false);
-    addProperty(prop::poolitems, true, int(m_pool.size()), defaultPropertyCode());
+    if (count <= 0)
+        return;
+    const int at = std::clamp(position, 0, int(m_pool.size()));
+    m_pool.insert(m_pool.begin() + at, std::size_t(count), setting);
+    m_poolFlags.insert(at, count);
+    const int size = int(m_pool.size());
+    addIndexedProperties(prop::poolitems, true, size - count + 1, size, defaultPropertyCode());
 }
 
 void List::clearPool()
@@ -985,8 +983,7 @@ void List::releasePoolSetting(ExpressionSetting* setting)
 
 void List::unregisterIndexed(PropertyCode code, int first, int last)
 {
-    for (int n = last; n >= first; --n)
-        removeProperty(code, n, defaultPropertyCode());
+    removeIndexedProperties(code, first, last, defaultPropertyCode());
 }
 
 std::unique_ptr<ExpressionSetting> List::makeConstant(const ExpressionValue& value)

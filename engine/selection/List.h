@@ -3,6 +3,7 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionValue.h"
 #include "engine/expressions/RandomGenerator.h"
+#include "engine/selection/PoolFlags.h"
 #include "engine/selection/Selector.h"
 
 #include <QList>
@@ -186,7 +187,9 @@ private:
     // Appends (or inserts at position) the pool entries of item i: in the random modes its share,
     // in sequence and expression modes as many as fill the pool up to the target size.
     void addPoolEntriesForItem(int i, int position);
-    void insertPoolEntry(int position, ExpressionSetting* setting);
+    // count unflagged entries observing setting, inserted at position at once (clamped to the
+    // pool), each with one more poolitems property.
+    void insertPoolEntries(int position, int count, ExpressionSetting* setting);
     // Empties the pool with its poolitems properties.
     void clearPool();
     // Draws; each returns the pool position drawn, or -1 when no draw succeeded.
@@ -216,7 +219,7 @@ private:
     std::vector<std::unique_ptr<ExpressionSetting>> m_items;
     // Observing: items, pool settings, or null.
     std::vector<ExpressionSetting*> m_pool;
-    std::vector<bool> m_poolFlags;
+    PoolFlags m_poolFlags;
     // Constant settings of pool entries that belong to no item.
     std::vector<std::unique_ptr<ExpressionSetting>> m_poolSettings;
     QList<double> m_probabilities;

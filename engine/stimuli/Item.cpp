@@ -52,8 +52,8 @@ void Item::registerItemProperties(int n)
 {
     // Registered once per position: a position that was held before (the list shrank and grew
     // again) keeps its properties.
-    addProperty(prop::item, false, n, -1);
-    addProperty(prop::items, false, n, -1);
+    addIndexedProperties(prop::item, false, n, n, -1);
+    addIndexedProperties(prop::items, false, n, n, -1);
 }
 
 bool Item::getProperty(Property& property, ExpressionValue& value)

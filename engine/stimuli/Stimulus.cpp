@@ -537,11 +537,13 @@ QString Stimulus::expandText(const QString& source)
 
 void Stimulus::registerItemProperties()
 {
-    while (m_registeredItemCount < itemCount()) {
-        const int n = ++m_registeredItemCount;
-        addProperty(prop::item, false, n, -1);
-        addProperty(prop::items, false, n, -1);
-    }
+    const int first = m_registeredItemCount + 1;
+    const int last = itemCount();
+    if (last < first)
+        return;
+    addIndexedProperties(prop::item, false, first, last, -1);
+    addIndexedProperties(prop::items, false, first, last, -1);
+    m_registeredItemCount = last;
 }
 
 void Stimulus::appendSelectorItem(int value)

@@ -85,19 +85,27 @@ protected:
              const QString& subject = QStringLiteral("17"))
     {
         using namespace std::chrono_literals;
-        const QString path = m_dir.filePath(QStringLiteral("exp.arx"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
+        const QString path = write(QStringLiteral("exp.arx"), text);
         platform::RealTimeWatchdog watchdog(60s, QStringLiteral("a script run"));
         return runScript(path, text, QString(), QStringLiteral("4"), subject, mode, QString(), QString());
     }
 
-    // The data file's lines (header first), each without its line end; empty without a file.
-    QStringList dataLines() const
+    // Writes the text as the file name of the test's folder (another script of a batch, say); its
+    // path.
+    QString write(const QString& name, const QString& text) const
     {
-        QFile file(m_dir.filePath(QStringLiteral("exp.ardat")));
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return path;
+    }
+
+    // The data file's lines (header first), each without its line end; empty without a file.
+    // Another script's data file by its name.
+    QStringList dataLines(const QString& name = QStringLiteral("exp.ardat")) const
+    {
+        QFile file(m_dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QString text = QString::fromUtf8(file.readAll());
@@ -105,9 +113,9 @@ protected:
         return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
     }
     // The data file's rows as "name=value" of the named columns, one text per row.
-    QStringList rows(const QStringList& columns) const
+    QStringList rows(const QStringList& columns, const QString& name = QStringLiteral("exp.ardat")) const
     {
-        const QStringList lines = dataLines();
+        const QStringList lines = dataLines(name);
         if (lines.isEmpty())
             return {};
         const QStringList header = lines.first().split(u'\t');

@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
@@ -210,6 +212,109 @@ TEST_F(PropertyBagTest, RemovingAPropertyReportsWhetherItsAliasWent)
     ObjectBag stranger(QStringLiteral("counter"));
     EXPECT_FALSE(stranger.removeProperty(prop::name, -1, -1));
     EXPECT_EQ(registry.find(QStringLiteral("counter.name")), unnamed->findProperty("name"));
+}
+
+// The members of an indexed family are registered at once, without their objects: every name
+// of a member answers as if it had been made with the family, and the member's property (or its
+// alias) is made when a lookup first reaches it, once.
+TEST_F(PropertyBagTest, IndexedFamilyMembersAreMadeWhenALookupFirstReachesThem)
+{
+    Element* counter = declare(QStringLiteral("c1"), element::counter);
+    PropertyRegistry& registry = script->properties();
+    const int before = registry.size();
+    const int ownBefore = int(counter->ownProperties().size());
+    counter->addIndexedProperties(prop::item, true, 1, 1000, prop::item);
+    counter->addIndexedProperties(prop::currentitem, false, 1, 2, prop::item);
+
+    // Registered, yet nothing made.
+    const struct
+    {
+        const char* name;
+        bool registered;
+    } names[] = {
+        {"counter.c1.item.1", true}, {"counter.c1.item.1000", true}, {"COUNTER.C1.500", true},
+        {"counter.c1.currentitem.2", true}, {"counter.c1.item.1001", false}, {"counter.c1.item.0", false},
+        {"counter.c1.item.0500", false}, {"counter.c1.item.-5", false}, {"counter.c1.currentitem", false},
+        {"counter.c1.3000000000", false}, {"counter.c1.1001", false},
+        // Only the default property has aliases.
+        {"counter.c1.item.2", true},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(registry.contains(QString::fromLatin1(c.name)), c.registered) << c.name;
+    EXPECT_EQ(int(counter->ownProperties().size()), ownBefore);
+
+    // Made by the lookups that reach them, by qualified name, alias or simple name, each once.
+    Property* seven = registry.find(QStringLiteral("Counter.C1.Item.7"));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->owner(), counter);
+    EXPECT_EQ(seven->code(), prop::item);
+    EXPECT_EQ(seven->index(), 7);
+    EXPECT_TRUE(seven->isReadOnly());
+    EXPECT_EQ(seven->qualifiedName(), "counter.c1.item.7");
+    EXPECT_EQ(seven->name(), "item.7");
+    EXPECT_EQ(registry.find(QStringLiteral("counter.c1.item.7")), seven);
+    EXPECT_EQ(counter->findProperty(QStringLiteral("ITEM.7")), seven);
+    Property* alias = registry.find(QStringLiteral("counter.c1.7"));
+    ASSERT_NE(alias, nullptr);
+    EXPECT_NE(alias, seven);
+    EXPECT_EQ(alias->qualifiedName(), "counter.c1.7");
+    EXPECT_EQ(alias->index(), 7);
+    Property* eight = counter->findProperty(QStringLiteral("item.8"));
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(registry.find(QStringLiteral("counter.c1.item.8")), eight);
+    EXPECT_FALSE(registry.find(QStringLiteral("counter.c1.currentitem.1"))->isReadOnly());
+    EXPECT_EQ(counter->findProperty(QStringLiteral("item.1001")), nullptr);
+    EXPECT_EQ(counter->findProperty(QStringLiteral("currentitem.9")), nullptr);
+
+    // A member's names are in use: neither the bag nor another registers them again.
+    EXPECT_EQ(counter->addProperty(prop::item, true, 9, prop::item), nullptr);
+    ObjectBag stranger(QStringLiteral("other"));
+    EXPECT_EQ(registry.insert(QStringLiteral("counter.c1.9"), std::make_unique<Property>(&stranger, prop::item, true, 9)),
+              nullptr);
+    EXPECT_EQ(registry.find(QStringLiteral("counter.c1.9"))->owner(), counter);
+
+    // The listings make every member: 1000 items, their 1000 aliases, two current items.
+    EXPECT_EQ(registry.size(), before + 2002);
+    const QList<QString> keys = registry.keys();
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_TRUE(keys.contains(QStringLiteral("counter.c1.1000")));
+    EXPECT_EQ(registry.find(QStringLiteral("counter.c1.item.7")), seven) << "made once";
+
+    // Removal: a member goes with its alias (made or not), a range with everything it had.
+    EXPECT_TRUE(counter->removeProperty(prop::item, 7, prop::item));
+    EXPECT_FALSE(registry.contains(QStringLiteral("counter.c1.item.7")));
+    EXPECT_EQ(registry.find(QStringLiteral("counter.c1.7")), nullptr);
+    EXPECT_EQ(counter->findProperty(QStringLiteral("item.7")), nullptr);
+    EXPECT_FALSE(counter->removeProperty(prop::item, 7, prop::item));
+    counter->removeIndexedProperties(prop::item, 1, 1000, prop::item);
+    counter->removeIndexedProperties(prop::currentitem, 1, 2, prop::item);
+    EXPECT_FALSE(registry.contains(QStringLiteral("counter.c1.item.8")));
+    EXPECT_FALSE(registry.contains(QStringLiteral("counter.c1.1000")));
+    EXPECT_EQ(registry.size(), before);
+    EXPECT_EQ(int(counter->ownProperties().size()), ownBefore);
+
+    // Registered again after removal; a bag that goes away takes its families along.
+    counter->addIndexedProperties(prop::item, true, 1, 3, prop::item);
+    EXPECT_NE(registry.find(QStringLiteral("counter.c1.3")), nullptr);
+    {
+        ObjectBag list(QStringLiteral("list"));
+        list.addIndexedProperties(prop::poolitems, true, 1, 5, -1);
+        EXPECT_TRUE(registry.contains(QStringLiteral("list.poolitems.5")));
+        EXPECT_NE(registry.find(QStringLiteral("list.poolitems.4")), nullptr);
+    }
+    EXPECT_FALSE(registry.contains(QStringLiteral("list.poolitems.5")));
+    EXPECT_EQ(registry.find(QStringLiteral("list.poolitems.4")), nullptr);
+
+    // Without a script a bag holds each member as addProperty does; the next script starts
+    // without the families of the last.
+    ObjectBag survivor(QStringLiteral("survivor"));
+    survivor.addIndexedProperties(prop::item, true, 1, 2, -1);
+    script.reset();
+    EXPECT_TRUE(survivor.ownProperties().isEmpty());
+    survivor.addIndexedProperties(prop::item, true, 1, 2, -1);
+    EXPECT_NE(survivor.ownProperty(QStringLiteral("item.2")), nullptr);
+    script = Script::create(&context);
+    EXPECT_FALSE(script->properties().contains(QStringLiteral("survivor.item.1")));
 }
 
 TEST_F(PropertyBagTest, ReadsAndWritesReportWhatTheOwnerRefuses)

@@ -14,8 +14,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace arvella;
 using arvella::testing::g_sent;
@@ -574,6 +576,47 @@ TEST_F(ListTest, ItemOperationsKeepItemsPoolAndPropertiesTogether)
     EXPECT_FALSE(registered(QStringLiteral("list.l.items.1")));
     EXPECT_FALSE(registered(QStringLiteral("list.l.poolitems.1")));
     EXPECT_TRUE(registered(QStringLiteral("list.l.items"))) << "appending stays possible";
+}
+
+// An item's several pool entries are inserted and removed together, at once; every other entry
+// keeps its place in order and whether it was drawn.
+TEST_F(ListTest, AnItemsEntriesComeAndGoTogetherAndTheOthersKeepTheirFlags)
+{
+    List* list = build(R"( /items = ("a", "b") /poolsize = 6)");
+    EXPECT_EQ(pool(list), "a a a b b b");
+    list->select(true);
+    list->select(true);
+    std::vector<bool> drawn;
+    for (int p = 0; p < list->poolSize(); ++p)
+        drawn.push_back(list->isPoolFlagged(p));
+    const auto flags = [list] {
+        std::vector<bool> now;
+        for (int p = 0; p < list->poolSize(); ++p)
+            now.push_back(list->isPoolFlagged(p));
+        return now;
+    };
+
+    // Its share of 6 among three items is two entries, at pool position 1.
+    list->insertItemValue(1, ExpressionValue(QStringLiteral("\"x\"")));
+    EXPECT_EQ(pool(list), "a x x a a b b b");
+    drawn.insert(drawn.begin() + 1, 2, false);
+    EXPECT_EQ(flags(), drawn);
+    EXPECT_EQ(list->selectedCount(), 2);
+    EXPECT_EQ(list->unselectedCount(), 6);
+    EXPECT_EQ(text(read(QStringLiteral("list.l.poolitems.8"))), QStringLiteral("b"));
+
+    list->removeItem(0);
+    EXPECT_EQ(pool(list), "x x b b b");
+    // a's entries were at 0, 3 and 4.
+    drawn.erase(drawn.begin() + 4);
+    drawn.erase(drawn.begin() + 3);
+    drawn.erase(drawn.begin());
+    EXPECT_EQ(flags(), drawn);
+    EXPECT_EQ(list->selectedCount(), int(std::count(drawn.begin(), drawn.end(), true)));
+    EXPECT_EQ(list->unselectedCount(), 5 - list->selectedCount());
+    EXPECT_TRUE(registered(QStringLiteral("list.l.poolitems.5")));
+    EXPECT_FALSE(registered(QStringLiteral("list.l.poolitems.6")));
+    EXPECT_FALSE(registered(QStringLiteral("list.l.poolitems.8")));
 }
 
 TEST_F(ListTest, SelectionModeCodesMapToListModes)
