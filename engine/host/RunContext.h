@@ -28,6 +28,7 @@ class RunClock;
 class RunWindow;
 class ResponseCollection;
 class RunWindowDisplay;
+class RunControls;
 class SimulatedResponder;
 class Script;
 class SerialDevice;
@@ -146,6 +147,9 @@ public:
     // given.
     RunWindowDisplay* runWindowDisplay() const { return m_runWindowDisplay; }
     void setRunWindowDisplay(RunWindowDisplay* display) { m_runWindowDisplay = display; }
+    // The run window's controls (survey and instruction buttons, edit boxes); null without one.
+    RunControls* runControls() const { return m_runControls; }
+    void setRunControls(RunControls* controls) { m_runControls = controls; }
     // The run's update list (the objects refreshed on each step of the pump while they show, such
     // as a clock); the run window installs itself for its lifetime. Null without a run window:
     // nothing is refreshed between frames then.
@@ -244,6 +248,7 @@ private:
     SimulatedRunQuery m_simulatedRunQuery;
     ExtentConverter* m_extentConverter = nullptr;
     RunWindowDisplay* m_runWindowDisplay = nullptr;
+    RunControls* m_runControls = nullptr;
     AnimationList* m_animationList = nullptr;
     RunStopFlags m_stopFlags;
     BatchRun m_batchRun;
