@@ -10,6 +10,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimControls.h"
+#include "platform/controls/SimParticipant.h"
 #include "platform/core/Platform.h"
 #include "platform/window/HotKeyFilter.h"
 #include "platform/window/RunQueue.h"
@@ -289,6 +290,38 @@ TEST_F(EngineButtonsTest, EveryEngineButtonReadsTheScriptsDirection)
         ASSERT_EQ(window->controlHost().controls().size(), 2);
         for (const platform::Control* control : window->controlHost().controls())
             EXPECT_EQ(control->isRightToLeft(), c.rightToLeft) << control->id();
+    }
+}
+
+TEST_F(EngineButtonsTest, TheSimulatedParticipantAnswersThroughTheButtonsOfARun)
+{
+    if (platform::selectedBackend() != platform::Backend::Sim)
+        GTEST_SKIP() << "the simulated participant belongs to the simulated controls";
+    const QString script = QStringLiteral("click 5006\nclick 5005\n");
+    for (const bool fromFile : {true, false}) {
+        SCOPED_TRACE(fromFile ? "ARVELLA_SIM_PARTICIPANT" : "setNextScript");
+        window.reset();
+        dispatched.clear();
+        const QString path = QDir(runtimePath()).filePath(QStringLiteral("participant.txt"));
+        if (fromFile) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(script.toUtf8());
+            file.close();
+            qputenv(platform::SimParticipantVariable, QFile::encodeName(path));
+        } else {
+            platform::SimParticipant::setNextScript(script);
+        }
+        window = std::make_unique<RunWindow>(context);
+        qunsetenv(platform::SimParticipantVariable);
+        ASSERT_TRUE(window->create());
+        NavigationButton back(context);
+        NavigationButton next(context);
+        ASSERT_TRUE(back.create(QStringLiteral("Back"), {10, 50, 80, 30}, nullptr, NavigationButton::BackId));
+        ASSERT_TRUE(next.create(QStringLiteral("Next"), {100, 50, 80, 30}, nullptr, NavigationButton::NextId));
+        // The run waits; the clicks come at their virtual times.
+        waitMsPumping(1000);
+        EXPECT_EQ(posted(RunMessageId::SurveyButton), (std::vector<quint64>{5006, 5005}));
     }
 }
 
