@@ -3,7 +3,6 @@
 #include "engine/host/RunContext.h"
 #include "engine/survey/Likert.h"
 #include "platform/window/RunMessage.h"
-#include "platform/window/RunQueue.h"
 
 namespace arvella {
 
@@ -36,9 +35,7 @@ void LikertButton::onClicked()
     if (!exists())
         return;
     release();
-    if (RunControls* controls = m_context.runControls())
-        controls->focusRunWindow();
-    platform::runQueue().post(platform::RunMessageId::LikertButton, quint64(controlId() - (FirstId - 1)), 0);
+    postClick(m_context, platform::RunMessageId::LikertButton, quint64(controlId() - (FirstId - 1)));
 }
 
 } // namespace arvella

@@ -11,6 +11,7 @@
 #include "engine/model/Property.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+#include "engine/survey/ARButton.h"
 
 #include <algorithm>
 #include <exception>
@@ -72,11 +73,7 @@ qint64 Question::centerY()
 
 bool Question::rightToLeft()
 {
-    const Script* script = Script::current();
-    if (script != nullptr && script->defaults() != nullptr)
-        return script->defaults()->isBidirectional();
-    GraphicsBase* display = GraphicsBase::current();
-    return display != nullptr && display->isRightToLeft();
+    return ARButton::scriptIsRightToLeft();
 }
 
 QRect Question::clampedToCanvas(qint64 x, qint64 y, qint64 width, qint64 height)

@@ -61,8 +61,7 @@ protected:
     // The centre of the controls in canvas pixels.
     qint64 centerX();
     qint64 centerY();
-    // The right-to-left styles of the controls: the script's bidirectional setting when given,
-    // else the display's reading order.
+    // The right-to-left styles of the controls, as the engine's buttons take them.
     static bool rightToLeft();
     // A rectangle computed in 64 bits, clamped to the canvas (sizes 0 to the canvas's, the
     // position so that it stays on the canvas), then in window pixels.

@@ -45,11 +45,6 @@ protected:
     // counted from there.
     static constexpr qint64 WindowOpensMs = 10;
 
-    void SetUp() override
-    {
-        SimTrialRun::SetUp();
-        context.setRunControls(&controls);
-    }
     // A fresh run: an 800x600 screen, the run window and the canvas taking all of it.
     void openRun()
     {
@@ -59,6 +54,8 @@ protected:
         facts.refreshRate = 100.0;
         presenter->setDisplayFacts(facts);
         open(100.0, true, std::make_unique<Direct2DGraphics>(context, std::move(presenter)));
+        // In place of the run window's own controls.
+        context.setRunControls(&controls);
     }
     void TearDown() override
     {
