@@ -97,7 +97,7 @@ void Likert::setNumPoints(qint32 count, bool keepValues)
     }
 }
 
-bool Likert::setAnchor(const QString& text, qint32 point)
+bool Likert::checkPoint(qint32 point)
 {
     if (point <= 0) {
         reportError(QString(MissingPoint));
@@ -107,6 +107,13 @@ bool Likert::setAnchor(const QString& text, qint32 point)
         reportError(QString(PointOutOfScale).arg(point).arg(m_numPoints));
         return false;
     }
+    return true;
+}
+
+bool Likert::setAnchor(const QString& text, qint32 point)
+{
+    if (!checkPoint(point))
+        return false;
     if (!m_anchors[point - 1].isEmpty()) {
         reportError(QString(AnchorRedefined).arg(point));
         return false;
@@ -117,14 +124,8 @@ bool Likert::setAnchor(const QString& text, qint32 point)
 
 bool Likert::setButtonValue(const QString& text, qint32 point)
 {
-    if (point <= 0) {
-        reportError(QString(MissingPoint));
+    if (!checkPoint(point))
         return false;
-    }
-    if (point > m_numPoints) {
-        reportError(QString(PointOutOfScale).arg(point).arg(m_numPoints));
-        return false;
-    }
     m_buttonValues[point - 1] = text;
     return true;
 }

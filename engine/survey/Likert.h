@@ -85,6 +85,8 @@ protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
 
 private:
+    // A 1-based point of the scale; otherwise the error is reported and the answer is false.
+    bool checkPoint(qint32 point);
     bool createButtons();
     void destroyButtons();
     // Moves the selection one button on (or back), starting from the middle without one.

@@ -45,8 +45,9 @@ protected:
     // counted from there.
     static constexpr qint64 WindowOpensMs = 10;
 
-    // A fresh run: an 800x600 screen, the run window and the canvas taking all of it.
-    void openRun()
+    // A fresh run: an 800x600 screen, the run window and the canvas taking all of it. The
+    // questions get the recording controls unless the run window's own are asked for.
+    void openRun(bool recordingControls = true)
     {
         auto presenter = std::make_unique<platform::SimPresenter>(clock, 100.0, clock.counts());
         platform::DisplayFacts facts = platform::SimPresenter::defaultDisplayFacts();
@@ -55,7 +56,8 @@ protected:
         presenter->setDisplayFacts(facts);
         open(100.0, true, std::make_unique<Direct2DGraphics>(context, std::move(presenter)));
         // In place of the run window's own controls.
-        context.setRunControls(&controls);
+        if (recordingControls)
+            context.setRunControls(&controls);
     }
     void TearDown() override
     {

@@ -3,13 +3,11 @@
 // the trial, then the focused control), clicks find their controls by id. The control log says
 // where the controls went and what happened to them.
 
-#include "engine/native/display/Direct2DGraphics.h"
 #include "engine/survey/Likert.h"
 #include "engine/survey/OpenEnded.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
-#include "platform/present/SimPresenter.h"
-#include "tests/support/SimTrialRun.h"
+#include "tests/support/QuestionRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +18,13 @@
 namespace arvella::testsupport {
 namespace {
 
-class QuestionParticipantTest : public SimTrialRun
+class QuestionParticipantTest : public QuestionRunTest
 {
 protected:
     void TearDown() override
     {
         platform::SimParticipant::setNextScript(std::nullopt);
-        SimTrialRun::TearDown();
+        QuestionRunTest::TearDown();
     }
 
     // A fresh run on an 800x600 screen whose participant acts from actions, with the script of
@@ -35,12 +33,7 @@ protected:
     {
         platform::simControlLog().clear();
         platform::SimParticipant::setNextScript(QString::fromLatin1(actions));
-        auto presenter = std::make_unique<platform::SimPresenter>(clock, 100.0, clock.counts());
-        platform::DisplayFacts facts = platform::SimPresenter::defaultDisplayFacts();
-        facts.geometry = QRect(0, 0, 800, 600);
-        facts.refreshRate = 100.0;
-        presenter->setDisplayFacts(facts);
-        open(100.0, true, std::make_unique<Direct2DGraphics>(context, std::move(presenter)));
+        openRun(false);
         if (!build(text) || trial() == nullptr)
             return false;
         startTrialTime();
