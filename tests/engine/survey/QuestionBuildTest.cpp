@@ -2,6 +2,8 @@
 // with the errors their attributes report, and the open-ended question's settings and defaults.
 
 #include "engine/devices/InputDevice.h"
+#include "engine/language/KeywordCodes.h"
+#include "engine/model/Property.h"
 #include "engine/responses/ResponseEvent.h"
 #include "engine/responses/ResponseValues.h"
 #include "engine/script/Script.h"
@@ -156,6 +158,59 @@ TEST_F(QuestionBuildTest, QuestionAttributesSetTheirFields)
         // The question keeps its own device whatever /inputdevice says.
         EXPECT_EQ(question->inputDevice().kind, InputDeviceOpenEnded);
     }
+}
+
+// The script properties of the questions, read and written as expressions do.
+TEST_F(QuestionBuildTest, QuestionPropertiesReadAndWriteTheirFields)
+{
+    auto* likert = dynamic_cast<Likert*>(
+        build(QStringLiteral("<likert q> /buttonvalues = [1=\"a\"] /anchors = [1=\"low\"] </likert>\n"
+                             "<openended o> </openended>\n")));
+    ASSERT_NE(likert, nullptr);
+    auto* open = dynamic_cast<OpenEnded*>(script->findElement(ElementFamily::Trials, QStringLiteral("o")));
+    ASSERT_NE(open, nullptr);
+    const auto read = [](Element& element, PropertyCode code, int index = -1) {
+        Property property(&element, code, false, index);
+        ExpressionValue value;
+        EXPECT_TRUE(element.getProperty(property, value)) << code;
+        return value.isEmpty() ? QStringLiteral("(empty)") : value.toString();
+    };
+    const auto write = [](Element& element, PropertyCode code, const ExpressionValue& value, int index = -1) {
+        Property property(&element, code, false, index);
+        return element.setProperty(property, value);
+    };
+
+    // A count written keeps what the remaining points hold and renews the valid answers.
+    EXPECT_TRUE(write(*likert, prop::numpoints, ExpressionValue(qint64(3))));
+    EXPECT_EQ(likert->numberOfPoints(), 3);
+    EXPECT_EQ(likert->buttonValues(), QStringList({"a", "2", "3"}));
+    EXPECT_EQ(likert->anchors(), QStringList({"low", "", ""}));
+    ResponseEvent answer;
+    answer.code = 4;
+    EXPECT_FALSE(likert->validValues()->matches(likert, answer, InputDeviceLikert));
+    // Counts outside the scale's limits are refused.
+    EXPECT_FALSE(write(*likert, prop::numpoints, ExpressionValue(qint64(101))));
+    EXPECT_FALSE(write(*likert, prop::numpoints, ExpressionValue(qint64(0))));
+    EXPECT_EQ(read(*likert, prop::numpoints), QStringLiteral("3"));
+    // Indexed labels and values; nothing to read outside the lists.
+    EXPECT_TRUE(write(*likert, prop::anchorlabel, ExpressionValue(QStringLiteral("mid")), 2));
+    EXPECT_EQ(read(*likert, prop::anchorlabel, 2), QStringLiteral("mid"));
+    EXPECT_EQ(read(*likert, prop::anchorvalue, 1), QStringLiteral("a"));
+    EXPECT_EQ(read(*likert, prop::anchorvalue, 9), QStringLiteral("(empty)"));
+
+    EXPECT_EQ(read(*open, prop::minvalue), QStringLiteral("(empty)"));
+    EXPECT_TRUE(write(*open, prop::minvalue, ExpressionValue(qint64(3))));
+    EXPECT_EQ(read(*open, prop::minvalue), QStringLiteral("3"));
+    EXPECT_TRUE(write(*open, prop::charlimit, ExpressionValue(qint64(5))));
+    EXPECT_EQ(read(*open, prop::charlimit), QStringLiteral("5"));
+    EXPECT_TRUE(write(*open, prop::buttonlabel, ExpressionValue(QStringLiteral("Go"))));
+    EXPECT_EQ(open->buttonLabel(), QStringLiteral("Go"));
+    EXPECT_EQ(read(*open, prop::firstcharlatency), QStringLiteral("0"));
+    // A height written makes the box one of several lines.
+    EXPECT_FALSE(open->isMultilineBox());
+    EXPECT_TRUE(write(*open, prop::height, ExpressionValue(qint64(60))));
+    EXPECT_TRUE(open->isMultilineBox());
+    EXPECT_EQ(read(*open, prop::height), QStringLiteral("60"));
 }
 
 } // namespace
