@@ -16,6 +16,8 @@
 #include "engine/stimuli/SystemBeep.h"
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/XIDStimulus.h"
+#include "engine/survey/HtmlPage.h"
+#include "engine/survey/Page.h"
 
 namespace arvella {
 
@@ -65,6 +67,10 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Port>(name);
     case element::systembeep:
         return makeElement<SystemBeep>(name);
+    case element::page:
+        return makeElement<Page>(name);
+    case element::htmlpage:
+        return makeElement<HtmlPage>(name);
     default:
         break;
     }
