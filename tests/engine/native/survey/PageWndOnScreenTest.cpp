@@ -24,7 +24,8 @@ protected:
     {
         return dynamic_cast<Page*>(script->findElement(ElementFamily::Pages, QLatin1String(name)));
     }
-    QRgb pixel(int x, int y) const { return display->primaryImage().pixel(x, y) & 0xffffffu; }
+    // Red, green and blue of a pixel, opaque.
+    QRgb pixel(int x, int y) const { return display->primaryImage().pixel(x, y) | 0xff000000u; }
     // Whether a pixel of the rectangle differs from colour.
     bool anyPixelBut(const QRect& rect, QRgb colour) const
     {
