@@ -44,6 +44,8 @@ public:
     // later presentations keep the last.
     QStringList typed;
     bool required = false;
+    // Whether a simulated participant gives an answer.
+    bool monkeyAnswers = true;
 
     bool setAttribute(AttributeCommand& command) override
     {
@@ -90,7 +92,8 @@ public:
     void simulateAnswer() override
     {
         log << QStringLiteral("monkey");
-        m_answer = QStringLiteral("monkey ") + name();
+        if (monkeyAnswers)
+            m_answer = QStringLiteral("monkey ") + name();
     }
     bool isQuestion() const override { return true; }
     qint32 answerCount() const override { return 1; }
@@ -152,6 +155,7 @@ public:
                 return nullptr;
             auto item = makeElement<TestSurveyItem>(name, logs);
             item->typed = typed.value(name.toLower());
+            item->monkeyAnswers = !silent.contains(name.toLower());
             return item;
         });
     }
@@ -160,6 +164,8 @@ public:
     TestSurveyItemFactory& operator=(const TestSurveyItemFactory&) = delete;
 
     QMap<QString, QStringList> typed;
+    // Items to which a simulated participant gives no answer.
+    QStringList silent;
     std::shared_ptr<SurveyItemLogs> logs = std::make_shared<SurveyItemLogs>();
 };
 

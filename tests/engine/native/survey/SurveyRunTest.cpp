@@ -82,6 +82,18 @@ const QString RunTwiceAndCount = QStringLiteral(R"(
 </expt>
 )");
 
+// One page with one test item.
+const QString OnePageOneItem = QStringLiteral(R"(
+<textbox q1>
+</textbox>
+<surveypage one>
+/questions = [1 = q1]
+</surveypage>
+<survey answers>
+/pages = [1 = one]
+</survey>
+)");
+
 class SurveyRunTest : public ::testing::Test
 {
 protected:
@@ -182,12 +194,11 @@ protected:
         return text.toStdString();
     }
 
-    // A participant who clicks the navigation buttons (5005 Next, 5006 Back) in order, each once a
-    // new response window is open.
+    // A participant who clicks the navigation buttons (5005 Next, 5006 Back) in order, one click
+    // every 300 ms while a response window is open.
     void clickInOrder(const QList<int>& ids)
     {
         m_clicks = ids;
-        m_answeredWindow = 0;
         clickWhenWaiting();
     }
 
@@ -201,20 +212,16 @@ protected:
 private:
     void clickWhenWaiting()
     {
-        m_clock.schedule(m_clock.counts() + m_clock.frequency() / 10, [this] {
+        m_clock.schedule(m_clock.counts() + m_clock.frequency() * 3 / 10, [this] {
             Input* input = Input::current();
-            const quint64 window = input != nullptr ? input->responseWindowSerial() : 0;
-            if (window != 0 && window != m_answeredWindow && !m_clicks.isEmpty()) {
-                m_answeredWindow = window;
+            if (input != nullptr && input->responseWindowSerial() != 0 && !m_clicks.isEmpty())
                 platform::runQueue().post(platform::RunMessageId::SurveyButton, quint64(m_clicks.takeFirst()));
-            }
             if (!m_clicks.isEmpty())
                 clickWhenWaiting();
         });
     }
 
     QList<int> m_clicks;
-    quint64 m_answeredWindow = 0;
 };
 
 TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
@@ -225,6 +232,35 @@ TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(0), Header);
     expectValues(lines.at(1));
+}
+
+// The survey file lies beside the main data file: under the survey's name ("_survey" added when
+// it is the main file's in any case), or the base name of a relative /file.
+TEST_F(SurveyRunTest, TheSurveyFileIsNamedBesideTheMainFile)
+{
+    struct Case
+    {
+        const char* survey;
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EXP", "", "EXP_survey.ardat"},
+        {"other", "", "other.ardat"},
+        {"other", "answers.ardat", "answers.ardat"},
+        {"other", "sub/answers.ardat", "answers.ardat"},
+    };
+    for (const Case& c : cases) {
+        QString script = TwoPages;
+        script.replace(QStringLiteral("<survey exp>"), QStringLiteral("<survey %1>").arg(QLatin1String(c.survey)));
+        if (*c.file != 0)
+            script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                           QStringLiteral("/pages = [1 = first; 2 = second]\n/file = \"%1\"\n").arg(QLatin1String(c.file)));
+        ASSERT_TRUE(run(script)) << c.survey << " " << c.file << receivedText();
+        EXPECT_EQ(files(), QStringList{QLatin1String(c.expected)}) << c.survey << " " << c.file;
+        for (const QString& name : files())
+            QFile::remove(path(name));
+    }
 }
 
 // Each completed run of the survey adds a values line; only a file without data takes the header
@@ -386,25 +422,64 @@ TEST_F(SurveyRunTest, BackAndNextWalkTheHistoryOfPages)
     expectValues(lines.at(1), QStringLiteral("A1\t\\d+\tB3\t\\d+\tC1\t\\d+\tD1\t\\d+\t"));
 }
 
-// A /defaultresponse with a line break reaches the file as one line.
+// An answer with line breaks and tabs reaches the file as one cell of one line.
 TEST_F(SurveyRunTest, SurveyCellsKeepTheirLine)
 {
     testing::TestSurveyItemFactory items;
-    const QString script = QStringLiteral(R"(
-<textbox q1>
-/defaultresponse = "a~nb"
-</textbox>
-<surveypage one>
-/questions = [1 = q1]
-</surveypage>
-<survey answers>
-/pages = [1 = one]
-</survey>
-)");
-    ASSERT_TRUE(run(script, QStringLiteral("fast"))) << receivedText();
+    items.typed = {{QStringLiteral("q1"), {QStringLiteral("a\r\nb\tc\rd")}}};
+    clickInOrder({5005});
+    ASSERT_TRUE(run(OnePageOneItem, QStringLiteral("human"))) << receivedText();
     const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines.at(1).count(u'\t'), 7) << lines.at(1).toStdString();
+    expectValues(lines.at(1), QStringLiteral("a b c d\t\\d+\t"));
+}
+
+// What a page does with a click: Back is taken with an invalid answer, Next is refused and the
+// page stays with the item's caption flagged; the simulated run modes take every answer and
+// redraw nothing.
+TEST_F(SurveyRunTest, ThePageAnswerRules)
+{
+    constexpr int Next = 5005;
+    constexpr int Back = 5006;
+    const QString script = QStringLiteral(R"(
+<textbox a>
+</textbox>
+<textbox b>
+/required = true
+</textbox>
+<surveypage p1>
+/questions = [1 = a]
+</surveypage>
+<surveypage p2>
+/questions = [1 = b]
+</surveypage>
+<survey answers>
+/pages = [1 = p1; 2 = p2]
+</survey>
+)");
+    {
+        testing::TestSurveyItemFactory items;
+        // b is empty at its first two showings, answered at the third.
+        items.typed = {{QStringLiteral("a"), {QStringLiteral("A")}},
+                       {QStringLiteral("b"), {QString(), QString(), QStringLiteral("B")}}};
+        clickInOrder({Next, Back, Next, Next, Back, Next, Next});
+        ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
+        const QStringList log = items.logs->value(QStringLiteral("b"));
+        EXPECT_EQ(log.count(QStringLiteral("draw")), 3) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("flag 0")), 1) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("flag 1")), 1) << log.join(u'|').toStdString();
+        const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+        ASSERT_EQ(lines.size(), 2);
+        expectValues(lines.at(1), QStringLiteral("A\t\\d+\tB\t\\d+\t"));
+    }
+    for (const QString& mode : {QStringLiteral("monkey"), QStringLiteral("fast")}) {
+        testing::TestSurveyItemFactory items;
+        items.silent = {QStringLiteral("b")};
+        ASSERT_TRUE(run(script, mode)) << mode.toStdString() << receivedText();
+        const QStringList log = items.logs->value(QStringLiteral("b"));
+        EXPECT_TRUE(log.contains(QStringLiteral("validate"))) << log.join(u'|').toStdString();
+        EXPECT_FALSE(log.join(u'|').contains(QStringLiteral("flag"))) << log.join(u'|').toStdString();
+    }
 }
 
 TEST_F(SurveyRunTest, AFolderThatCannotBeWrittenFailsBeforeAnyPage)
