@@ -266,6 +266,9 @@ public:
 protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
     bool providesFunction(FunctionCode code) const override;
+    // The frames with the response collection: the presenter loop, or else the fallback loop; the
+    // response window is closed on the way out. False without a collection or a display.
+    bool runFrames(bool presenterLoop);
 
 private:
     void initializeTrial();

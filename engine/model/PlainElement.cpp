@@ -18,6 +18,9 @@
 #include "engine/stimuli/XIDStimulus.h"
 #include "engine/survey/HtmlPage.h"
 #include "engine/survey/Page.h"
+#include "engine/survey/Survey.h"
+#include "engine/survey/SurveyItem.h"
+#include "engine/survey/SurveyPage.h"
 
 namespace arvella {
 
@@ -71,9 +74,15 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Page>(name);
     case element::htmlpage:
         return makeElement<HtmlPage>(name);
+    case element::survey:
+        return makeElement<Survey>(name);
+    case element::surveypage:
+        return makeElement<SurveyPage>(name);
     default:
         break;
     }
+    if (std::unique_ptr<Element> item = createSurveyItem(type, name))
+        return item;
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)
