@@ -158,8 +158,6 @@ public:
     // The keyboard focus goes back to the run window.
     virtual void focusWindow() = 0;
     virtual void beep() = 0;
-    // Keeps the controls over what the presenter draws into the window.
-    virtual void refreshChildWindows() {}
 
     // The control with the keyboard focus, or null (the run window has it).
     virtual Control* focusedControl() const = 0;

@@ -315,18 +315,6 @@ void QtControlHost::beep()
     QApplication::beep();
 }
 
-void QtControlHost::refreshChildWindows()
-{
-    for (Control* control : controls()) {
-        auto* owner = dynamic_cast<QtWidgetControl*>(control);
-        QWidget* widget = owner != nullptr ? owner->widget() : nullptr;
-        if (widget != nullptr && widget->isVisible()) {
-            widget->raise();
-            widget->update();
-        }
-    }
-}
-
 Control* QtControlHost::controlOf(const QWidget* widget) const
 {
     for (; widget != nullptr && widget != window(); widget = widget->parentWidget()) {

@@ -4,8 +4,9 @@
 
 namespace arvella::platform {
 
-// The controls as Qt Widgets: native child windows of the run window (so they stay over the
-// presenter's surface), made on the run thread, placed in device pixels. Buttons are QPushButton
+// The controls as Qt Widgets: native child windows of the run window (the renderer's
+// refreshChildWindows raises them over the presenter's surface after each present), made on the
+// run thread, placed in device pixels. Buttons are QPushButton
 // (never a default button: Enter does not click them by itself), edit boxes QLineEdit or, with
 // several lines, QPlainTextEdit; right to left through the layout direction. A key typed while a
 // control has the focus is held back from it by the window's input (see holdsKeys) and given to
@@ -21,7 +22,6 @@ public:
     std::unique_ptr<EditControl> createEdit(int id, const QRect& rect, bool multiline, bool rightToLeft) override;
     void focusWindow() override;
     void beep() override;
-    void refreshChildWindows() override;
     Control* focusedControl() const override;
     // Keys are held back while a control has the focus, and, while there are controls or dialog
     // navigation is on, from the run window itself (whose own Tab handling would move the focus

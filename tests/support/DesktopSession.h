@@ -4,6 +4,7 @@
 // manager on it (window managers place, stack and activate windows as on a participant's machine),
 // and the comparison of a screenshot with a golden picture on given rectangles.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XvfbServer.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QRect>
 #include <QStandardPaths>
 #include <QString>
@@ -108,6 +110,20 @@ private:
     pid_t m_windowManager = 0;
     bool m_running = false;
 };
+
+// Runs the named disabled child test of this program on the desktop's display, on Qt's X11 platform
+// and the real platform services, with a runtime folder of its own and more variables as given.
+inline ChildResult runTestOnDesktop(const DesktopSession& desktop, const QString& childTest,
+                                    QMap<QByteArray, QByteArray> environment = {})
+{
+    QTemporaryDir runtime;
+    environment.insert("DISPLAY", desktop.display());
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("ARVELLA_PLATFORM", "real");
+    environment.insert("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    environment.insert("LSAN_OPTIONS", lsanOptionsForX11Child(runtime.path()));
+    return runTestInChild(childTest, environment);
+}
 
 // Compares shot with golden on each of rects: a pixel differs when one of its colour channels is
 // more than tolerance apart; a rectangle fails when more than maxDiffering of its pixels differ.

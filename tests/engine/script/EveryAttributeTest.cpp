@@ -224,8 +224,9 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     warn("response rsp", "srthreshold");
     warn("response rsp", "srtimeout");
     // A trial reads /blocktimeout as its time-out and /responseframe and /responsetime as the
-    // begin-response settings; the other trial kinds have no class of their own yet.
-    for (const char* trialKind : {"namingtrial nt", "likert lk", "openended oe"}) {
+    // begin-response settings, and so do the questions; the naming trial has no class of its own
+    // yet.
+    for (const char* trialKind : {"namingtrial nt"}) {
         warn(trialKind, "blocktimeout");
         warn(trialKind, "responseframe");
         warn(trialKind, "responsetime");
@@ -245,7 +246,7 @@ TEST_F(EveryAttributeTest, ScriptUsesEveryAttributeOfEveryDeclarableType)
 {
     // The attributes each type is given in the scripts.
     QMap<ElementTypeCode, QSet<AttributeCode>> used;
-    for (const char* fixture : {"every_attribute.arx", "every_attribute_batch.arx"}) {
+    for (const char* fixture : {"every_attribute.arx", "every_attribute_batch.arx", "every_attribute_refused.arx"}) {
         for (Element* element : createAndBuild(*script, readFixture(fixture))) {
             QSet<AttributeCode>& codes = used[element->elementType()];
             for (const AttributeCommand& command : element->attributeCommands())

@@ -7,7 +7,6 @@
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/survey/NavigationButton.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/ColourSetting.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/EnvironmentSkip.h"
@@ -50,15 +49,8 @@ TEST(NavigationButtonsOnScreen, TwoButtonsShowOverTheFramesAsTheGoldenPicture)
     if (!desktop.isRunning())
         ARVELLA_ENVIRONMENT_SKIP("Xvfb with openbox did not start");
     const QString shotPath = desktop.folder() + QStringLiteral("/shot.png");
-    QTemporaryDir runtime;
-    const testsupport::ChildResult child = testsupport::runTestInChild(
-        QStringLiteral("NavigationButtonsOnScreen.DISABLED_Child"),
-        {{"DISPLAY", desktop.display()},
-         {"QT_QPA_PLATFORM", "xcb"},
-         {"ARVELLA_PLATFORM", "real"},
-         {"XDG_RUNTIME_DIR", QFile::encodeName(runtime.path())},
-         {"LSAN_OPTIONS", testsupport::lsanOptionsForX11Child(runtime.path())},
-         {ShotVariable, QFile::encodeName(shotPath)}});
+    const testsupport::ChildResult child = testsupport::runTestOnDesktop(
+        desktop, QStringLiteral("NavigationButtonsOnScreen.DISABLED_Child"), {{ShotVariable, QFile::encodeName(shotPath)}});
     ASSERT_TRUE(child.started);
     ASSERT_EQ(child.exitCode, 0) << qPrintable(child.report);
     ASSERT_TRUE(child.report.contains(QStringLiteral("shot taken"))) << qPrintable(child.report);
