@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
 #include <vector>
 
 using namespace arvella;
@@ -40,32 +39,27 @@ protected:
         restoreRunEnvironment();
     }
 
-    // A run window whose participant acts out script; what the run receives is noted.
+    // A run window whose participant acts out script; the clicks and key presses that reach the
+    // run are noted.
     void openWindow(const QString& script)
     {
         platform::SimParticipant::setNextScript(script);
         window = std::make_unique<RunWindow>(context);
         ASSERT_TRUE(window->create());
         context.setDispatchObserver([this](const RunMessage& message) {
-            messages.emplace_back(message.id, message.wParam);
+            if (message.id == RunMessageId::InstructButton)
+                clicks.push_back(message.wParam);
+            else if (message.id == RunMessageId::KeyDown)
+                keys.push_back(message.wParam);
             return false;
         });
-    }
-    // The wParams of the messages with id that reached the run.
-    std::vector<quint64> received(quint32 id) const
-    {
-        std::vector<quint64> found;
-        for (const auto& [messageId, wParam] : messages) {
-            if (messageId == id)
-                found.push_back(wParam);
-        }
-        return found;
     }
 
     arvella::testing::MessageCapture run;
     RunContext& context = run.context;
     std::unique_ptr<RunWindow> window;
-    std::vector<std::pair<quint32, quint64>> messages;
+    std::vector<quint64> clicks;
+    std::vector<quint64> keys;
 };
 
 } // namespace
@@ -81,18 +75,18 @@ TEST_F(InstructionButtonsTest, ClicksArriveAsTheirIdsAndEscGivesTheKeysBackToThe
 
     // Both clicks, in order; each leaves the keyboard with the run window.
     waitMsPumping(250);
-    EXPECT_EQ(received(RunMessageId::InstructButton),
-              (std::vector<quint64>{InstructButton::PreviousId, InstructButton::NextId}));
+    EXPECT_EQ(clicks, (std::vector<quint64>{InstructButton::PreviousId, InstructButton::NextId}));
     EXPECT_EQ(window->controlHost().focusedControl(), nullptr);
 
     // Esc on a focused button moves the keyboard to the run window: the Space after it reaches the
     // run alone and clicks nothing.
     next.window()->setFocus();
-    messages.clear();
+    clicks.clear();
+    keys.clear();
     waitMsPumping(1000);
     EXPECT_EQ(window->controlHost().focusedControl(), nullptr);
-    EXPECT_TRUE(received(RunMessageId::InstructButton).empty());
-    EXPECT_EQ(received(RunMessageId::KeyDown),
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(keys,
               (std::vector<quint64>{quint64(platform::virtualKeyOfQtKey(Qt::Key_Escape)),
                                     quint64(platform::virtualKeyOfQtKey(Qt::Key_Space))}));
 }
