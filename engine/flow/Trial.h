@@ -275,6 +275,9 @@ public:
 protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
     bool providesFunction(FunctionCode code) const override;
+    // The frames with the response collection: the presenter loop, or else the fallback loop; the
+    // response window is closed on the way out. False without a collection or a display.
+    bool runFrames(bool presenterLoop);
     // New, empty response values (the questions set their own): both sets, the valid set falling
     // back on the correct one; or one of them anew, linked to the other.
     void newResponseValues();

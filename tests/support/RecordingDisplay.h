@@ -164,6 +164,14 @@ public:
                    .arg(handle(target));
         return true;
     }
+    // Logged only while presents succeed: the stub's frames are never shown.
+    bool present(bool waitForVerticalBlank, bool force) override
+    {
+        if (presentsSucceed)
+            log << QStringLiteral("present%1%2").arg(waitForVerticalBlank ? QStringLiteral(" vblank") : QString(),
+                                                     force ? QStringLiteral(" forced") : QString());
+        return presentsSucceed;
+    }
     bool releaseSurface(GraphicsSurface* surface) override
     {
         if (!surface)
@@ -190,6 +198,7 @@ public:
 
     QStringList log;
     bool fillsSucceed = true;
+    bool presentsSucceed = false;
 
 private:
     bool makeSurface(GraphicsSurface*& surface, quint64* generation)

@@ -265,6 +265,41 @@ void checkLexicalDecision(const QList<Row>& rows)
     EXPECT_TRUE((words & nonwords).isEmpty());
 }
 
+void checkRatings(const QList<Row>& rows)
+{
+    const QSet<QString> statements = {QStringLiteral("enjoy"), QStringLiteral("focus"), QStringLiteral("tired"),
+                                      QStringLiteral("again")};
+    const QSet<QString> comments = {QStringLiteral("It was fine."), QStringLiteral("Nothing to add."),
+                                    QStringLiteral("The session felt a little long.")};
+    QSet<QString> rated;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows.at(i);
+        SCOPED_TRACE(row.value(QStringLiteral("trialnum")).toStdString());
+        EXPECT_EQ(row.value(QStringLiteral("blockcode")), QStringLiteral("ratings"));
+        bool ok = false;
+        EXPECT_GE(row.value(QStringLiteral("latency")).toInt(&ok), 0);
+        EXPECT_TRUE(ok) << row.value(QStringLiteral("latency")).toStdString();
+        const QString code = row.value(QStringLiteral("trialcode"));
+        const QString response = row.value(QStringLiteral("response"));
+        if (i == 0) {
+            // The welcome page asks nothing.
+            EXPECT_EQ(code, QStringLiteral("welcome"));
+            EXPECT_EQ(response, QString());
+        } else if (i == rows.size() - 1) {
+            EXPECT_EQ(code, QStringLiteral("comments"));
+            EXPECT_TRUE(comments.contains(response)) << response.toStdString();
+        } else {
+            // A statement rated with the value of one of its five buttons.
+            EXPECT_TRUE(statements.contains(code)) << code.toStdString();
+            rated.insert(code);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-5]$")).match(response).hasMatch())
+                << response.toStdString();
+        }
+    }
+    // Each statement once, in some order.
+    EXPECT_EQ(rated, statements);
+}
+
 class ExamplesTest : public ::testing::Test
 {
 protected:
@@ -291,6 +326,9 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
          common + QStringList{"trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency",
                               "values.score", "values.answered", "values.streak", "values.best"},
          numbering(1, 2, 41), checkLexicalDecision},
+        {"ratings.arx",
+         common + QStringList{"blockcode", "trialnum", "trialcode", "response", "latency"}, numbering(1, 1, 6),
+         checkRatings},
     };
     for (const Example& e : examples) {
         SCOPED_TRACE(e.file);

@@ -1,0 +1,542 @@
+// Whole scripts with surveys run through the engine host on the simulated platform by the monkey:
+// the survey's own data file beside the script (its header once, a values line per completed run,
+// encrypted files kept for the end of the run), the survey's block events, the columns of the
+// pages' items in order, the validation of the survey's folder, the backup save of lines the disk
+// refused, and the main data row of a page on its own in a block.
+
+#include "engine/files/EncryptedDocument.h"
+#include "engine/host/RuntimeMessage.h"
+#include "engine/native/devices/Input.h"
+#include "engine/native/host/EngineHost.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/SimClock.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/SimFileSystem.h"
+#include "platform/prompts/Prompts.h"
+#include "platform/prompts/SimPrompts.h"
+#include "platform/system/SimSystemInfo.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/window/RunMessage.h"
+#include "platform/window/RunQueue.h"
+#include "tests/support/TestApplication.h"
+#include "tests/support/TestSurveyItem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <vector>
+
+namespace arvella {
+namespace {
+
+std::vector<RuntimeMessage> g_received;
+
+void receive(const RuntimeMessage& message)
+{
+    g_received.push_back(message);
+}
+
+const QString Header = QStringLiteral("date\ttime\tgroup\tsubject\tbuild\t");
+// The fixed columns of a values line as the data element writes them: the run's date and time,
+// group 4, subject 17, the build.
+const QString FixedValues = QStringLiteral("\\d{6}\t\\d\\d:\\d\\d:\\d\\d\t4\t17\t\\d+\\.\\d+\\.\\d+\\.\\d+\t");
+
+// Two pages without items, a survey named like the script that runs them, and its block events
+// counted in values.
+const QString TwoPages = QStringLiteral(R"(
+<values>
+/begins = 0
+/ends = 0
+</values>
+<surveypage first>
+/caption = "Welcome"
+</surveypage>
+<surveypage second>
+</surveypage>
+<survey exp>
+/pages = [1 = first; 2 = second]
+/onblockbegin = [values.begins = values.begins + 1]
+/onblockend = [values.ends = values.ends + 1]
+</survey>
+)");
+
+// After the survey ran twice, a trial writes the counts to the main data file.
+const QString RunTwiceAndCount = QStringLiteral(R"(
+<text counts>
+/items = ("x")
+</text>
+<trial check>
+/stimulustimes = [0 = counts]
+/validresponse = (" ")
+</trial>
+<block counting>
+/trials = [1 = check]
+</block>
+<expt>
+/blocks = [1 = exp; 2 = exp; 3 = counting]
+</expt>
+)");
+
+// One page with one test item.
+const QString OnePageOneItem = QStringLiteral(R"(
+<textbox q1>
+</textbox>
+<surveypage one>
+/questions = [1 = q1]
+</surveypage>
+<survey answers>
+/pages = [1 = one]
+</survey>
+)");
+
+class SurveyRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::widgetApplication();
+        ASSERT_TRUE(m_dir.isValid());
+        m_savedDataHome = qgetenv("XDG_DATA_HOME");
+        m_savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
+        QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("runtime")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("desktop")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
+        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
+        platform::setPromptsForTesting(&m_prompts);
+        platform::setClockForTesting(&m_clock);
+        platform::setFileSystemForTesting(&m_disk);
+        platform::simSystemInfo().setDesktopFolder(m_dir.filePath(QStringLiteral("desktop")));
+        g_received.clear();
+        ASSERT_TRUE(initializeEngine(QByteArray(), &receive, nullptr));
+    }
+
+    void TearDown() override
+    {
+        platform::simSystemInfo().setDesktopFolder(QString());
+        platform::setFileSystemForTesting(nullptr);
+        platform::setClockForTesting(nullptr);
+        platform::setPromptsForTesting(nullptr);
+        if (m_savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", m_savedDataHome);
+        if (m_savedRuntimeDir.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", m_savedRuntimeDir);
+    }
+
+    // Runs the text as "run/exp.arx" in the monkey mode (or the mode given).
+    bool run(const QString& text, const QString& mode = QStringLiteral("monkey"))
+    {
+        QFile file(path(QStringLiteral("exp.arx")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        file.close();
+        return runScript(file.fileName(), text, QString(), QStringLiteral("4"), QStringLiteral("17"), mode, QString(),
+                         QString());
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(QStringLiteral("run/") + name); }
+
+    QByteArray read(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // The files beside the script, sorted.
+    QStringList files() const
+    {
+        QStringList names = QDir(m_dir.filePath(QStringLiteral("run"))).entryList(QDir::Files, QDir::Name);
+        names.removeAll(QStringLiteral("exp.arx"));
+        return names;
+    }
+
+    static QStringList linesOf(const QByteArray& bytes)
+    {
+        QString text = QString::fromUtf8(bytes);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n"))) << text.toStdString();
+        text.chop(2);
+        return text.isEmpty() ? QStringList() : text.split(QStringLiteral("\r\n"));
+    }
+
+    static void expectValues(const QString& line, const QString& answers = QString())
+    {
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(FixedValues + answers)).match(line).hasMatch())
+            << line.toStdString();
+    }
+
+    static QStringList received(RuntimeMessageKind kind)
+    {
+        QStringList texts;
+        for (const RuntimeMessage& message : g_received) {
+            if (message.kind() == kind)
+                texts << message.text();
+        }
+        return texts;
+    }
+
+    static std::string receivedText()
+    {
+        QString text;
+        for (const RuntimeMessage& message : g_received)
+            text += message.kindName() + QStringLiteral(": ") + message.text() + QLatin1Char('\n');
+        return text.toStdString();
+    }
+
+    // A participant who clicks the navigation buttons (5005 Next, 5006 Back) in order, one click
+    // every 300 ms while a response window is open.
+    void clickInOrder(const QList<int>& ids)
+    {
+        m_clicks = ids;
+        clickWhenWaiting();
+    }
+
+    QTemporaryDir m_dir;
+    platform::SimClock m_clock{1'000'000};
+    platform::SimPrompts m_prompts;
+    platform::SimFileSystem m_disk;
+    QByteArray m_savedDataHome;
+    QByteArray m_savedRuntimeDir;
+
+private:
+    void clickWhenWaiting()
+    {
+        m_clock.schedule(m_clock.counts() + m_clock.frequency() * 3 / 10, [this] {
+            Input* input = Input::current();
+            if (input != nullptr && input->responseWindowSerial() != 0 && !m_clicks.isEmpty())
+                platform::runQueue().post(platform::RunMessageId::SurveyButton, quint64(m_clicks.takeFirst()));
+            if (!m_clicks.isEmpty())
+                clickWhenWaiting();
+        });
+    }
+
+    QList<int> m_clicks;
+};
+
+TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
+{
+    ASSERT_TRUE(run(TwoPages)) << receivedText();
+    EXPECT_EQ(files(), QStringList{QStringLiteral("exp_survey.ardat")}) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("exp_survey.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), Header);
+    expectValues(lines.at(1));
+}
+
+// The survey file lies beside the main data file: under the survey's name ("_survey" added when
+// it is the main file's in any case), or the base name of a relative /file.
+TEST_F(SurveyRunTest, TheSurveyFileIsNamedBesideTheMainFile)
+{
+    struct Case
+    {
+        const char* survey;
+        const char* file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EXP", "", "EXP_survey.ardat"},
+        {"other", "", "other.ardat"},
+        {"other", "answers.ardat", "answers.ardat"},
+        {"other", "sub/answers.ardat", "answers.ardat"},
+    };
+    for (const Case& c : cases) {
+        QString script = TwoPages;
+        script.replace(QStringLiteral("<survey exp>"), QStringLiteral("<survey %1>").arg(QLatin1String(c.survey)));
+        if (*c.file != 0)
+            script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                           QStringLiteral("/pages = [1 = first; 2 = second]\n/file = \"%1\"\n").arg(QLatin1String(c.file)));
+        ASSERT_TRUE(run(script)) << c.survey << " " << c.file << receivedText();
+        EXPECT_EQ(files(), QStringList{QLatin1String(c.expected)}) << c.survey << " " << c.file;
+        for (const QString& name : files())
+            QFile::remove(path(name));
+    }
+}
+
+// Each completed run of the survey adds a values line; only a file without data takes the header
+// (and a second program run appends under it).
+TEST_F(SurveyRunTest, EveryRunOfTheSurveyAddsOneValuesLineUnderOneHeader)
+{
+    const QString script = TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/columns = [values.begins, values.ends]\n</data>\n");
+    ASSERT_TRUE(run(script)) << receivedText();
+    QStringList lines = linesOf(read(QStringLiteral("exp_survey.ardat")));
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.at(0), Header);
+    expectValues(lines.at(1));
+    expectValues(lines.at(2));
+    // The block events fire once for each run of the survey.
+    EXPECT_EQ(QString::fromUtf8(read(QStringLiteral("exp.ardat"))), QStringLiteral("values.begins\tvalues.ends\r\n2\t2\r\n"));
+
+    ASSERT_TRUE(run(script)) << receivedText();
+    lines = linesOf(read(QStringLiteral("exp_survey.ardat")));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.count(Header), 1);
+}
+
+TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
+{
+    ASSERT_TRUE(run(TwoPages + QStringLiteral("<data>\n/labels = false\n</data>\n"))) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("exp_survey.ardat")));
+    ASSERT_EQ(lines.size(), 1);
+    expectValues(lines.at(0));
+}
+
+// An encrypted survey file is one file per program run, written once at its end with every run of
+// the survey in it.
+TEST_F(SurveyRunTest, AnEncryptedSurveyFileHoldsTheLinesOfTheWholeRun)
+{
+    ASSERT_TRUE(run(TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/encrypt = true\n</data>\n"))) << receivedText();
+    const QStringList encrypted = QDir(m_dir.filePath(QStringLiteral("run"))).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
+    ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
+    QByteArray document;
+    ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QString(), PasswordEncoding::Latin1, document),
+              EncryptedDocument::Status::Ok);
+    const QStringList lines = linesOf(document);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), Header);
+    expectValues(lines.at(1));
+    expectValues(lines.at(2));
+}
+
+TEST_F(SurveyRunTest, ASurveyThatDoesNotRecordWritesNoFile)
+{
+    QString script = TwoPages;
+    script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                   QStringLiteral("/pages = [1 = first; 2 = second]\n/recorddata = false\n"));
+    ASSERT_TRUE(run(script)) << receivedText();
+    EXPECT_TRUE(files().isEmpty()) << files().join(u' ').toStdString();
+}
+
+// The columns of the pages' items: the member pages in the order /pages first names them, a page
+// listed twice once; the monkey's answers and the latencies in them.
+TEST_F(SurveyRunTest, TheItemColumnsFollowTheMemberPagesOnce)
+{
+    testing::TestSurveyItemFactory items;
+    const QString script = QStringLiteral(R"(
+<textbox q1>
+</textbox>
+<textbox q2>
+</textbox>
+<textbox q3>
+</textbox>
+<surveypage one>
+/questions = [1 = q1; 2 = q2]
+</surveypage>
+<surveypage two>
+/questions = [1 = q3]
+</surveypage>
+<survey answers>
+/pages = [1 = two; 2 = one; 3 = two]
+</survey>
+)");
+    ASSERT_TRUE(run(script)) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), Header + QStringLiteral("q3_response\tq3_latency\tq1_response\tq1_latency\tq2_response\tq2_latency\t"));
+    expectValues(lines.at(1), QStringLiteral("monkey q3\t\\d+\tmonkey q1\t\\d+\tmonkey q2\t\\d+\t"));
+    // Questions are numbered across the pages: q3 is question 1 on page 1 and question 4 on page 3.
+    QStringList layouts;
+    for (const QString& line : items.logs->value(QStringLiteral("q3"))) {
+        if (line.startsWith(QStringLiteral("layout ")))
+            layouts << line.section(u' ', 1, 2);
+    }
+    EXPECT_EQ(layouts, (QStringList{QStringLiteral("1 1"), QStringLiteral("3 4")}));
+}
+
+// Back and Next over a single page and over an entry of two pages: the history is walked back and
+// forward with the page and question numbers of the first showing and the answers given then, the
+// last page says Finish, the first has no Back, and selection goes on after the history.
+TEST_F(SurveyRunTest, BackAndNextWalkTheHistoryOfPages)
+{
+    testing::TestSurveyItemFactory items;
+    items.typed = {{QStringLiteral("a"), {QStringLiteral("A1"), QString()}},
+                   {QStringLiteral("b"), {QStringLiteral("B1"), QString(), QStringLiteral("B3")}},
+                   {QStringLiteral("c"), {QStringLiteral("C1")}},
+                   {QStringLiteral("d"), {QStringLiteral("D1")}}};
+    const QString script = QStringLiteral(R"(
+<textbox a>
+</textbox>
+<textbox b>
+</textbox>
+<textbox c>
+</textbox>
+<textbox d>
+</textbox>
+<surveypage p1>
+/caption = "one"
+/questions = [1 = a]
+</surveypage>
+<surveypage p2>
+/caption = "two"
+/questions = [1 = b]
+</surveypage>
+<surveypage p3>
+/caption = "three"
+/questions = [1 = c]
+</surveypage>
+<surveypage p4>
+/caption = "four"
+/questions = [1 = d]
+</surveypage>
+<survey answers>
+/pages = [1 = p1; 2 = p2, p3; 3 = p4]
+</survey>
+)");
+    constexpr int Next = 5005;
+    constexpr int Back = 5006;
+    clickInOrder({Next, Next, Back, Back, Next, Next, Next, Next});
+    ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
+
+    const auto layouts = [&](const QString& item) {
+        QStringList found;
+        for (const QString& line : items.logs->value(item)) {
+            if (line.startsWith(QStringLiteral("layout ")))
+                found << line.section(u' ', 1, -2);
+        }
+        return found;
+    };
+    EXPECT_EQ(layouts(QStringLiteral("a")), (QStringList{QStringLiteral("1) one 1 back:0 last:0"),
+                                                         QStringLiteral("1) one 1 back:0 last:0")}));
+    EXPECT_EQ(layouts(QStringLiteral("b")), (QStringList{QStringLiteral("2) two 2 back:1 last:0"),
+                                                         QStringLiteral("2) two 2 back:1 last:0"),
+                                                         QStringLiteral("2) two 2 back:1 last:0")}));
+    EXPECT_EQ(layouts(QStringLiteral("c")), (QStringList{QStringLiteral("3) three 3 back:1 last:0"),
+                                                         QStringLiteral("3) three 3 back:1 last:0")}));
+    EXPECT_EQ(layouts(QStringLiteral("d")), QStringList{QStringLiteral("4) four 4 back:1 last:1")});
+    // The answers of a page shown again are those given before.
+    EXPECT_TRUE(items.logs->value(QStringLiteral("b")).contains(QStringLiteral("set B1")));
+    EXPECT_TRUE(items.logs->value(QStringLiteral("a")).contains(QStringLiteral("set A1")));
+
+    const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    expectValues(lines.at(1), QStringLiteral("A1\t\\d+\tB3\t\\d+\tC1\t\\d+\tD1\t\\d+\t"));
+}
+
+// An answer with line breaks and tabs reaches the file as one cell of one line.
+TEST_F(SurveyRunTest, SurveyCellsKeepTheirLine)
+{
+    testing::TestSurveyItemFactory items;
+    items.typed = {{QStringLiteral("q1"), {QStringLiteral("a\r\nb\tc\rd")}}};
+    clickInOrder({5005});
+    ASSERT_TRUE(run(OnePageOneItem, QStringLiteral("human"))) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    expectValues(lines.at(1), QStringLiteral("a b c d\t\\d+\t"));
+}
+
+// What a page does with a click: Back is taken with an invalid answer, Next is refused and the
+// page stays with the item's caption flagged; the simulated run modes take every answer and
+// redraw nothing.
+TEST_F(SurveyRunTest, ThePageAnswerRules)
+{
+    constexpr int Next = 5005;
+    constexpr int Back = 5006;
+    const QString script = QStringLiteral(R"(
+<textbox a>
+</textbox>
+<textbox b>
+/required = true
+</textbox>
+<surveypage p1>
+/questions = [1 = a]
+</surveypage>
+<surveypage p2>
+/questions = [1 = b]
+</surveypage>
+<survey answers>
+/pages = [1 = p1; 2 = p2]
+</survey>
+)");
+    {
+        testing::TestSurveyItemFactory items;
+        // b is empty at its first two showings, answered at the third.
+        items.typed = {{QStringLiteral("a"), {QStringLiteral("A")}},
+                       {QStringLiteral("b"), {QString(), QString(), QStringLiteral("B")}}};
+        clickInOrder({Next, Back, Next, Next, Back, Next, Next});
+        ASSERT_TRUE(run(script, QStringLiteral("human"))) << receivedText();
+        const QStringList log = items.logs->value(QStringLiteral("b"));
+        EXPECT_EQ(log.count(QStringLiteral("draw")), 3) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("flag 0")), 1) << log.join(u'|').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("flag 1")), 1) << log.join(u'|').toStdString();
+        const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+        ASSERT_EQ(lines.size(), 2);
+        expectValues(lines.at(1), QStringLiteral("A\t\\d+\tB\t\\d+\t"));
+    }
+    for (const QString& mode : {QStringLiteral("monkey"), QStringLiteral("fast")}) {
+        testing::TestSurveyItemFactory items;
+        items.silent = {QStringLiteral("b")};
+        ASSERT_TRUE(run(script, mode)) << mode.toStdString() << receivedText();
+        const QStringList log = items.logs->value(QStringLiteral("b"));
+        EXPECT_TRUE(log.contains(QStringLiteral("validate"))) << log.join(u'|').toStdString();
+        EXPECT_FALSE(log.join(u'|').contains(QStringLiteral("flag"))) << log.join(u'|').toStdString();
+    }
+}
+
+TEST_F(SurveyRunTest, AFolderThatCannotBeWrittenFailsBeforeAnyPage)
+{
+    const QString missing = m_dir.filePath(QStringLiteral("missing/"));
+    QString script = TwoPages;
+    script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                   QStringLiteral("/pages = [1 = first; 2 = second]\n/file = \"%1\"\n").arg(missing));
+    EXPECT_FALSE(run(script));
+    EXPECT_TRUE(received(RuntimeMessageKind::ScriptError)
+                    .contains(QStringLiteral("Unable to access the data file at \"%1\". Verify this is a valid path.").arg(missing)))
+        << receivedText();
+    EXPECT_TRUE(files().isEmpty());
+}
+
+// A disk that fails while the survey writes: the header and the values line go to the backup save
+// (a simulated run saves on the simulated machine's desktop).
+TEST_F(SurveyRunTest, LinesTheDiskRefusedGoToTheBackupSave)
+{
+    m_disk.failSyncs(EIO);
+    EXPECT_FALSE(run(TwoPages));
+    m_disk.reset();
+    const QDir desktop(m_dir.filePath(QStringLiteral("desktop")));
+    const QStringList saved = desktop.entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1) << receivedText();
+    QFile file(desktop.filePath(saved.at(0)));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = linesOf(file.readAll());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), Header);
+    expectValues(lines.at(1));
+}
+
+// A trial named in /pages is refused when the script is built.
+TEST_F(SurveyRunTest, ATrialInPagesFailsTheBuild)
+{
+    EXPECT_FALSE(run(QStringLiteral("<trial t>\n/validresponse = (\" \")\n</trial>\n<survey s>\n/pages = [1 = t]\n</survey>\n")));
+    EXPECT_TRUE(received(RuntimeMessageKind::ScriptError).contains(QStringLiteral("Could not add 't' to event list.")))
+        << receivedText();
+}
+
+// A page on its own in a block writes a main data row: its name and an empty response.
+TEST_F(SurveyRunTest, APageInABlockWritesAMainDataRow)
+{
+    ASSERT_TRUE(run(QStringLiteral(R"(
+<surveypage welcome>
+/caption = "Welcome"
+</surveypage>
+<block b>
+/trials = [1 = welcome]
+</block>
+<data>
+/columns = [trialcode, response]
+</data>
+)"))) << receivedText();
+    EXPECT_EQ(QString::fromUtf8(read(QStringLiteral("exp.ardat"))), QStringLiteral("trialcode\tresponse\r\nwelcome\t\r\n"));
+}
+
+} // namespace
+} // namespace arvella
