@@ -114,7 +114,7 @@ bool Survey::setAttribute(AttributeCommand& command)
     case attr::preinstructions:
     case attr::stop:
     case attr::trials:
-        return Element::setAttribute(command);
+        return refuseAttribute(*this, command.code);
     default:
         break;
     }

@@ -160,7 +160,7 @@ bool SurveyPage::setAttribute(AttributeCommand& command)
     case attr::trialduration:
     case attr::validkeys:
     case attr::validresponse:
-        return Element::setAttribute(command);
+        return refuseAttribute(*this, command.code);
     default:
         break;
     }
@@ -191,7 +191,7 @@ bool SurveyPage::setAttribute(AttributeCommand& command)
         }
         case attr::pagefontstyle:
         case attr::showprogressbar:
-            return Element::setAttribute(command);
+            return refuseAttribute(*this, command.code);
         default: {
             const int result = m_settings.apply(*this, command);
             if (result != -2)

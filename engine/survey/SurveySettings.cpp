@@ -7,6 +7,7 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionValue.h"
 #include "engine/language/KeywordTables.h"
+#include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Element.h"
 
@@ -25,6 +26,14 @@ int parseTriState(Element& owner, const QString& text, qint32& state)
 }
 
 } // namespace
+
+bool refuseAttribute(Element& owner, AttributeCode code)
+{
+    const QString keyword = attributeKeyword(code);
+    owner.setCurrentAttribute(keyword);
+    owner.reportError(QString(parserMessage::UnknownAttribute).arg(keyword));
+    return false;
+}
 
 SurveySettings::SurveySettings() = default;
 SurveySettings::~SurveySettings() = default;

@@ -62,4 +62,8 @@ struct SurveySettings
     std::unique_ptr<ColorSetting> textColor;
 };
 
+// An attribute the element's type lists that the element has no use for: "/name is not a known
+// attribute." through owner; false.
+bool refuseAttribute(Element& owner, AttributeCode code);
+
 } // namespace arvella
