@@ -65,9 +65,11 @@ public:
     // Handles a hot-key message (id, lParam); true when handled. It sets the stop flags.
     using HotKeyHandler = std::function<bool(quint64 hotKeyId, qint64 lParam)>;
     // Sees every message that the run window's filter and the hot keys left to be dispatched,
-    // before it is dispatched (window input reaches its widgets through Qt) and freed. The device
-    // input's polls read their messages there.
-    using DispatchObserver = std::function<void(const platform::RunMessage& message)>;
+    // before it is dispatched (window input reaches its widgets through Qt, a key held back from
+    // the run window's focused control goes to it) and freed. The device input's polls read their
+    // messages there. True when the message was consumed (the trial's handleMessage took it): it
+    // then goes no further.
+    using DispatchObserver = std::function<bool(const platform::RunMessage& message)>;
     // The host's debug window: shown over the run window, returns when it closes.
     using DebugWindowCallback = std::function<void(RunWindow* window, Script* script)>;
     // Sends the report of the system's capabilities that opens every build (the native host

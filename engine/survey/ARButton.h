@@ -36,6 +36,13 @@ public:
     void destroy();
 
     int controlId() const { return m_controlId; }
+
+    // Whether the engine's buttons read right to left: the script's bidirectional setting, or,
+    // when it has none (or there is no script), the system's reading order.
+    static bool scriptIsRightToLeft();
+    // The click of every engine button: the keyboard focus goes back to the run window, then
+    // messageId with wParam is posted to the run thread. Never waits.
+    static void postClick(RunContext& context, quint32 messageId, quint64 wParam);
     // The window, or null before create and after destroy.
     RunButton* window() const { return m_window.get(); }
 

@@ -251,7 +251,9 @@ bool WindowInputTranslator::eventFilter(QObject* watched, QEvent* event)
         return false;
     const bool mouse = message->isMouseInput();
     m_queue.post(std::move(*message));
-    return mouse && m_mouseBlocked;
+    if (mouse)
+        return m_mouseBlocked;
+    return m_keyHoldBack && m_keyHoldBack();
 }
 
 } // namespace arvella::platform

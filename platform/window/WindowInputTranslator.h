@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QEvent;
@@ -50,6 +51,9 @@ public:
     void uninstall();
 
     void setMouseBlocked(bool blocked) { m_mouseBlocked = blocked; }
+    // Asked for each key event after it became a message: true keeps the event from the window's
+    // widgets (a control with the focus gets it when the run dispatches the message).
+    void setKeyHoldBack(std::function<bool()> holdBack) { m_keyHoldBack = std::move(holdBack); }
     bool isMouseBlocked() const { return m_mouseBlocked; }
 
     // The message for one input event of the window, or nothing for events that are not window
@@ -69,6 +73,7 @@ private:
     RunQueue& m_queue;
     bool m_installed = false;
     bool m_mouseBlocked = false;
+    std::function<bool()> m_keyHoldBack;
 };
 
 } // namespace arvella::platform

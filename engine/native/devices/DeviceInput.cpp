@@ -145,7 +145,7 @@ bool DeviceInput::initialize(RunWindow* window)
     if (window == nullptr)
         return false;
     m_window = window;
-    m_context.setDispatchObserver([this](const platform::RunMessage& message) { observeDispatch(message); });
+    m_context.setDispatchObserver([this](const platform::RunMessage& message) { return observeDispatch(message); });
 
     if (!startKeySource(window))
         return false;
@@ -368,7 +368,7 @@ void DeviceInput::recordMousePosition(const platform::RunMessage& message)
             platform::pointX(message.lParam), platform::pointY(message.lParam), mouseEventCode(message.id)));
 }
 
-void DeviceInput::observeDispatch(const platform::RunMessage& message)
+bool DeviceInput::observeDispatch(const platform::RunMessage& message)
 {
     // A mouse message that reached the polls without passing the run-thread handler (no handler
     // installed, or no run window to filter it) still moves the trial's record of the mouse; one
@@ -391,7 +391,9 @@ void DeviceInput::observeDispatch(const platform::RunMessage& message)
     // A message nobody waits for goes to the running trial before it is dispatched.
     if (m_offerToTrial && message.id != m_awaited && m_peers.trialInput != nullptr)
         dispatched.consumed = m_peers.trialInput->offerMessage(message);
+    const bool consumed = dispatched.consumed;
     m_dispatched = std::move(dispatched);
+    return consumed;
 }
 
 // ---- Keyboard ----------------------------------------------------------------------------------

@@ -175,7 +175,8 @@ private:
     void idleForMessage();
     // A pump step that takes the text of message id (1126, or 1124 of speechEventId).
     bool pollText(QString& text, quint32 id, qint32 speechEventId, bool offerToTrial);
-    void observeDispatch(const platform::RunMessage& message);
+    // True when the running trial consumed the message.
+    bool observeDispatch(const platform::RunMessage& message);
     // Hands a mouse message's position to response collection.
     void recordMousePosition(const platform::RunMessage& message);
     bool isSimulatedRun() const;

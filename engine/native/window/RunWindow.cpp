@@ -5,7 +5,9 @@
 #include "engine/display/IUpdatable.h"
 #include "engine/native/display/RunWindowDisplay.h"
 #include "engine/native/host/ErrorReports.h"
+#include "engine/native/window/NativeRunControls.h"
 #include "engine/script/Script.h"
+#include "platform/controls/Controls.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/window/BmpWriter.h"
@@ -74,11 +76,13 @@ bool takeOneMessage(RunWindow* window)
         if (handler && handler(message->wParam, message->lParam))
             return true;
     }
-    // Nothing else takes a message: thread messages have no window to go to, and window input
-    // has already reached its widget through Qt. The device input's polls look at it here; the
-    // payload is freed with the message.
-    if (context != nullptr && context->dispatchObserver())
-        context->dispatchObserver()(*message);
+    // The device input's polls look at the message here, and the running trial may consume it.
+    if (context != nullptr && context->dispatchObserver() && context->dispatchObserver()(*message))
+        return true;
+    // Thread messages have no window to go to, and mouse input has already reached its widget
+    // through Qt; a key goes to the control with the focus. The payload is freed with the message.
+    if (window != nullptr)
+        window->dispatchToControls(*message);
     return true;
 }
 
@@ -150,6 +154,10 @@ RunWindow::RunWindow(RunContext& context)
     platform::runQueue().setRunThread(QThread::currentThread());
     installMessagePump(m_context);
     m_context.setAnimationList(this);
+    m_controlHost = platform::makeControlHost(this);
+    m_runControls = std::make_unique<NativeRunControls>(*this, *m_controlHost);
+    m_context.setRunControls(m_runControls.get());
+    m_input->setKeyHoldBack([this] { return m_controlHost->holdsKeys(); });
 }
 
 RunWindow::~RunWindow()
@@ -161,6 +169,11 @@ RunWindow::~RunWindow()
     // No more input or hot keys from here on, then nothing posted for this run stays behind.
     m_hotKeys->uninstall();
     m_input->uninstall();
+    // The controls go with the window; objects that keep one find that it no longer exists.
+    if (m_context.runControls() == m_runControls.get())
+        m_context.setRunControls(nullptr);
+    m_runControls.reset();
+    m_controlHost.reset();
     if (m_created)
         m_context.setMouseModeHandler(nullptr);
     m_animations.clear();
@@ -313,12 +326,28 @@ bool RunWindow::preTranslateMessage(RunMessage& message)
         // Keeps the cursor in its state while it moves over the controls.
         if (message.id == RunMessageId::MouseMove)
             setMouseMode(m_mouseInputEnabled, m_cursorVisible);
+        if (message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast)
+            m_controlHost->dialogMessage(message);
         return true;
     }
     // 3. Mouse messages are dropped while mouse input is disabled.
     if (!m_mouseInputEnabled && message.isMouseInput())
         return true;
     return false;
+}
+
+bool RunWindow::dispatchToControls(const RunMessage& message)
+{
+    const bool key = message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast;
+    if (!key && message.id != RunMessageId::HotKey)
+        return false;
+    return m_controlHost->deliverKey(message);
+}
+
+void RunWindow::setDialogMode(bool dialogMode)
+{
+    m_dialogMode = dialogMode;
+    m_controlHost->setDialogMode(dialogMode);
 }
 
 void RunWindow::setFrameSource(std::function<QImage()> source)

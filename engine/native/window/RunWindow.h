@@ -14,11 +14,14 @@
 #include <memory>
 
 namespace arvella::platform {
+class ControlHost;
 class HotKeyFilter;
 class WindowInputTranslator;
 } // namespace arvella::platform
 
 namespace arvella {
+
+class NativeRunControls;
 
 // The window a script runs in: borderless and covering the screen, or, when the script sets a
 // window size, captioned with a close box and centred on the screen; always on top. It is the
@@ -90,13 +93,23 @@ public:
     int animationCount() const { return int(m_animations.size()); }
 
     // The run's message filter: the device input's handler first, then dialog handling (window
-    // input except 1124 to 1128 is taken while in dialog mode), then mouse messages are dropped
-    // while mouse input is disabled. True when the message was consumed.
+    // input except 1124 to 1128 is taken while in dialog mode: Tab and Shift+Tab move the focus
+    // among the controls, Enter clicks the focused button, Esc goes nowhere, other keys go to the
+    // focused control), then mouse messages are dropped while mouse input is disabled. True when
+    // the message was consumed.
     bool preTranslateMessage(platform::RunMessage& message);
+    // The last stop of a message nothing consumed: a key message (or a hot key nobody took) goes
+    // to the control with the keyboard focus, its key hook and then its default processing, as
+    // the system's dispatch sends it to the focus window. False when no control took it.
+    bool dispatchToControls(const platform::RunMessage& message);
 
     // Set by survey pages while their controls take keyboard navigation.
     bool dialogMode() const { return m_dialogMode; }
-    void setDialogMode(bool dialogMode) { m_dialogMode = dialogMode; }
+    void setDialogMode(bool dialogMode);
+
+    // The window's controls (survey and instruction buttons, edit boxes), installed in the run
+    // context while the window lives.
+    platform::ControlHost& controlHost() const { return *m_controlHost; }
 
     // The thread that made the window; other threads post to the run queue, which wakes it.
     Qt::HANDLE threadId() const { return m_threadId; }
@@ -140,6 +153,8 @@ private:
     platform::RunLock m_runLock;
     std::unique_ptr<platform::HotKeyFilter> m_hotKeys;
     std::unique_ptr<platform::WindowInputTranslator> m_input;
+    std::unique_ptr<platform::ControlHost> m_controlHost;
+    std::unique_ptr<NativeRunControls> m_runControls;
     std::function<QImage()> m_frameSource;
 };
 
@@ -155,8 +170,10 @@ private:
 
 // One step: ticks the animations (while a run window exists), lets Qt deliver its pending events
 // without blocking, then takes at most one message from the run queue: the run window's filter
-// sees it first, a hot key goes to the hot-key handler unless a stop flag is set, anything else
-// is discarded with its payload. False when the queue was empty.
+// sees it first, a hot key goes to the hot-key handler unless a stop flag is set, the dispatch
+// observer sees what is left, and a key message (or hot key) nothing consumed goes to the focused
+// control of the run window; then the message is freed with its payload. False when the queue
+// was empty.
 bool pumpMessage();
 // Pumps until ms milliseconds have passed on the counter, at least one step (so waitMsPumping(0)
 // handles at most one message), idling while the queue is empty. While the run window has

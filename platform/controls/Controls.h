@@ -1,0 +1,223 @@
+#pragma once
+
+#include "platform/window/RunMessage.h"
+
+#include <QFont>
+#include <QKeyCombination>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace arvella::platform {
+
+class ControlHost;
+
+// The kinds of window control the run window carries. More kinds (check boxes, radio buttons,
+// drop-down lists, list boxes, sliders) join as their elements need them.
+enum class ControlKind
+{
+    Button,
+    Edit,
+};
+
+// The name of a kind in the control log ("button", "edit").
+QString controlKindName(ControlKind kind);
+
+// One window control on the run window, in device pixels of the window's client area. The object
+// owns its window: destroying it removes the window. When its host goes first (the run window
+// closed) the control stays as an object whose window no longer exists. Run thread only.
+class Control
+{
+public:
+    virtual ~Control();
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+
+    ControlKind kind() const { return m_kind; }
+    int id() const { return m_id; }
+    bool isRightToLeft() const { return m_rightToLeft; }
+    // The host while it lives; null after it closed.
+    ControlHost* host() const { return m_host; }
+
+    virtual QRect rect() const = 0;
+    virtual bool exists() const { return m_host != nullptr; }
+    virtual bool isVisible() const = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    // Moves the window to rect below its siblings and shows it; false when it has no window.
+    virtual bool moveToBottom(const QRect& rect) = 0;
+    virtual QString text() const = 0;
+    virtual void setText(const QString& text) = 0;
+    // Null: the system's font again.
+    virtual void setFont(const std::optional<QFont>& font) = 0;
+    virtual std::optional<QFont> font() const = 0;
+    virtual void setFocus() = 0;
+    virtual bool hasFocus() const = 0;
+    // Repaints now; false without a window.
+    virtual bool redraw() = 0;
+
+    // The control's own handling of a key message (or a hot key nobody took) addressed to it,
+    // before its default processing: true swallows the message.
+    using KeyHook = std::function<bool(const RunMessage& message)>;
+    void setKeyHook(KeyHook hook) { m_keyHook = std::move(hook); }
+
+    // A key message that reached the control: its key hook, then, unless swallowed, its default
+    // processing.
+    void deliverKey(const RunMessage& message);
+
+protected:
+    Control(ControlHost& host, ControlKind kind, int id, bool rightToLeft);
+    // What the control does with a key by itself (typing into an edit box, Space clicking a
+    // button).
+    virtual void defaultKey(const RunMessage& message) = 0;
+    // The host closes: the window goes, the object stays.
+    virtual void detach();
+    // Logs an event of this control on its host.
+    void log(const QString& event) const;
+
+private:
+    friend class ControlHost;
+
+    ControlHost* m_host;
+    ControlKind m_kind;
+    int m_id;
+    bool m_rightToLeft;
+    KeyHook m_keyHook;
+};
+
+class ButtonControl : public Control
+{
+public:
+    virtual void setPushed(bool pushed) = 0;
+    virtual bool isPushed() const = 0;
+    // Clicks as the mouse would: the click handler runs at once.
+    void click();
+    void setClickHandler(std::function<void()> handler) { m_clickHandler = std::move(handler); }
+
+protected:
+    using Control::Control;
+
+private:
+    std::function<void()> m_clickHandler;
+};
+
+class EditControl : public Control
+{
+public:
+    bool isMultiline() const { return m_multiline; }
+    // The most characters typing puts in the box (0: the control's own limit).
+    virtual void setMaxLength(int characters) = 0;
+    virtual int maxLength() const = 0;
+    virtual void selection(int& start, int& end) const = 0;
+    virtual void setSelection(int start, int end) = 0;
+    // Runs after each typed character went into the box, with the text and selection from before.
+    using TypingHook = std::function<void(const QString& textBefore, int selectionStart, int selectionEnd)>;
+    void setTypingHook(TypingHook hook) { m_typingHook = std::move(hook); }
+    // Runs on every change of the text, typed or set.
+    void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
+
+protected:
+    EditControl(ControlHost& host, int id, bool multiline, bool rightToLeft)
+        : Control(host, ControlKind::Edit, id, rightToLeft), m_multiline(multiline)
+    {
+    }
+    void typed(const QString& textBefore, int selectionStart, int selectionEnd) const;
+    void changed() const;
+
+private:
+    bool m_multiline;
+    TypingHook m_typingHook;
+    std::function<void()> m_changeHandler;
+};
+
+// The controls of one run window, the same for both back ends in what they decide: which control
+// has the focus, dialog navigation (Tab and Shift+Tab move the focus among the visible controls in
+// creation order, Enter clicks the focused button, Esc is swallowed) and where a key message that
+// the run left goes (the focused control's key hook, then its default processing). A control's
+// window is a child of the run window. Run thread only.
+class ControlHost
+{
+public:
+    virtual ~ControlHost();
+    ControlHost(const ControlHost&) = delete;
+    ControlHost& operator=(const ControlHost&) = delete;
+
+    // Null when the window could not be made.
+    virtual std::unique_ptr<ButtonControl> createButton(int id, const QString& caption, const QRect& rect,
+                                                        bool rightToLeft) = 0;
+    virtual std::unique_ptr<EditControl> createEdit(int id, const QRect& rect, bool multiline, bool rightToLeft) = 0;
+
+    bool dialogMode() const { return m_dialogMode; }
+    void setDialogMode(bool on) { m_dialogMode = on; }
+    // The keyboard focus goes back to the run window.
+    virtual void focusWindow() = 0;
+    virtual void beep() = 0;
+
+    // The control with the keyboard focus, or null (the run window has it).
+    virtual Control* focusedControl() const = 0;
+    // Whether the window's key input is held back from the toolkit's own delivery (a control of
+    // the toolkit has the focus): the pump gives it to the control through deliverKey.
+    virtual bool holdsKeys() const { return false; }
+    // The live controls in creation order.
+    const QList<Control*>& controls() const { return m_controls; }
+    // The first visible control with id, or null.
+    Control* visibleControl(int id) const;
+
+    // Dialog navigation of one message of window input while dialog mode is on: Tab moves the
+    // focus, Enter clicks the focused button, Esc goes nowhere, other keys go to the focused
+    // control. Always true: dialog handling takes every message it is given.
+    bool dialogMessage(const RunMessage& message);
+    // A key message (or a hot key) that nothing of the run consumed: to the focused control. False
+    // when no control has the focus.
+    bool deliverKey(const RunMessage& message);
+
+    // A key pressed and released on the run window, as the keyboard would: through the run's
+    // hot keys and the window's input to the run queue (the simulated participant types so).
+    void pressKey(QKeyCombination key, const QString& text);
+
+    // Told of every control that was made or shown (the simulated participant waits for them).
+    void setControlShownObserver(std::function<void(Control&)> observer) { m_shownObserver = std::move(observer); }
+    // The back ends' controls say so when they appear.
+    void controlShown(Control& control);
+
+    // The run window (may be null in tests of a host without one).
+    QWidget* window() const { return m_window; }
+
+protected:
+    explicit ControlHost(QWidget* window);
+    void add(Control& control);
+    void remove(Control& control);
+    // The events of the control log; the Qt back end keeps none.
+    virtual void logEvent(const Control* control, const QString& event) { Q_UNUSED(control) Q_UNUSED(event) }
+    // Takes every control's window (the run window closes).
+    void detachAll();
+
+private:
+    friend class Control;
+
+    void moveFocus(bool forward);
+
+    QWidget* m_window;
+    QList<Control*> m_controls;
+    bool m_dialogMode = false;
+    std::function<void(Control&)> m_shownObserver;
+};
+
+// The window controls of the run window: the simulated model when selectedBackend() is Sim, else
+// Qt Widgets children of window.
+std::unique_ptr<ControlHost> makeControlHost(QWidget* window);
+
+// The Qt key of a key message's payload, with its modifiers; a key without one gives an empty
+// combination.
+QKeyCombination keyOfMessage(const RunMessage& message);
+// The text a key message types (empty for keys that type nothing).
+QString textOfMessage(const RunMessage& message);
+bool isKeyDown(const RunMessage& message);
+
+} // namespace arvella::platform

@@ -1,0 +1,345 @@
+#include "platform/controls/SimControls.h"
+
+#include "platform/controls/SimControlLog.h"
+#include "platform/controls/SimParticipant.h"
+#include "platform/core/PerformanceCounter.h"
+
+namespace arvella::platform {
+
+// The model's side of a control: what the host needs of every simulated control.
+class SimControlModel
+{
+public:
+    static void destroyed(SimControlHost* host, Control& control)
+    {
+        if (host != nullptr)
+            host->forget(control);
+    }
+};
+
+namespace {
+
+// The state every simulated control keeps, over the kind's own base.
+template <typename Base> class SimControl : public Base
+{
+public:
+    template <typename... Args>
+    SimControl(SimControlHost& host, const QRect& rect, Args&&... args)
+        : Base(host, std::forward<Args>(args)...), m_rect(rect)
+    {
+    }
+    ~SimControl() override
+    {
+        if (this->exists()) {
+            this->log(QStringLiteral("destroy"));
+            SimControlModel::destroyed(simHost(), *this);
+        }
+    }
+
+    QRect rect() const override { return m_rect; }
+    bool isVisible() const override { return this->exists() && m_visible; }
+    void show() override { setVisible(true); }
+    void hide() override { setVisible(false); }
+    bool moveToBottom(const QRect& rect) override
+    {
+        if (!this->exists())
+            return false;
+        m_rect = rect;
+        this->log(QStringLiteral("move"));
+        setVisible(true);
+        return true;
+    }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override
+    {
+        if (!this->exists())
+            return;
+        m_text = text;
+        this->log(QStringLiteral("text"));
+        textSet();
+    }
+    void setFont(const std::optional<QFont>& font) override
+    {
+        if (!this->exists())
+            return;
+        m_font = font;
+        this->log(QStringLiteral("font"));
+    }
+    std::optional<QFont> font() const override { return m_font; }
+    void setFocus() override
+    {
+        if (SimControlHost* host = simHost())
+            host->setFocusTo(this);
+    }
+    bool hasFocus() const override
+    {
+        const SimControlHost* host = simHost();
+        return host != nullptr && host->focusedControl() == this;
+    }
+    bool redraw() override { return this->exists(); }
+
+protected:
+    SimControlHost* simHost() const { return static_cast<SimControlHost*>(this->host()); }
+    // The text changed (typed or set).
+    virtual void textSet() {}
+    // Changes the text without the "text" event of setText (typing logs its own).
+    void replaceText(const QString& text) { m_text = text; }
+
+private:
+    void setVisible(bool visible)
+    {
+        if (!this->exists() || m_visible == visible)
+            return;
+        m_visible = visible;
+        this->log(visible ? QStringLiteral("show") : QStringLiteral("hide"));
+        if (visible)
+            this->host()->controlShown(*this);
+    }
+
+    QRect m_rect;
+    bool m_visible = true;
+    QString m_text;
+    std::optional<QFont> m_font;
+};
+
+class SimButton final : public SimControl<ButtonControl>
+{
+public:
+    SimButton(SimControlHost& host, int id, const QString& caption, const QRect& rect, bool rightToLeft)
+        : SimControl(host, rect, ControlKind::Button, id, rightToLeft)
+    {
+        replaceText(caption);
+    }
+
+    void setPushed(bool pushed) override
+    {
+        if (!exists() || m_pushed == pushed)
+            return;
+        m_pushed = pushed;
+        log(pushed ? QStringLiteral("pushed") : QStringLiteral("released"));
+    }
+    bool isPushed() const override { return m_pushed; }
+
+protected:
+    // Space pushes the button and clicks it when released, as the system's buttons do.
+    void defaultKey(const RunMessage& message) override
+    {
+        if (keyOfMessage(message).key() != Qt::Key_Space)
+            return;
+        if (isKeyDown(message)) {
+            setPushed(true);
+        } else if (m_pushed) {
+            setPushed(false);
+            click();
+        }
+    }
+
+private:
+    bool m_pushed = false;
+};
+
+class SimEdit final : public SimControl<EditControl>
+{
+public:
+    SimEdit(SimControlHost& host, int id, const QRect& rect, bool multiline, bool rightToLeft)
+        : SimControl(host, rect, id, multiline, rightToLeft)
+    {
+    }
+
+    void setMaxLength(int characters) override { m_maxLength = std::max(0, characters); }
+    int maxLength() const override { return m_maxLength; }
+    void selection(int& start, int& end) const override
+    {
+        start = m_start;
+        end = m_end;
+    }
+    void setSelection(int start, int end) override
+    {
+        const int length = int(text().size());
+        start = std::clamp(start, 0, length);
+        end = end < 0 ? length : std::clamp(end, 0, length);
+        m_start = std::min(start, end);
+        m_end = std::max(start, end);
+    }
+
+protected:
+    void textSet() override
+    {
+        setSelection(m_start, m_end);
+        changed();
+    }
+
+    void defaultKey(const RunMessage& message) override
+    {
+        if (!isKeyDown(message))
+            return;
+        const QString before = text();
+        const int start = m_start;
+        const int end = m_end;
+        QString typedText = textOfMessage(message);
+        const int key = keyOfMessage(message).key();
+        if (typedText.isEmpty() && isMultiline() && (key == Qt::Key_Return || key == Qt::Key_Enter))
+            typedText = QStringLiteral("\n");
+        if (typedText.isEmpty() && isMultiline() && key == Qt::Key_Tab)
+            typedText = QStringLiteral("\t");
+        if (!typedText.isEmpty()) {
+            type(before, start, end, typedText);
+            return;
+        }
+        switch (key) {
+        case Qt::Key_Backspace:
+            if (start == end && start > 0)
+                edit(before, start - 1, end, QString());
+            else if (start != end)
+                edit(before, start, end, QString());
+            break;
+        case Qt::Key_Delete:
+            if (start == end && end < before.size())
+                edit(before, start, end + 1, QString());
+            else if (start != end)
+                edit(before, start, end, QString());
+            break;
+        case Qt::Key_Left:
+            m_start = m_end = std::max(0, start == end ? start - 1 : start);
+            break;
+        case Qt::Key_Right:
+            m_start = m_end = std::min(int(before.size()), start == end ? end + 1 : end);
+            break;
+        case Qt::Key_Home:
+            m_start = m_end = 0;
+            break;
+        case Qt::Key_End:
+            m_start = m_end = int(before.size());
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    // Typing: the characters replace the selection, as far as the box's limit lets them.
+    void type(const QString& before, int start, int end, QString typedText)
+    {
+        const int room = m_maxLength > 0 ? m_maxLength - int(before.size() - (end - start)) : int(typedText.size());
+        if (room <= 0) {
+            simHost()->beep();
+            return;
+        }
+        typedText.truncate(room);
+        edit(before, start, end, typedText);
+        typed(before, start, end);
+    }
+
+    void edit(const QString& before, int start, int end, const QString& insert)
+    {
+        replaceText(before.left(start) + insert + before.mid(end));
+        m_start = m_end = start + int(insert.size());
+        log(QStringLiteral("text"));
+        changed();
+    }
+
+    int m_maxLength = 0;
+    int m_start = 0;
+    int m_end = 0;
+};
+
+} // namespace
+
+QString fontDescription(const std::optional<QFont>& font)
+{
+    if (!font)
+        return QStringLiteral("system");
+    QString text = QStringLiteral("%1/%2/%3").arg(font->family()).arg(font->pixelSize()).arg(font->weight());
+    if (font->italic())
+        text += QStringLiteral("/italic");
+    if (font->underline())
+        text += QStringLiteral("/underline");
+    if (font->strikeOut())
+        text += QStringLiteral("/strikeout");
+    return text;
+}
+
+SimControlHost::SimControlHost(QWidget* window) : ControlHost(window)
+{
+    m_participant = SimParticipant::forHost(*this);
+}
+
+SimControlHost::~SimControlHost()
+{
+    m_participant.reset();
+    for (Control* control : controls())
+        logEvent(control, QStringLiteral("destroy"));
+    m_focused = nullptr;
+    detachAll();
+}
+
+std::unique_ptr<ButtonControl> SimControlHost::createButton(int id, const QString& caption, const QRect& rect,
+                                                            bool rightToLeft)
+{
+    auto button = std::make_unique<SimButton>(*this, id, caption, rect, rightToLeft);
+    add(*button);
+    logEvent(button.get(), QStringLiteral("create"));
+    controlShown(*button);
+    return button;
+}
+
+std::unique_ptr<EditControl> SimControlHost::createEdit(int id, const QRect& rect, bool multiline, bool rightToLeft)
+{
+    auto edit = std::make_unique<SimEdit>(*this, id, rect, multiline, rightToLeft);
+    add(*edit);
+    logEvent(edit.get(), QStringLiteral("create"));
+    controlShown(*edit);
+    return edit;
+}
+
+void SimControlHost::focusWindow()
+{
+    setFocusTo(nullptr);
+}
+
+void SimControlHost::beep()
+{
+    record(nullptr, QStringLiteral("beep"), QRect(), QString(), QString());
+}
+
+void SimControlHost::setFocusTo(Control* control)
+{
+    if (m_focused == control)
+        return;
+    m_focused = control;
+    if (control != nullptr)
+        logEvent(control, QStringLiteral("focus"));
+    else
+        record(nullptr, QStringLiteral("focus"), QRect(), QString(), QString());
+}
+
+void SimControlHost::forget(Control& control)
+{
+    if (m_focused == &control)
+        m_focused = nullptr;
+}
+
+void SimControlHost::logEvent(const Control* control, const QString& event)
+{
+    record(control, event, control->rect(), control->text(), fontDescription(control->font()));
+}
+
+void SimControlHost::record(const Control* control, const QString& event, const QRect& rect, const QString& text,
+                            const QString& font)
+{
+    SimControlRecord record;
+    record.time = clock().counts();
+    record.event = event;
+    if (control != nullptr) {
+        record.id = control->id();
+        record.kind = control->kind() == ControlKind::Edit && static_cast<const EditControl*>(control)->isMultiline()
+                          ? QStringLiteral("multiline")
+                          : controlKindName(control->kind());
+    }
+    record.rect = rect;
+    record.text = text;
+    record.font = font;
+    simControlLog().append(record);
+}
+
+} // namespace arvella::platform

@@ -1,0 +1,585 @@
+// The window controls of both back ends against one contract: the simulated model and the Qt
+// Widgets (offscreen), with the run's key routing as the run window's pump does it.
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/QtControls.h"
+#include "platform/controls/SimControlLog.h"
+#include "platform/controls/SimControls.h"
+#include "platform/controls/SimParticipant.h"
+#include "platform/core/PerformanceCounter.h"
+#include "platform/core/SimClock.h"
+#include "platform/window/HotKeyFilter.h"
+#include "platform/window/RunQueue.h"
+#include "platform/window/VirtualKeys.h"
+#include "platform/window/WindowInputTranslator.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace arvella;
+using namespace arvella::platform;
+
+namespace {
+
+constexpr qint64 CountsPerMs = 10'000;
+
+enum class Back
+{
+    Sim,
+    Qt
+};
+
+class ControlsContractTest : public ::testing::TestWithParam<Back>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(testsupport::widgetApplication(), nullptr);
+        setClockForTesting(&clock);
+        runQueue().drain();
+        simControlLog().clear();
+        window = std::make_unique<QWidget>();
+        window->resize(640, 480);
+        window->show();
+        translator = std::make_unique<WindowInputTranslator>(*window, runQueue());
+        translator->install();
+        hotKeys = std::make_unique<HotKeyFilter>(runQueue());
+        hotKeys->registerBuiltInHotKeys();
+        hotKeys->install();
+        if (GetParam() == Back::Sim)
+            host = std::make_unique<SimControlHost>(window.get());
+        else
+            host = std::make_unique<QtControlHost>(window.get());
+        translator->setKeyHoldBack([this] { return host->holdsKeys(); });
+    }
+
+    void TearDown() override
+    {
+        participant.reset();
+        translator->setKeyHoldBack(nullptr);
+        host.reset();
+        hotKeys->uninstall();
+        translator->uninstall();
+        window.reset();
+        runQueue().drain();
+        setClockForTesting(nullptr);
+    }
+
+    // What the run window's pump does with each message on the queue: in dialog mode its dialog
+    // handling takes the window input; otherwise the run (device input, trial) sees it first and a
+    // key it leaves goes to the focused control. Hot keys are the run's.
+    void pump()
+    {
+        QCoreApplication::processEvents();
+        while (std::optional<RunMessage> message = runQueue().take()) {
+            if (message->id == RunMessageId::HotKey) {
+                hotKeysSeen.push_back(message->wParam);
+                continue;
+            }
+            if (host->dialogMode() && message->windowInput) {
+                host->dialogMessage(*message);
+                continue;
+            }
+            if (isKeyDown(*message))
+                keysSeen.push_back(message->wParam);
+            if (runConsumes && runConsumes(*message))
+                continue;
+            if (message->id >= RunMessageId::KeyFirst && message->id <= RunMessageId::KeyLast)
+                host->deliverKey(*message);
+        }
+    }
+
+    void press(Qt::Key key, const QString& text = QString(), Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        host->pressKey(QKeyCombination(modifiers, key), text);
+        pump();
+    }
+
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            press(Qt::Key(c.toUpper().unicode()), QString(c));
+    }
+
+    // Runs the participant's actions due within ms of virtual time, pumping after each.
+    void runFor(qint64 ms)
+    {
+        for (qint64 i = 0; i < ms; ++i) {
+            clock.advance(CountsPerMs);
+            pump();
+        }
+    }
+
+    bool sim() const { return GetParam() == Back::Sim; }
+
+    SimClock clock{1'000'000};
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<WindowInputTranslator> translator;
+    std::unique_ptr<HotKeyFilter> hotKeys;
+    std::unique_ptr<ControlHost> host;
+    std::unique_ptr<SimParticipant> participant;
+    std::function<bool(const RunMessage&)> runConsumes;
+    std::vector<quint64> keysSeen;
+    std::vector<quint64> hotKeysSeen;
+};
+
+std::string backName(const ::testing::TestParamInfo<Back>& info)
+{
+    return info.param == Back::Sim ? "Sim" : "Qt";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, ControlsContractTest, ::testing::Values(Back::Sim, Back::Qt), backName);
+
+// ---- The controls as objects
+
+TEST_P(ControlsContractTest, AButtonKeepsItsPlaceCaptionAndVisibility)
+{
+    std::unique_ptr<ButtonControl> button = host->createButton(5005, QStringLiteral("Next"), QRect(10, 20, 80, 30), false);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->id(), 5005);
+    EXPECT_EQ(button->kind(), ControlKind::Button);
+    EXPECT_TRUE(button->exists());
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->rect(), QRect(10, 20, 80, 30));
+    EXPECT_EQ(button->text(), QStringLiteral("Next"));
+    EXPECT_FALSE(button->font().has_value());
+
+    button->hide();
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_EQ(host->visibleControl(5005), nullptr);
+    ASSERT_TRUE(button->moveToBottom(QRect(300, 400, 90, 35)));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->rect(), QRect(300, 400, 90, 35));
+    EXPECT_EQ(host->visibleControl(5005), button.get());
+
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    button->setFont(font);
+    ASSERT_TRUE(button->font().has_value());
+    EXPECT_EQ(button->font()->pixelSize(), 18);
+    button->setFont(std::nullopt);
+    EXPECT_FALSE(button->font().has_value());
+    button->setText(QStringLiteral("Finish"));
+    EXPECT_EQ(button->text(), QStringLiteral("Finish"));
+    EXPECT_TRUE(button->redraw());
+
+    button->setPushed(true);
+    EXPECT_TRUE(button->isPushed());
+    button->setPushed(false);
+    EXPECT_FALSE(button->isPushed());
+}
+
+TEST_P(ControlsContractTest, ControlsOutlivingTheirHostNoLongerExist)
+{
+    std::unique_ptr<ButtonControl> button = host->createButton(1, QStringLiteral("A"), QRect(0, 0, 50, 20), false);
+    std::unique_ptr<EditControl> edit = host->createEdit(2, QRect(0, 30, 50, 20), false, false);
+    button->setFocus();
+    host.reset();
+    translator->setKeyHoldBack(nullptr);
+    for (Control* control : {static_cast<Control*>(button.get()), static_cast<Control*>(edit.get())}) {
+        EXPECT_FALSE(control->exists());
+        EXPECT_FALSE(control->isVisible());
+        EXPECT_FALSE(control->moveToBottom(QRect(1, 1, 1, 1)));
+        EXPECT_FALSE(control->redraw());
+        EXPECT_FALSE(control->hasFocus());
+        control->setText(QStringLiteral("x"));
+        control->show();
+    }
+    host = std::make_unique<SimControlHost>(nullptr);
+}
+
+TEST_P(ControlsContractTest, DestroyedControlsLeaveTheHostAndTheFocus)
+{
+    std::unique_ptr<ButtonControl> first = host->createButton(1, QStringLiteral("A"), QRect(0, 0, 50, 20), false);
+    std::unique_ptr<ButtonControl> second = host->createButton(2, QStringLiteral("B"), QRect(0, 30, 50, 20), false);
+    second->setFocus();
+    EXPECT_EQ(host->focusedControl(), second.get());
+    second.reset();
+    EXPECT_EQ(host->controls(), QList<Control*>{first.get()});
+    EXPECT_TRUE(host->focusedControl() == nullptr || host->focusedControl() == first.get());
+    // A key with nothing focused goes nowhere.
+    EXPECT_FALSE(host->deliverKey(RunMessage{}));
+}
+
+TEST_P(ControlsContractTest, ClicksRunTheHandlerWhereverTheyComeFrom)
+{
+    std::unique_ptr<ButtonControl> button = host->createButton(7, QStringLiteral("OK"), QRect(5, 5, 60, 25), false);
+    int clicks = 0;
+    button->setClickHandler([&] { ++clicks; });
+    button->click();
+    EXPECT_EQ(clicks, 1);
+    // Space pushes the focused button and clicks it when released.
+    button->setFocus();
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(button->isPushed());
+    // Enter is no click of a button by itself (no default button outside dialog navigation).
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(clicks, 2);
+    if (!sim()) {
+        auto* widget = window->findChild<QPushButton*>();
+        ASSERT_NE(widget, nullptr);
+        const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+        QMouseEvent down(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                       Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &down);
+        QCoreApplication::sendEvent(widget, &up);
+        EXPECT_EQ(clicks, 3);
+    }
+}
+
+// ---- Edit boxes
+
+TEST_P(ControlsContractTest, TypingGoesIntoTheFocusedEditThroughItsHooks)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->isMultiline());
+    std::vector<QString> before;
+    int changes = 0;
+    edit->setTypingHook([&](const QString& textBefore, int, int) { before.push_back(textBefore); });
+    edit->setChangeHandler([&] { ++changes; });
+    edit->setFocus();
+    EXPECT_TRUE(edit->hasFocus());
+    type(QStringLiteral("ab"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    EXPECT_EQ(before, (std::vector<QString>{QString(), QStringLiteral("a")}));
+    EXPECT_EQ(changes, 2);
+    press(Qt::Key_Backspace, QStringLiteral("\b"));
+    EXPECT_EQ(edit->text(), QStringLiteral("a"));
+    EXPECT_EQ(before.size(), 2u) << "deleting is no typing";
+    edit->setText(QStringLiteral("set"));
+    EXPECT_EQ(changes, 4);
+
+    edit->setSelection(1, 2);
+    int start = -1;
+    int end = -1;
+    edit->selection(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 2);
+    type(QStringLiteral("X"));
+    EXPECT_EQ(edit->text(), QStringLiteral("sXt"));
+    edit->selection(start, end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 2);
+}
+
+TEST_P(ControlsContractTest, TheTypingHookMayPutTheTextBack)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    EditControl* box = edit.get();
+    // Digits only, as a typing filter would have it.
+    edit->setTypingHook([box](const QString& textBefore, int selectionStart, int selectionEnd) {
+        for (const QChar c : box->text()) {
+            if (!c.isDigit()) {
+                box->setText(textBefore);
+                box->setSelection(selectionStart, selectionEnd);
+                return;
+            }
+        }
+    });
+    edit->setFocus();
+    type(QStringLiteral("1a2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+}
+
+TEST_P(ControlsContractTest, TheMaximumLengthStopsTyping)
+{
+    for (const bool multiline : {false, true}) {
+        SCOPED_TRACE(multiline ? "several lines" : "one line");
+        std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 60), multiline, false);
+        edit->setMaxLength(3);
+        EXPECT_EQ(edit->maxLength(), 3);
+        edit->setFocus();
+        type(QStringLiteral("abcde"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    }
+}
+
+TEST_P(ControlsContractTest, TabStaysWithTheControlOutsideDialogNavigation)
+{
+    std::unique_ptr<EditControl> line = host->createEdit(1, QRect(0, 0, 100, 20), false, false);
+    std::unique_ptr<EditControl> lines = host->createEdit(2, QRect(0, 30, 100, 60), true, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(3, QStringLiteral("B"), QRect(0, 100, 50, 20), false);
+    for (Control* control : {static_cast<Control*>(line.get()), static_cast<Control*>(button.get())}) {
+        control->setFocus();
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(control->hasFocus()) << control->id();
+    }
+    EXPECT_EQ(line->text(), QString());
+    // A box of several lines types it.
+    lines->setFocus();
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(lines->hasFocus());
+    EXPECT_EQ(lines->text(), QStringLiteral("\t"));
+}
+
+// ---- Key routing
+
+TEST_P(ControlsContractTest, AKeyTheRunConsumesNeverReachesTheControl)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    int hooked = 0;
+    edit->setKeyHook([&](const RunMessage&) {
+        ++hooked;
+        return false;
+    });
+    edit->setFocus();
+    runConsumes = [](const RunMessage& message) { return message.wParam == virtualKeyOfQtKey(Qt::Key_X); };
+    type(QStringLiteral("axb"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+    // The run saw every key first, the consumed one included.
+    EXPECT_EQ(keysSeen, (std::vector<quint64>{'A', 'X', 'B'}));
+    // Down and up of a and b.
+    EXPECT_EQ(hooked, 4);
+}
+
+TEST_P(ControlsContractTest, AKeyWaitsForThePumpBeforeTheControlSeesIt)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    edit->setFocus();
+    host->pressKey(QKeyCombination(Qt::Key_A), QStringLiteral("a"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(runQueue().size(), 2);
+    pump();
+    EXPECT_EQ(edit->text(), QStringLiteral("a"));
+}
+
+TEST_P(ControlsContractTest, AHookThatSwallowsAKeyEndsItsWay)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    edit->setKeyHook([](const RunMessage& message) { return message.wParam == virtualKeyOfQtKey(Qt::Key_Q); });
+    edit->setFocus();
+    type(QStringLiteral("aqb"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+}
+
+TEST_P(ControlsContractTest, HotKeysAreTheRunsAndNeverTyped)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    edit->setFocus();
+    press(Qt::Key_Q, QString(), Qt::ControlModifier);
+    EXPECT_EQ(hotKeysSeen, std::vector<quint64>{HotKeyId::CtrlQ});
+    EXPECT_EQ(edit->text(), QString());
+}
+
+TEST_P(ControlsContractTest, DialogNavigationMovesAmongTheVisibleControlsInCreationOrder)
+{
+    std::unique_ptr<ButtonControl> first = host->createButton(1, QStringLiteral("1"), QRect(0, 0, 50, 20), false);
+    std::unique_ptr<EditControl> second = host->createEdit(2, QRect(0, 30, 50, 20), false, false);
+    std::unique_ptr<ButtonControl> hidden = host->createButton(3, QStringLiteral("3"), QRect(0, 60, 50, 20), false);
+    std::unique_ptr<ButtonControl> fourth = host->createButton(4, QStringLiteral("4"), QRect(0, 90, 50, 20), false);
+    hidden->hide();
+    host->setDialogMode(true);
+    host->focusWindow();
+
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int focusedId;
+    };
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, 1},   {Qt::Key_Tab, Qt::NoModifier, 2},
+        {Qt::Key_Tab, Qt::NoModifier, 4},   {Qt::Key_Tab, Qt::NoModifier, 1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, 4}, {Qt::Key_Backtab, Qt::ShiftModifier, 2},
+    };
+    for (const Step& step : steps) {
+        press(step.key, QStringLiteral("\t"), step.modifiers);
+        ASSERT_NE(host->focusedControl(), nullptr);
+        EXPECT_EQ(host->focusedControl()->id(), step.focusedId);
+    }
+    // Keys other than navigation go to the focused control.
+    type(QStringLiteral("hi"));
+    EXPECT_EQ(second->text(), QStringLiteral("hi"));
+}
+
+TEST_P(ControlsContractTest, DialogNavigationEnterClicksTheFocusedButtonAndEscGoesNowhere)
+{
+    std::unique_ptr<ButtonControl> back = host->createButton(5006, QStringLiteral("Back"), QRect(0, 0, 50, 20), false);
+    std::unique_ptr<ButtonControl> next = host->createButton(5005, QStringLiteral("Next"), QRect(60, 0, 50, 20), false);
+    std::vector<int> clicked;
+    int hooked = 0;
+    for (ButtonControl* button : {back.get(), next.get()}) {
+        button->setClickHandler([&clicked, button] { clicked.push_back(button->id()); });
+        button->setKeyHook([&hooked](const RunMessage&) {
+            ++hooked;
+            return false;
+        });
+    }
+    host->setDialogMode(true);
+    next->setFocus();
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    press(Qt::Key_Escape, QStringLiteral("\x1b"));
+    EXPECT_EQ(clicked, std::vector<int>{5005});
+    EXPECT_EQ(hooked, 0);
+    EXPECT_TRUE(next->hasFocus());
+    // Out of dialog navigation the run sees the keys first.
+    host->setDialogMode(false);
+    press(Qt::Key_Escape, QStringLiteral("\x1b"));
+    EXPECT_EQ(keysSeen, std::vector<quint64>{0x1B});
+    EXPECT_EQ(hooked, 2);
+}
+
+// ---- The simulated participant
+
+TEST_P(ControlsContractTest, TheParticipantClicksTypesAndPressesOnVirtualTime)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    edit->setFocus();
+    const std::optional<QList<SimParticipant::Action>> actions =
+        SimParticipant::parse(QStringLiteral("type Hi 2\nkey Backspace\nwait 500\nclick 6000\n"));
+    ASSERT_TRUE(actions.has_value());
+    std::vector<qint64> clickedAt;
+    participant = std::make_unique<SimParticipant>(*host, *actions);
+    const qint64 start = clock.counts();
+    // Four characters and Backspace, 100 ms apart.
+    runFor(550);
+    EXPECT_EQ(edit->text(), QStringLiteral("Hi "));
+    EXPECT_FALSE(participant->isFinished());
+    // The button appears late: the click comes 100 ms after it.
+    runFor(1000);
+    EXPECT_FALSE(participant->isFinished());
+    std::unique_ptr<ButtonControl> button =
+        host->createButton(6000, QStringLiteral("Continue"), QRect(10, 50, 80, 24), false);
+    const qint64 shownAt = clock.counts();
+    button->setClickHandler([&] { clickedAt.push_back(clock.counts()); });
+    runFor(200);
+    ASSERT_EQ(clickedAt.size(), 1u);
+    EXPECT_EQ(clickedAt[0] - shownAt, 100 * CountsPerMs);
+    EXPECT_TRUE(participant->isFinished());
+    EXPECT_GT(shownAt - start, 1000 * CountsPerMs);
+}
+
+TEST_P(ControlsContractTest, TheParticipantsClickWaitsTheGapAfterTheLastAction)
+{
+    std::unique_ptr<ButtonControl> button = host->createButton(6000, QStringLiteral("Go"), QRect(10, 50, 80, 24), false);
+    std::vector<qint64> clickedAt;
+    button->setClickHandler([&] { clickedAt.push_back(clock.counts()); });
+    const qint64 start = clock.counts();
+    participant = std::make_unique<SimParticipant>(*host, *SimParticipant::parse(QStringLiteral("wait 250\nclick 6000\nclick 6000")));
+    runFor(600);
+    ASSERT_EQ(clickedAt.size(), 2u);
+    EXPECT_EQ(clickedAt[0] - start, 350 * CountsPerMs);
+    EXPECT_EQ(clickedAt[1] - start, 450 * CountsPerMs);
+}
+
+TEST(SimParticipantScript, WrongLinesAreRefusedWithTheirLine)
+{
+    struct Case
+    {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"click next", "line 1: click needs a control id"},
+        {"# comment\n\nkey NoSuchKey", "line 3: unknown key 'NoSuchKey'"},
+        {"wait -5", "line 1: wait needs milliseconds"},
+        {"jump 5", "line 1: unknown action 'jump'"},
+        {"key", "line 1: unknown key ''"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_FALSE(SimParticipant::parse(QString::fromUtf8(c.script), &error).has_value()) << c.script;
+        EXPECT_EQ(error, QString::fromUtf8(c.error));
+    }
+}
+
+TEST(SimParticipantScript, KeysCarryTheirModifiersAndText)
+{
+    const std::optional<QList<SimParticipant::Action>> actions =
+        SimParticipant::parse(QStringLiteral("key Ctrl+Return\nkey a\nkey Shift+a\nkey Tab\ntype A b\n"));
+    ASSERT_TRUE(actions.has_value());
+    ASSERT_EQ(actions->size(), 7);
+    EXPECT_EQ((*actions)[0].key, QKeyCombination(Qt::ControlModifier, Qt::Key_Return));
+    EXPECT_EQ((*actions)[0].text, QString());
+    EXPECT_EQ((*actions)[1].key, QKeyCombination(Qt::Key_A));
+    EXPECT_EQ((*actions)[1].text, QStringLiteral("a"));
+    EXPECT_EQ((*actions)[2].text, QStringLiteral("A"));
+    EXPECT_EQ((*actions)[3].text, QStringLiteral("\t"));
+    // type: each character, spaces included.
+    EXPECT_EQ((*actions)[4].key, QKeyCombination(Qt::ShiftModifier, Qt::Key_A));
+    EXPECT_EQ((*actions)[5].key, QKeyCombination(Qt::Key_Space));
+    EXPECT_EQ((*actions)[6].text, QStringLiteral("b"));
+}
+
+// ---- The control log of the simulated controls
+
+class SimControlLogTest : public ControlsContractTest
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Sim, SimControlLogTest, ::testing::Values(Back::Sim), backName);
+
+TEST_P(SimControlLogTest, EveryEventIsLoggedWithTheVirtualTimeAndGoesToTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("controls.log"));
+    qputenv(SimControlLogFileVariable, QFile::encodeName(path));
+    {
+        std::unique_ptr<ButtonControl> button =
+            host->createButton(5005, QStringLiteral("Next"), QRect(10, 20, 80, 30), true);
+        clock.advance(250 * CountsPerMs);
+        button->moveToBottom(QRect(1, 2, 3, 4));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(16);
+        font.setItalic(true);
+        button->setFont(font);
+        button->setText(QStringLiteral("A\tB"));
+        button->setFocus();
+        button->click();
+        button->hide();
+        host->beep();
+    }
+    qunsetenv(SimControlLogFileVariable);
+
+    const QList<SimControlRecord> records = simControlLog().records();
+    QStringList events;
+    for (const SimControlRecord& record : records)
+        events.append(record.event);
+    EXPECT_EQ(events.join(QLatin1Char(' ')),
+              QStringLiteral("create move font text focus click hide beep destroy"));
+    ASSERT_EQ(records.size(), 9);
+    EXPECT_EQ(records[0].time, 1'000'000);
+    EXPECT_EQ(records[0].kind, QStringLiteral("button"));
+    EXPECT_EQ(records[0].rect, QRect(10, 20, 80, 30));
+    EXPECT_EQ(records[0].font, QStringLiteral("system"));
+    EXPECT_EQ(records[2].font, QStringLiteral("DejaVu Sans/16/400/italic"));
+    EXPECT_EQ(records[7].id, 0);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 10); // and the empty rest after the last line break
+    EXPECT_EQ(lines[0], QByteArray("100\tcreate\t5005\tbutton\t10,20,80,30\tNext\tsystem"));
+    EXPECT_EQ(lines[3], QByteArray("350\ttext\t5005\tbutton\t1,2,3,4\tA\\tB\tDejaVu Sans/16/400/italic"));
+    EXPECT_EQ(lines[7], QByteArray("350\tbeep\t0\t\t0,0,0,0\t\t"));
+}
+
+TEST_P(SimControlLogTest, TypedTextAndTheTypingBeepAreLogged)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(0, 0, 100, 60), true, false);
+    edit->setMaxLength(1);
+    edit->setFocus();
+    type(QStringLiteral("ab"));
+    const QList<SimControlRecord> texts = simControlLog().records(QStringLiteral("text"));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0].text, QStringLiteral("a"));
+    EXPECT_EQ(texts[0].kind, QStringLiteral("multiline"));
+    EXPECT_EQ(simControlLog().records(QStringLiteral("beep")).size(), 1);
+}
+
+} // namespace

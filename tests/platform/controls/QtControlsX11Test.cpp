@@ -1,0 +1,117 @@
+// The Qt controls on a real X server with a window manager: keys typed by the X server while a
+// control has the focus reach the run queue first and the control only when the run hands them on;
+// a mouse click on a button runs its click handler.
+
+#include "platform/controls/QtControls.h"
+#include "platform/window/RunQueue.h"
+#include "platform/window/WindowInputTranslator.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/EnvironmentSkip.h"
+#include "tests/support/TestApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWidget>
+
+using namespace arvella;
+using namespace arvella::platform;
+
+namespace {
+
+// Runs an xdotool command on the test's display; false when it failed.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(10'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Lets Qt deliver events until done says so or 5 s of real time passed (a set-up wait on a busy
+// machine, not a measurement).
+bool processEventsUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 5000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(QtControlsOnX11, KeysWaitForTheRunAndClicksReachTheButton)
+{
+    if (!testsupport::DesktopSession::isInstalled())
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb or openbox is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        ARVELLA_ENVIRONMENT_SKIP("xdotool is not installed");
+    testsupport::DesktopSession desktop(QSize(800, 600));
+    if (!desktop.isRunning())
+        ARVELLA_ENVIRONMENT_SKIP("Xvfb with openbox did not start");
+    const testsupport::ChildResult child =
+        testsupport::runTestOnDesktop(desktop, QStringLiteral("QtControlsOnX11.DISABLED_Child"));
+    ASSERT_TRUE(child.started);
+    EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
+    EXPECT_TRUE(child.report.contains(QStringLiteral("key held back"))) << qPrintable(child.report);
+    EXPECT_TRUE(child.report.contains(QStringLiteral("key typed"))) << qPrintable(child.report);
+    EXPECT_TRUE(child.report.contains(QStringLiteral("button clicked"))) << qPrintable(child.report);
+}
+
+TEST(QtControlsOnX11, DISABLED_Child)
+{
+    if (!testsupport::isChildRun())
+        GTEST_SKIP();
+    ASSERT_NE(testsupport::widgetApplication(), nullptr);
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    runQueue().drain();
+    auto window = std::make_unique<QWidget>();
+    window->setGeometry(0, 0, 400, 300);
+    WindowInputTranslator translator(*window, runQueue());
+    translator.install();
+    auto host = std::make_unique<QtControlHost>(window.get());
+    translator.setKeyHoldBack([&host] { return host->holdsKeys(); });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); })) << "the window manager gave no focus";
+
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(20, 20, 200, 30), false, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(5005, QStringLiteral("Next"), QRect(20, 100, 100, 30), false);
+    int clicks = 0;
+    button->setClickHandler([&clicks] { ++clicks; });
+    edit->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return edit->hasFocus(); }));
+
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("a")}));
+    ASSERT_TRUE(processEventsUntil([] { return runQueue().contains(RunMessageId::KeyUp, RunMessageId::KeyUp); }));
+    if (edit->text().isEmpty())
+        testsupport::reportFromChild(QStringLiteral("key held back"));
+    while (std::optional<RunMessage> message = runQueue().take()) {
+        if (message->id >= RunMessageId::KeyFirst && message->id <= RunMessageId::KeyLast)
+            host->deliverKey(*message);
+    }
+    if (edit->text() == QStringLiteral("a"))
+        testsupport::reportFromChild(QStringLiteral("key typed"));
+    else
+        testsupport::reportFromChild(QStringLiteral("text '%1'").arg(edit->text()));
+
+    const QPoint centre = window->mapToGlobal(QPoint(70, 115));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    if (processEventsUntil([&clicks] { return clicks > 0; }))
+        testsupport::reportFromChild(QStringLiteral("button clicked"));
+    translator.setKeyHoldBack(nullptr);
+    button.reset();
+    edit.reset();
+    host.reset();
+    translator.uninstall();
+    runQueue().drain();
+}
