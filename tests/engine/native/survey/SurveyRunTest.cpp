@@ -8,7 +8,10 @@
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/devices/Input.h"
 #include "engine/native/host/EngineHost.h"
+#include "platform/controls/SimControlLog.h"
+#include "platform/controls/SimParticipant.h"
 #include "platform/core/PerformanceCounter.h"
+#include "platform/core/Platform.h"
 #include "platform/core/SimClock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SimFileSystem.h"
@@ -536,6 +539,55 @@ TEST_F(SurveyRunTest, APageInABlockWritesAMainDataRow)
 </data>
 )"))) << receivedText();
     EXPECT_EQ(QString::fromUtf8(read(QStringLiteral("exp.ardat"))), QStringLiteral("trialcode\tresponse\r\nwelcome\t\r\n"));
+}
+
+// Where the navigation buttons stand on an 800 x 600 canvas: a lone page shows Finish right of
+// the centre, 10 % above the bottom; the second page of a survey also shows Back left of it.
+TEST_F(SurveyRunTest, TheNavigationButtonsStandBelowTheCentre)
+{
+    if (platform::selectedBackend() != platform::Backend::Sim)
+        GTEST_SKIP() << "the control log belongs to the simulated controls";
+    const QString defaults = QStringLiteral("<defaults>\n/canvassize = (800px, 600px)\n/windowsize = (800px, 600px)\n</defaults>\n");
+    const auto created = [] {
+        QStringList found;
+        for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
+            found << QStringLiteral("%1 %2 (%3, %4, %5, %6)")
+                         .arg(record.id)
+                         .arg(record.text)
+                         .arg(record.rect.x())
+                         .arg(record.rect.y())
+                         .arg(record.rect.width())
+                         .arg(record.rect.height());
+        return found;
+    };
+
+    platform::simControlLog().clear();
+    platform::SimParticipant::setNextScript(QStringLiteral("click 5005\n"));
+    ASSERT_TRUE(run(defaults + QStringLiteral(R"(
+<surveypage alone>
+/navigationbuttonsize = (100px, 40px)
+</surveypage>
+<block b>
+/trials = [1 = alone]
+</block>
+)"), QStringLiteral("human"))) << receivedText();
+    EXPECT_EQ(created(), QStringList{QStringLiteral("5005 Finish (440, 500, 100, 40)")});
+
+    platform::simControlLog().clear();
+    platform::SimParticipant::setNextScript(QStringLiteral("click 5005\nclick 5005\n"));
+    ASSERT_TRUE(run(defaults + QStringLiteral(R"(
+<surveypage first>
+</surveypage>
+<surveypage second>
+</surveypage>
+<survey s>
+/pages = [1 = first; 2 = second]
+/navigationbuttonsize = (100px, 40px)
+</survey>
+)"), QStringLiteral("human"))) << receivedText();
+    EXPECT_EQ(created(), (QStringList{QStringLiteral("5005 Next (440, 500, 100, 40)"),
+                                      QStringLiteral("5005 Finish (440, 500, 100, 40)"),
+                                      QStringLiteral("5006 Back (260, 500, 100, 40)")}));
 }
 
 } // namespace
