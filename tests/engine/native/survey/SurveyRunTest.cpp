@@ -6,7 +6,6 @@
 
 #include "engine/files/EncryptedDocument.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/devices/Input.h"
 #include "engine/native/host/EngineHost.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
@@ -19,8 +18,6 @@
 #include "platform/prompts/SimPrompts.h"
 #include "platform/system/SimSystemInfo.h"
 #include "platform/system/SystemInfo.h"
-#include "platform/window/RunMessage.h"
-#include "platform/window/RunQueue.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/TestSurveyItem.h"
 
@@ -197,12 +194,14 @@ protected:
         return text.toStdString();
     }
 
-    // A participant who clicks the navigation buttons (5005 Next, 5006 Back) in order, one click
-    // every 300 ms while a response window is open.
-    void clickInOrder(const QList<int>& ids)
+    // The simulated participant's clicks on the navigation buttons (5005 Next, 5006 Back), each
+    // once the button is there.
+    static void clickInOrder(const QList<int>& ids)
     {
-        m_clicks = ids;
-        clickWhenWaiting();
+        QString script;
+        for (int id : ids)
+            script += QStringLiteral("click %1\n").arg(id);
+        platform::SimParticipant::setNextScript(script);
     }
 
     QTemporaryDir m_dir;
@@ -212,19 +211,6 @@ protected:
     QByteArray m_savedDataHome;
     QByteArray m_savedRuntimeDir;
 
-private:
-    void clickWhenWaiting()
-    {
-        m_clock.schedule(m_clock.counts() + m_clock.frequency() * 3 / 10, [this] {
-            Input* input = Input::current();
-            if (input != nullptr && input->responseWindowSerial() != 0 && !m_clicks.isEmpty())
-                platform::runQueue().post(platform::RunMessageId::SurveyButton, quint64(m_clicks.takeFirst()));
-            if (!m_clicks.isEmpty())
-                clickWhenWaiting();
-        });
-    }
-
-    QList<int> m_clicks;
 };
 
 TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
