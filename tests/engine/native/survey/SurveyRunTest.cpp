@@ -6,19 +6,12 @@
 
 #include "engine/files/EncryptedDocument.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/host/EngineHost.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
-#include "platform/core/PerformanceCounter.h"
 #include "platform/core/Platform.h"
-#include "platform/core/SimClock.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SimFileSystem.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/prompts/SimPrompts.h"
-#include "platform/system/SimSystemInfo.h"
-#include "platform/system/SystemInfo.h"
-#include "tests/support/TestApplication.h"
+#include "tests/support/HostScriptRun.h"
 #include "tests/support/TestSurveyItem.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cerrno>
-#include <vector>
 
 namespace arvella {
 namespace {
-
-std::vector<RuntimeMessage> g_received;
-
-void receive(const RuntimeMessage& message)
-{
-    g_received.push_back(message);
-}
 
 const QString Header = QStringLiteral("date\ttime\tgroup\tsubject\tbuild\t");
 // The fixed columns of a values line as the data element writes them: the run's date and time,
@@ -94,59 +78,28 @@ const QString OnePageOneItem = QStringLiteral(R"(
 </survey>
 )");
 
-class SurveyRunTest : public ::testing::Test
+class SurveyRunTest : public testsupport::HostScriptRun
 {
 protected:
     void SetUp() override
     {
-        testsupport::widgetApplication();
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedDataHome = qgetenv("XDG_DATA_HOME");
-        m_savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("runtime")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("desktop")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
-        platform::setPromptsForTesting(&m_prompts);
-        platform::setClockForTesting(&m_clock);
+        HostScriptRun::SetUp();
         platform::setFileSystemForTesting(&m_disk);
-        platform::simSystemInfo().setDesktopFolder(m_dir.filePath(QStringLiteral("desktop")));
-        g_received.clear();
-        ASSERT_TRUE(initializeEngine(QByteArray(), &receive, nullptr));
     }
 
     void TearDown() override
     {
-        platform::simSystemInfo().setDesktopFolder(QString());
         platform::setFileSystemForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        platform::setPromptsForTesting(nullptr);
-        if (m_savedDataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_savedDataHome);
-        if (m_savedRuntimeDir.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_savedRuntimeDir);
+        HostScriptRun::TearDown();
     }
 
-    // Runs the text as "run/exp.arx" in the monkey mode (or the mode given).
+    // Runs the text as "exp.arx", by the monkey unless the mode says otherwise.
     bool run(const QString& text, const QString& mode = QStringLiteral("monkey"))
     {
-        QFile file(path(QStringLiteral("exp.arx")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
-        return runScript(file.fileName(), text, QString(), QStringLiteral("4"), QStringLiteral("17"), mode, QString(),
-                         QString());
+        return HostScriptRun::run(text, mode);
     }
 
-    QString path(const QString& name) const { return m_dir.filePath(QStringLiteral("run/") + name); }
+    QString path(const QString& name) const { return QDir(folderPath()).filePath(name); }
 
     QByteArray read(const QString& name) const
     {
@@ -157,7 +110,7 @@ protected:
     // The files beside the script, sorted.
     QStringList files() const
     {
-        QStringList names = QDir(m_dir.filePath(QStringLiteral("run"))).entryList(QDir::Files, QDir::Name);
+        QStringList names = QDir(folderPath()).entryList(QDir::Files, QDir::Name);
         names.removeAll(QStringLiteral("exp.arx"));
         return names;
     }
@@ -176,24 +129,6 @@ protected:
             << line.toStdString();
     }
 
-    static QStringList received(RuntimeMessageKind kind)
-    {
-        QStringList texts;
-        for (const RuntimeMessage& message : g_received) {
-            if (message.kind() == kind)
-                texts << message.text();
-        }
-        return texts;
-    }
-
-    static std::string receivedText()
-    {
-        QString text;
-        for (const RuntimeMessage& message : g_received)
-            text += message.kindName() + QStringLiteral(": ") + message.text() + QLatin1Char('\n');
-        return text.toStdString();
-    }
-
     // The simulated participant's clicks on the navigation buttons (5005 Next, 5006 Back), each
     // once the button is there.
     static void clickInOrder(const QList<int>& ids)
@@ -204,13 +139,7 @@ protected:
         platform::SimParticipant::setNextScript(script);
     }
 
-    QTemporaryDir m_dir;
-    platform::SimClock m_clock{1'000'000};
-    platform::SimPrompts m_prompts;
     platform::SimFileSystem m_disk;
-    QByteArray m_savedDataHome;
-    QByteArray m_savedRuntimeDir;
-
 };
 
 TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
@@ -285,7 +214,7 @@ TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 TEST_F(SurveyRunTest, AnEncryptedSurveyFileHoldsTheLinesOfTheWholeRun)
 {
     ASSERT_TRUE(run(TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/encrypt = true\n</data>\n"))) << receivedText();
-    const QStringList encrypted = QDir(m_dir.filePath(QStringLiteral("run"))).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
+    const QStringList encrypted = QDir(folderPath()).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
     ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
     QByteArray document;
     ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QString(), PasswordEncoding::Latin1, document),
@@ -339,6 +268,8 @@ TEST_F(SurveyRunTest, TheItemColumnsFollowTheMemberPagesOnce)
         if (line.startsWith(QStringLiteral("layout ")))
             layouts << line.section(u' ', 1, 2);
     }
+    // (The monkey goes Back now and then: pages shown again keep their numbers.)
+    layouts.removeDuplicates();
     EXPECT_EQ(layouts, (QStringList{QStringLiteral("1 1"), QStringLiteral("3 4")}));
 }
 
@@ -473,7 +404,7 @@ TEST_F(SurveyRunTest, ThePageAnswerRules)
 
 TEST_F(SurveyRunTest, AFolderThatCannotBeWrittenFailsBeforeAnyPage)
 {
-    const QString missing = m_dir.filePath(QStringLiteral("missing/"));
+    const QString missing = path(QStringLiteral("missing/"));
     QString script = TwoPages;
     script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
                    QStringLiteral("/pages = [1 = first; 2 = second]\n/file = \"%1\"\n").arg(missing));
@@ -491,7 +422,7 @@ TEST_F(SurveyRunTest, LinesTheDiskRefusedGoToTheBackupSave)
     m_disk.failSyncs(EIO);
     EXPECT_FALSE(run(TwoPages));
     m_disk.reset();
-    const QDir desktop(m_dir.filePath(QStringLiteral("desktop")));
+    const QDir desktop(path(QStringLiteral("desktop")));
     const QStringList saved = desktop.entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1) << receivedText();
     QFile file(desktop.filePath(saved.at(0)));
