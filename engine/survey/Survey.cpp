@@ -543,29 +543,14 @@ bool Survey::providesProperty(PropertyCode code, bool& readOnly) const
     case prop::filename:
         readOnly = true;
         return true;
-    case prop::backlabel:
-    case prop::nextlabel:
-    case prop::finishlabel:
-    case prop::fontheight:
     case prop::pagefontheight:
-    case prop::itemfontheight:
-    case prop::responsefontheight:
-    case prop::subcaptionfontheight:
-    case prop::itemspacing:
-    case prop::leftmargin:
-    case prop::rightmargin:
-    case prop::topmargin:
-    case prop::navigationbuttonheight:
-    case prop::navigationbuttonwidth:
-    case prop::showbackbutton:
-    case prop::showpagenumbers:
-    case prop::showquestionnumbers:
     case prop::userid:
     case prop::password:
         readOnly = false;
         return true;
     default:
-        return Block::providesProperty(code, readOnly);
+        readOnly = false;
+        return SurveySettings::isSettingProperty(code) || Block::providesProperty(code, readOnly);
     }
 }
 

@@ -94,6 +94,31 @@ int SurveySettings::apply(Element& owner, const AttributeCommand& command)
     }
 }
 
+bool SurveySettings::isSettingProperty(PropertyCode code)
+{
+    switch (code) {
+    case prop::backlabel:
+    case prop::nextlabel:
+    case prop::finishlabel:
+    case prop::fontheight:
+    case prop::itemfontheight:
+    case prop::responsefontheight:
+    case prop::subcaptionfontheight:
+    case prop::itemspacing:
+    case prop::leftmargin:
+    case prop::rightmargin:
+    case prop::topmargin:
+    case prop::navigationbuttonheight:
+    case prop::navigationbuttonwidth:
+    case prop::showbackbutton:
+    case prop::showpagenumbers:
+    case prop::showquestionnumbers:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SurveySettings::setProperty(Element& owner, PropertyCode code, const ExpressionValue& value, bool& result)
 {
     const ExpressionValue resolved = value.resolved();

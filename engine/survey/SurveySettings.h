@@ -33,6 +33,9 @@ struct SurveySettings
     // Writes the property of code for owner (a missing extent setting is made in pixels); false
     // when the property is none of the settings'.
     bool setProperty(Element& owner, PropertyCode code, const ExpressionValue& value, bool& result);
+    // The writable properties that survey and page both have: labels, font heights, margins,
+    // spacing, the button size and the numbering switches.
+    static bool isSettingProperty(PropertyCode code);
 
     QString nextLabel;
     QString backLabel;

@@ -201,6 +201,20 @@ TEST_F(SurveyRunTest, EveryRunOfTheSurveyAddsOneValuesLineUnderOneHeader)
     EXPECT_EQ(lines.count(Header), 1);
 }
 
+// What scripts read of a survey and its pages once the survey ran on an 800 x 600 canvas.
+TEST_F(SurveyRunTest, SurveyAndPagePropertiesReadTheResolvedSettings)
+{
+    const QString script = QStringLiteral("<defaults>\n/canvassize = (800px, 600px)\n/windowsize = (800px, 600px)\n</defaults>\n") +
+                           TwoPages + RunTwiceAndCount +
+                           QStringLiteral("<data>\n/columns = [survey.exp.currentpagenumber, survey.exp.leftmargin, "
+                                          "survey.exp.filename, survey.exp.navigationbuttonwidth, "
+                                          "surveypage.first.nextlabel, surveypage.first.topmargin, surveypage.second.showbackbutton]\n</data>\n");
+    ASSERT_TRUE(run(script)) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("exp.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(1), QStringLiteral("2\t80\texp_survey\tundefined\tNext\t48\t-1"));
+}
+
 TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 {
     ASSERT_TRUE(run(TwoPages + QStringLiteral("<data>\n/labels = false\n</data>\n"))) << receivedText();
