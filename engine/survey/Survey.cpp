@@ -512,8 +512,9 @@ bool Survey::runPages()
         }
         if (completed) {
             fireEvent(attr::onblockend);
-            if (!writeData())
-                reports::reportEngineError(__LINE__, Source);
+            // A line the file did not take stays in the run's text for the backup save, which
+            // the file reports.
+            writeData();
         }
     }
 

@@ -224,20 +224,40 @@ TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 }
 
 // An encrypted survey file is one file per program run, written once at its end with every run of
-// the survey in it.
+// the survey in it, under the survey's own key, else the data element's (never the upload
+// password).
 TEST_F(SurveyRunTest, AnEncryptedSurveyFileHoldsTheLinesOfTheWholeRun)
 {
-    ASSERT_TRUE(run(TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/encrypt = true\n</data>\n"))) << receivedText();
-    const QStringList encrypted = QDir(folderPath()).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
-    ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
-    QByteArray document;
-    ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QString(), PasswordEncoding::Latin1, document),
-              EncryptedDocument::Status::Ok);
-    const QStringList lines = linesOf(document);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines.at(0), Header);
-    expectValues(lines.at(1));
-    expectValues(lines.at(2));
+    struct Case
+    {
+        const char* data;
+        const char* survey;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"/encrypt = true\n", "", ""},
+        {"/encrypt = true(\"k3y\")\n/password = \"upload\"\n", "", "k3y"},
+        {"", "/encrypt = true(\"own\")\n", "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + c.survey);
+        QString script = TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n%1</data>\n").arg(QLatin1String(c.data));
+        script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                       QStringLiteral("/pages = [1 = first; 2 = second]\n%1").arg(QLatin1String(c.survey)));
+        ASSERT_TRUE(run(script)) << receivedText();
+        const QStringList encrypted = QDir(folderPath()).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
+        ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
+        QByteArray document;
+        ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QLatin1String(c.key), PasswordEncoding::Latin1, document),
+                  EncryptedDocument::Status::Ok);
+        const QStringList lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines.at(0), Header);
+        expectValues(lines.at(1));
+        expectValues(lines.at(2));
+        for (const QString& name : files())
+            QFile::remove(path(name));
+    }
 }
 
 TEST_F(SurveyRunTest, ASurveyThatDoesNotRecordWritesNoFile)
