@@ -40,11 +40,12 @@ Control::~Control()
 
 void Control::deliverKey(const RunMessage& message)
 {
-    // The hook may destroy the control's owner's state, not the control: it runs on a copy.
+    // A copy: the hook may replace itself, or end the control's life.
     const KeyHook hook = m_keyHook;
+    const std::weak_ptr<bool> alive = m_alive;
     if (hook && hook(message))
         return;
-    if (exists())
+    if (!alive.expired() && exists())
         defaultKey(message);
 }
 

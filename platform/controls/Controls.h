@@ -89,6 +89,8 @@ private:
     int m_id;
     bool m_rightToLeft;
     KeyHook m_keyHook;
+    // Expires with the control: a hook that ended the control's life is noticed.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class ButtonControl : public Control

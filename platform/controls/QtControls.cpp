@@ -60,10 +60,11 @@ public:
     QWidget* widget() const override { return m_widget.data(); }
     bool exists() const override { return Base::exists() && !m_widget.isNull(); }
     QRect rect() const override { return m_rect; }
-    bool isVisible() const override { return exists() && m_widget->isVisible(); }
+    // The control's own visibility, whether or not the run window shows.
+    bool isVisible() const override { return exists() && !m_widget->isHidden(); }
     void show() override
     {
-        if (!exists())
+        if (!exists() || !m_widget->isHidden())
             return;
         m_widget->show();
         this->host()->controlShown(*this);

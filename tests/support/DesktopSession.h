@@ -82,12 +82,8 @@ public:
 
     ~DesktopSession()
     {
-        if (m_windowManager <= 0)
-            return;
-        kill(m_windowManager, SIGTERM);
-        int status = 0;
-        while (waitpid(m_windowManager, &status, 0) < 0 && errno == EINTR) {
-        }
+        if (m_windowManager > 0)
+            stopHelperProcess(m_windowManager);
     }
 
     DesktopSession(const DesktopSession&) = delete;

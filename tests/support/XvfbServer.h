@@ -17,6 +17,15 @@ extern char** environ;
 
 namespace arvella::testsupport {
 
+// Ends a helper process the test started (by its own id) and waits for it.
+inline void stopHelperProcess(pid_t pid)
+{
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // A private X server for tests that need a real X11 display: Xvfb on the first free display
 // from :90 on, without TCP, stopped (by its own process id) when the object goes. Where Xvfb is not
 // installed, tests make an environment skip (EnvironmentSkip.h).
@@ -38,12 +47,8 @@ public:
 
     ~XvfbServer()
     {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        if (m_pid > 0)
+            stopHelperProcess(m_pid);
     }
 
     XvfbServer(const XvfbServer&) = delete;
@@ -112,10 +117,7 @@ private:
         close(ready[0]);
         if (answer.toInt() != display || answer.isEmpty()) {
             // It could not take the display (someone else got there first) and ended, or failed.
-            kill(pid, SIGTERM);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            stopHelperProcess(pid);
             return;
         }
         m_pid = pid;

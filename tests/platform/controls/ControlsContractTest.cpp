@@ -367,6 +367,19 @@ TEST_P(ControlsContractTest, AHookThatSwallowsAKeyEndsItsWay)
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
 }
 
+TEST_P(ControlsContractTest, AHookMayEndItsControlsLife)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
+    edit->setKeyHook([&edit](const RunMessage&) {
+        edit.reset();
+        return false;
+    });
+    edit->setFocus();
+    type(QStringLiteral("a"));
+    EXPECT_EQ(edit, nullptr);
+    EXPECT_TRUE(host->controls().isEmpty());
+}
+
 TEST_P(ControlsContractTest, HotKeysAreTheRunsAndNeverTyped)
 {
     std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);

@@ -1,6 +1,7 @@
 // The engine's buttons on a run window with the simulated controls: what their clicks post, how
 // they treat keys, and how the run window routes keys to them.
 
+#include "engine/display/ARFont.h"
 #include "engine/host/RunContext.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/Script.h"
@@ -161,6 +162,23 @@ TEST_F(EngineButtonsTest, ANavigationButtonMadeAgainMovesInsteadOfMakingASecondW
         EXPECT_EQ(platform::simControlLog().records(QStringLiteral("move")).size(), 1);
     }
     EXPECT_EQ(window->controlHost().controls().size(), 1);
+}
+
+TEST_F(EngineButtonsTest, ANavigationButtonTakesTheFontItIsGiven)
+{
+    ARFont font(nullptr);
+    font.setFace(QStringLiteral("Liberation Sans"));
+    font.setFixedHeight(ARExtent(20, ARExtent::Px));
+    NavigationButton next(context);
+    ASSERT_TRUE(next.create(QStringLiteral("Next"), {10, 10, 80, 30}, &font, NavigationButton::NextId));
+    const std::optional<QFont> given = window->controlHost().controls().at(0)->font();
+    ASSERT_TRUE(given.has_value());
+    EXPECT_EQ(given->family(), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(given->pixelSize(), 20);
+    // The engine's other buttons keep the system's font.
+    InstructButton instruction(context);
+    ASSERT_TRUE(instruction.create(QStringLiteral("Next"), {10, 50, 80, 30}, InstructButton::NextId));
+    EXPECT_FALSE(window->controlHost().controls().at(1)->font().has_value());
 }
 
 TEST_F(EngineButtonsTest, ANavigationButtonWithoutAWindowHidesAsDone)
