@@ -114,7 +114,7 @@ bool Survey::setAttribute(AttributeCommand& command)
     case attr::preinstructions:
     case attr::stop:
     case attr::trials:
-        return Element::setAttribute(command);
+        return refuseAttribute(*this, command.code);
     default:
         break;
     }
@@ -512,8 +512,9 @@ bool Survey::runPages()
         }
         if (completed) {
             fireEvent(attr::onblockend);
-            if (!writeData())
-                reports::reportEngineError(__LINE__, Source);
+            // A line the file did not take stays in the run's text for the backup save, which
+            // the file reports.
+            writeData();
         }
     }
 
@@ -543,29 +544,14 @@ bool Survey::providesProperty(PropertyCode code, bool& readOnly) const
     case prop::filename:
         readOnly = true;
         return true;
-    case prop::backlabel:
-    case prop::nextlabel:
-    case prop::finishlabel:
-    case prop::fontheight:
     case prop::pagefontheight:
-    case prop::itemfontheight:
-    case prop::responsefontheight:
-    case prop::subcaptionfontheight:
-    case prop::itemspacing:
-    case prop::leftmargin:
-    case prop::rightmargin:
-    case prop::topmargin:
-    case prop::navigationbuttonheight:
-    case prop::navigationbuttonwidth:
-    case prop::showbackbutton:
-    case prop::showpagenumbers:
-    case prop::showquestionnumbers:
     case prop::userid:
     case prop::password:
         readOnly = false;
         return true;
     default:
-        return Block::providesProperty(code, readOnly);
+        readOnly = false;
+        return SurveySettings::isSettingProperty(code) || Block::providesProperty(code, readOnly);
     }
 }
 

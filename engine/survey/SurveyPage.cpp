@@ -160,7 +160,7 @@ bool SurveyPage::setAttribute(AttributeCommand& command)
     case attr::trialduration:
     case attr::validkeys:
     case attr::validresponse:
-        return Element::setAttribute(command);
+        return refuseAttribute(*this, command.code);
     default:
         break;
     }
@@ -191,7 +191,7 @@ bool SurveyPage::setAttribute(AttributeCommand& command)
         }
         case attr::pagefontstyle:
         case attr::showprogressbar:
-            return Element::setAttribute(command);
+            return refuseAttribute(*this, command.code);
         default: {
             const int result = m_settings.apply(*this, command);
             if (result != -2)
@@ -926,28 +926,13 @@ bool SurveyPage::providesProperty(PropertyCode code, bool& readOnly) const
     case prop::currentquestionnumber:
         readOnly = true;
         return true;
-    case prop::backlabel:
     case prop::caption:
     case prop::subcaption:
-    case prop::finishlabel:
-    case prop::nextlabel:
-    case prop::fontheight:
-    case prop::itemfontheight:
-    case prop::responsefontheight:
-    case prop::subcaptionfontheight:
-    case prop::itemspacing:
-    case prop::leftmargin:
-    case prop::rightmargin:
-    case prop::topmargin:
-    case prop::navigationbuttonheight:
-    case prop::navigationbuttonwidth:
-    case prop::showbackbutton:
-    case prop::showpagenumbers:
-    case prop::showquestionnumbers:
         readOnly = false;
         return true;
     default:
-        return Trial::providesProperty(code, readOnly);
+        readOnly = false;
+        return SurveySettings::isSettingProperty(code) || Trial::providesProperty(code, readOnly);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionValue.h"
 #include "engine/language/KeywordTables.h"
+#include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Element.h"
 
@@ -25,6 +26,14 @@ int parseTriState(Element& owner, const QString& text, qint32& state)
 }
 
 } // namespace
+
+bool refuseAttribute(Element& owner, AttributeCode code)
+{
+    const QString keyword = attributeKeyword(code);
+    owner.setCurrentAttribute(keyword);
+    owner.reportError(QString(parserMessage::UnknownAttribute).arg(keyword));
+    return false;
+}
 
 SurveySettings::SurveySettings() = default;
 SurveySettings::~SurveySettings() = default;
@@ -82,6 +91,31 @@ int SurveySettings::apply(Element& owner, const AttributeCommand& command)
         return owner.parseNewColor(text, textColor);
     default:
         return -2;
+    }
+}
+
+bool SurveySettings::isSettingProperty(PropertyCode code)
+{
+    switch (code) {
+    case prop::backlabel:
+    case prop::nextlabel:
+    case prop::finishlabel:
+    case prop::fontheight:
+    case prop::itemfontheight:
+    case prop::responsefontheight:
+    case prop::subcaptionfontheight:
+    case prop::itemspacing:
+    case prop::leftmargin:
+    case prop::rightmargin:
+    case prop::topmargin:
+    case prop::navigationbuttonheight:
+    case prop::navigationbuttonwidth:
+    case prop::showbackbutton:
+    case prop::showpagenumbers:
+    case prop::showquestionnumbers:
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -33,6 +33,9 @@ struct SurveySettings
     // Writes the property of code for owner (a missing extent setting is made in pixels); false
     // when the property is none of the settings'.
     bool setProperty(Element& owner, PropertyCode code, const ExpressionValue& value, bool& result);
+    // The writable properties that survey and page both have: labels, font heights, margins,
+    // spacing, the button size and the numbering switches.
+    static bool isSettingProperty(PropertyCode code);
 
     QString nextLabel;
     QString backLabel;
@@ -61,5 +64,9 @@ struct SurveySettings
     std::unique_ptr<ExpressionSetting> itemSpacing;
     std::unique_ptr<ColorSetting> textColor;
 };
+
+// An attribute the element's type lists that the element has no use for: "/name is not a known
+// attribute." through owner; false.
+bool refuseAttribute(Element& owner, AttributeCode code);
 
 } // namespace arvella

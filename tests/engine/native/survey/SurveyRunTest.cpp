@@ -6,19 +6,12 @@
 
 #include "engine/files/EncryptedDocument.h"
 #include "engine/host/RuntimeMessage.h"
-#include "engine/native/devices/Input.h"
-#include "engine/native/host/EngineHost.h"
-#include "platform/core/PerformanceCounter.h"
-#include "platform/core/SimClock.h"
+#include "platform/controls/SimControlLog.h"
+#include "platform/controls/SimParticipant.h"
+#include "platform/core/Platform.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SimFileSystem.h"
-#include "platform/prompts/Prompts.h"
-#include "platform/prompts/SimPrompts.h"
-#include "platform/system/SimSystemInfo.h"
-#include "platform/system/SystemInfo.h"
-#include "platform/window/RunMessage.h"
-#include "platform/window/RunQueue.h"
-#include "tests/support/TestApplication.h"
+#include "tests/support/HostScriptRun.h"
 #include "tests/support/TestSurveyItem.h"
 
 #include <gtest/gtest.h>
@@ -26,20 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cerrno>
-#include <vector>
 
 namespace arvella {
 namespace {
-
-std::vector<RuntimeMessage> g_received;
-
-void receive(const RuntimeMessage& message)
-{
-    g_received.push_back(message);
-}
 
 const QString Header = QStringLiteral("date\ttime\tgroup\tsubject\tbuild\t");
 // The fixed columns of a values line as the data element writes them: the run's date and time,
@@ -94,59 +78,28 @@ const QString OnePageOneItem = QStringLiteral(R"(
 </survey>
 )");
 
-class SurveyRunTest : public ::testing::Test
+class SurveyRunTest : public testsupport::HostScriptRun
 {
 protected:
     void SetUp() override
     {
-        testsupport::widgetApplication();
-        ASSERT_TRUE(m_dir.isValid());
-        m_savedDataHome = qgetenv("XDG_DATA_HOME");
-        m_savedRuntimeDir = qgetenv("XDG_RUNTIME_DIR");
-        QDir().mkpath(m_dir.filePath(QStringLiteral("home")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("runtime")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("desktop")));
-        QDir().mkpath(m_dir.filePath(QStringLiteral("run")));
-        QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("runtime"))));
-        platform::setPromptsForTesting(&m_prompts);
-        platform::setClockForTesting(&m_clock);
+        HostScriptRun::SetUp();
         platform::setFileSystemForTesting(&m_disk);
-        platform::simSystemInfo().setDesktopFolder(m_dir.filePath(QStringLiteral("desktop")));
-        g_received.clear();
-        ASSERT_TRUE(initializeEngine(QByteArray(), &receive, nullptr));
     }
 
     void TearDown() override
     {
-        platform::simSystemInfo().setDesktopFolder(QString());
         platform::setFileSystemForTesting(nullptr);
-        platform::setClockForTesting(nullptr);
-        platform::setPromptsForTesting(nullptr);
-        if (m_savedDataHome.isNull())
-            qunsetenv("XDG_DATA_HOME");
-        else
-            qputenv("XDG_DATA_HOME", m_savedDataHome);
-        if (m_savedRuntimeDir.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_savedRuntimeDir);
+        HostScriptRun::TearDown();
     }
 
-    // Runs the text as "run/exp.arx" in the monkey mode (or the mode given).
+    // Runs the text as "exp.arx", by the monkey unless the mode says otherwise.
     bool run(const QString& text, const QString& mode = QStringLiteral("monkey"))
     {
-        QFile file(path(QStringLiteral("exp.arx")));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text.toUtf8());
-        file.close();
-        return runScript(file.fileName(), text, QString(), QStringLiteral("4"), QStringLiteral("17"), mode, QString(),
-                         QString());
+        return HostScriptRun::run(text, mode);
     }
 
-    QString path(const QString& name) const { return m_dir.filePath(QStringLiteral("run/") + name); }
+    QString path(const QString& name) const { return QDir(folderPath()).filePath(name); }
 
     QByteArray read(const QString& name) const
     {
@@ -157,7 +110,7 @@ protected:
     // The files beside the script, sorted.
     QStringList files() const
     {
-        QStringList names = QDir(m_dir.filePath(QStringLiteral("run"))).entryList(QDir::Files, QDir::Name);
+        QStringList names = QDir(folderPath()).entryList(QDir::Files, QDir::Name);
         names.removeAll(QStringLiteral("exp.arx"));
         return names;
     }
@@ -176,52 +129,17 @@ protected:
             << line.toStdString();
     }
 
-    static QStringList received(RuntimeMessageKind kind)
+    // The simulated participant's clicks on the navigation buttons (5005 Next, 5006 Back), each
+    // once the button is there.
+    static void clickInOrder(const QList<int>& ids)
     {
-        QStringList texts;
-        for (const RuntimeMessage& message : g_received) {
-            if (message.kind() == kind)
-                texts << message.text();
-        }
-        return texts;
+        QString script;
+        for (int id : ids)
+            script += QStringLiteral("click %1\n").arg(id);
+        platform::SimParticipant::setNextScript(script);
     }
 
-    static std::string receivedText()
-    {
-        QString text;
-        for (const RuntimeMessage& message : g_received)
-            text += message.kindName() + QStringLiteral(": ") + message.text() + QLatin1Char('\n');
-        return text.toStdString();
-    }
-
-    // A participant who clicks the navigation buttons (5005 Next, 5006 Back) in order, one click
-    // every 300 ms while a response window is open.
-    void clickInOrder(const QList<int>& ids)
-    {
-        m_clicks = ids;
-        clickWhenWaiting();
-    }
-
-    QTemporaryDir m_dir;
-    platform::SimClock m_clock{1'000'000};
-    platform::SimPrompts m_prompts;
     platform::SimFileSystem m_disk;
-    QByteArray m_savedDataHome;
-    QByteArray m_savedRuntimeDir;
-
-private:
-    void clickWhenWaiting()
-    {
-        m_clock.schedule(m_clock.counts() + m_clock.frequency() * 3 / 10, [this] {
-            Input* input = Input::current();
-            if (input != nullptr && input->responseWindowSerial() != 0 && !m_clicks.isEmpty())
-                platform::runQueue().post(platform::RunMessageId::SurveyButton, quint64(m_clicks.takeFirst()));
-            if (!m_clicks.isEmpty())
-                clickWhenWaiting();
-        });
-    }
-
-    QList<int> m_clicks;
 };
 
 TEST_F(SurveyRunTest, ASurveyNamedLikeItsScriptWritesOnlyItsOwnFileBesideIt)
@@ -283,6 +201,20 @@ TEST_F(SurveyRunTest, EveryRunOfTheSurveyAddsOneValuesLineUnderOneHeader)
     EXPECT_EQ(lines.count(Header), 1);
 }
 
+// What scripts read of a survey and its pages once the survey ran on an 800 x 600 canvas.
+TEST_F(SurveyRunTest, SurveyAndPagePropertiesReadTheResolvedSettings)
+{
+    const QString script = QStringLiteral("<defaults>\n/canvassize = (800px, 600px)\n/windowsize = (800px, 600px)\n</defaults>\n") +
+                           TwoPages + RunTwiceAndCount +
+                           QStringLiteral("<data>\n/columns = [survey.exp.currentpagenumber, survey.exp.leftmargin, "
+                                          "survey.exp.filename, survey.exp.navigationbuttonwidth, "
+                                          "surveypage.first.nextlabel, surveypage.first.topmargin, surveypage.second.showbackbutton]\n</data>\n");
+    ASSERT_TRUE(run(script)) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("exp.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(1), QStringLiteral("2\t80\texp_survey\tundefined\tNext\t48\t-1"));
+}
+
 TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 {
     ASSERT_TRUE(run(TwoPages + QStringLiteral("<data>\n/labels = false\n</data>\n"))) << receivedText();
@@ -292,20 +224,40 @@ TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 }
 
 // An encrypted survey file is one file per program run, written once at its end with every run of
-// the survey in it.
+// the survey in it, under the survey's own key, else the data element's (never the upload
+// password).
 TEST_F(SurveyRunTest, AnEncryptedSurveyFileHoldsTheLinesOfTheWholeRun)
 {
-    ASSERT_TRUE(run(TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/encrypt = true\n</data>\n"))) << receivedText();
-    const QStringList encrypted = QDir(m_dir.filePath(QStringLiteral("run"))).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
-    ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
-    QByteArray document;
-    ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QString(), PasswordEncoding::Latin1, document),
-              EncryptedDocument::Status::Ok);
-    const QStringList lines = linesOf(document);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines.at(0), Header);
-    expectValues(lines.at(1));
-    expectValues(lines.at(2));
+    struct Case
+    {
+        const char* data;
+        const char* survey;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"/encrypt = true\n", "", ""},
+        {"/encrypt = true(\"k3y\")\n/password = \"upload\"\n", "", "k3y"},
+        {"", "/encrypt = true(\"own\")\n", "own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.data) + c.survey);
+        QString script = TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n%1</data>\n").arg(QLatin1String(c.data));
+        script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
+                       QStringLiteral("/pages = [1 = first; 2 = second]\n%1").arg(QLatin1String(c.survey)));
+        ASSERT_TRUE(run(script)) << receivedText();
+        const QStringList encrypted = QDir(folderPath()).entryList({QStringLiteral("exp_survey_17_*.ardatc")}, QDir::Files);
+        ASSERT_EQ(encrypted.size(), 1) << files().join(u' ').toStdString();
+        QByteArray document;
+        ASSERT_EQ(EncryptedDocument::decrypt(read(encrypted.at(0)), QLatin1String(c.key), PasswordEncoding::Latin1, document),
+                  EncryptedDocument::Status::Ok);
+        const QStringList lines = linesOf(document);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines.at(0), Header);
+        expectValues(lines.at(1));
+        expectValues(lines.at(2));
+        for (const QString& name : files())
+            QFile::remove(path(name));
+    }
 }
 
 TEST_F(SurveyRunTest, ASurveyThatDoesNotRecordWritesNoFile)
@@ -350,6 +302,8 @@ TEST_F(SurveyRunTest, TheItemColumnsFollowTheMemberPagesOnce)
         if (line.startsWith(QStringLiteral("layout ")))
             layouts << line.section(u' ', 1, 2);
     }
+    // (The monkey goes Back now and then: pages shown again keep their numbers.)
+    layouts.removeDuplicates();
     EXPECT_EQ(layouts, (QStringList{QStringLiteral("1 1"), QStringLiteral("3 4")}));
 }
 
@@ -484,7 +438,7 @@ TEST_F(SurveyRunTest, ThePageAnswerRules)
 
 TEST_F(SurveyRunTest, AFolderThatCannotBeWrittenFailsBeforeAnyPage)
 {
-    const QString missing = m_dir.filePath(QStringLiteral("missing/"));
+    const QString missing = path(QStringLiteral("missing/"));
     QString script = TwoPages;
     script.replace(QStringLiteral("/pages = [1 = first; 2 = second]\n"),
                    QStringLiteral("/pages = [1 = first; 2 = second]\n/file = \"%1\"\n").arg(missing));
@@ -502,7 +456,7 @@ TEST_F(SurveyRunTest, LinesTheDiskRefusedGoToTheBackupSave)
     m_disk.failSyncs(EIO);
     EXPECT_FALSE(run(TwoPages));
     m_disk.reset();
-    const QDir desktop(m_dir.filePath(QStringLiteral("desktop")));
+    const QDir desktop(path(QStringLiteral("desktop")));
     const QStringList saved = desktop.entryList(QDir::Files);
     ASSERT_EQ(saved.size(), 1) << receivedText();
     QFile file(desktop.filePath(saved.at(0)));
@@ -536,6 +490,55 @@ TEST_F(SurveyRunTest, APageInABlockWritesAMainDataRow)
 </data>
 )"))) << receivedText();
     EXPECT_EQ(QString::fromUtf8(read(QStringLiteral("exp.ardat"))), QStringLiteral("trialcode\tresponse\r\nwelcome\t\r\n"));
+}
+
+// Where the navigation buttons stand on an 800 x 600 canvas: a lone page shows Finish right of
+// the centre, 10 % above the bottom; the second page of a survey also shows Back left of it.
+TEST_F(SurveyRunTest, TheNavigationButtonsStandBelowTheCentre)
+{
+    if (platform::selectedBackend() != platform::Backend::Sim)
+        GTEST_SKIP() << "the control log belongs to the simulated controls";
+    const QString defaults = QStringLiteral("<defaults>\n/canvassize = (800px, 600px)\n/windowsize = (800px, 600px)\n</defaults>\n");
+    const auto created = [] {
+        QStringList found;
+        for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
+            found << QStringLiteral("%1 %2 (%3, %4, %5, %6)")
+                         .arg(record.id)
+                         .arg(record.text)
+                         .arg(record.rect.x())
+                         .arg(record.rect.y())
+                         .arg(record.rect.width())
+                         .arg(record.rect.height());
+        return found;
+    };
+
+    platform::simControlLog().clear();
+    platform::SimParticipant::setNextScript(QStringLiteral("click 5005\n"));
+    ASSERT_TRUE(run(defaults + QStringLiteral(R"(
+<surveypage alone>
+/navigationbuttonsize = (100px, 40px)
+</surveypage>
+<block b>
+/trials = [1 = alone]
+</block>
+)"), QStringLiteral("human"))) << receivedText();
+    EXPECT_EQ(created(), QStringList{QStringLiteral("5005 Finish (440, 500, 100, 40)")});
+
+    platform::simControlLog().clear();
+    platform::SimParticipant::setNextScript(QStringLiteral("click 5005\nclick 5005\n"));
+    ASSERT_TRUE(run(defaults + QStringLiteral(R"(
+<surveypage first>
+</surveypage>
+<surveypage second>
+</surveypage>
+<survey s>
+/pages = [1 = first; 2 = second]
+/navigationbuttonsize = (100px, 40px)
+</survey>
+)"), QStringLiteral("human"))) << receivedText();
+    EXPECT_EQ(created(), (QStringList{QStringLiteral("5005 Next (440, 500, 100, 40)"),
+                                      QStringLiteral("5005 Finish (440, 500, 100, 40)"),
+                                      QStringLiteral("5006 Back (260, 500, 100, 40)")}));
 }
 
 } // namespace
