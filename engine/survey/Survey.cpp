@@ -643,7 +643,30 @@ bool Survey::setProperty(Property& property, const ExpressionValue& value)
     bool result = true;
     if (m_settings.setProperty(*this, property.code(), value, result))
         return result;
+    SurveySettings& s = m_settings;
+    const auto fontOf = [](std::initializer_list<ARFont*> chain) -> ARFont* {
+        for (ARFont* font : chain) {
+            if (font != nullptr)
+                return font;
+        }
+        return nullptr;
+    };
     switch (property.code()) {
+    case prop::fontheight:
+        return SurveySettings::setFontHeight(*this, s.font, s.font.get(), value);
+    case prop::pagefontheight:
+        return SurveySettings::setFontHeight(*this, s.pageFont, fontOf({s.pageFont.get(), s.font.get()}), value);
+    case prop::itemfontheight:
+        return SurveySettings::setFontHeight(*this, s.itemFont,
+                                             fontOf({s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
+    case prop::responsefontheight:
+        return SurveySettings::setFontHeight(
+            *this, s.responseFont, fontOf({s.responseFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}),
+            value);
+    case prop::subcaptionfontheight:
+        return SurveySettings::setFontHeight(
+            *this, s.subcaptionFont,
+            fontOf({s.subcaptionFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
     case prop::password:
         m_password = value.resolved().toString();
         return true;

@@ -1026,6 +1026,14 @@ bool SurveyPage::setProperty(Property& property, const ExpressionValue& value)
     if (m_settings.setProperty(*this, property.code(), value, result))
         return result;
     switch (property.code()) {
+    case prop::fontheight:
+        return SurveySettings::setFontHeight(*this, m_settings.font, pageFont(), value);
+    case prop::itemfontheight:
+        return SurveySettings::setFontHeight(*this, m_settings.itemFont, itemFont(), value);
+    case prop::responsefontheight:
+        return SurveySettings::setFontHeight(*this, m_settings.responseFont, responseFont(), value);
+    case prop::subcaptionfontheight:
+        return SurveySettings::setFontHeight(*this, m_settings.subcaptionFont, subcaptionFont(), value);
     case prop::caption:
         m_caption = value.resolved().toString();
         return true;

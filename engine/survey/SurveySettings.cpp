@@ -10,6 +10,8 @@
 #include "engine/language/TextScanning.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Element.h"
+#include "engine/script/DefaultsElement.h"
+#include "engine/script/Script.h"
 
 namespace arvella {
 
@@ -117,6 +119,19 @@ bool SurveySettings::isSettingProperty(PropertyCode code)
     default:
         return false;
     }
+}
+
+bool SurveySettings::setFontHeight(Element& owner, std::unique_ptr<ARFont>& own, ARFont* resolved,
+                                   const ExpressionValue& value)
+{
+    if (!own) {
+        if (resolved == nullptr) {
+            const Script* script = Script::current();
+            resolved = script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
+        }
+        own = resolved != nullptr ? std::make_unique<ARFont>(&owner, *resolved) : std::make_unique<ARFont>(&owner);
+    }
+    return own->setHeight(value.resolved());
 }
 
 bool SurveySettings::setProperty(Element& owner, PropertyCode code, const ExpressionValue& value, bool& result)

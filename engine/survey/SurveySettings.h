@@ -36,6 +36,10 @@ struct SurveySettings
     // The writable properties that survey and page both have: labels, font heights, margins,
     // spacing, the button size and the numbering switches.
     static bool isSettingProperty(PropertyCode code);
+    // Writes a font height: the first write gives owner a font of its own in the slot, a copy of
+    // the font the owner used so far (resolved; null: the script's default font).
+    static bool setFontHeight(Element& owner, std::unique_ptr<ARFont>& own, ARFont* resolved,
+                              const ExpressionValue& value);
 
     QString nextLabel;
     QString backLabel;

@@ -215,6 +215,45 @@ TEST_F(SurveyRunTest, SurveyAndPagePropertiesReadTheResolvedSettings)
     EXPECT_EQ(lines.at(1), QStringLiteral("2\t80\texp_survey\tundefined\tNext\t48\t-1"));
 }
 
+// Writing a font height gives the survey or page a font of its own, copied from the one it used:
+// what inherits from it follows, what it inherits from does not change.
+TEST_F(SurveyRunTest, WrittenFontHeightsGiveTheirOwnersAFont)
+{
+    const QString script = TwoPages + QStringLiteral(R"(
+<text counts>
+/items = ("x")
+</text>
+<trial check>
+/stimulustimes = [0 = counts]
+/validresponse = (" ")
+</trial>
+<block counting>
+/trials = [1 = check]
+</block>
+<expt>
+/onexptbegin = [survey.exp.itemfontheight = 30; surveypage.first.fontheight = 25; surveypage.second.subcaptionfontheight = 12]
+/blocks = [1 = exp; 2 = counting]
+</expt>
+<data>
+/columns = [survey.exp.itemfontheight, survey.exp.responsefontheight, survey.exp.pagefontheight,
+surveypage.first.fontheight, surveypage.first.itemfontheight, surveypage.second.subcaptionfontheight,
+surveypage.second.responsefontheight]
+</data>
+)");
+    ASSERT_TRUE(run(script)) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("exp.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList cells = lines.at(1).split(u'\t');
+    ASSERT_EQ(cells.size(), 7) << lines.at(1).toStdString();
+    EXPECT_EQ(cells.at(0), QStringLiteral("30"));
+    EXPECT_EQ(cells.at(1), QStringLiteral("30"));
+    EXPECT_NE(cells.at(2), QStringLiteral("30"));
+    EXPECT_EQ(cells.at(3), QStringLiteral("25"));
+    EXPECT_EQ(cells.at(4), QStringLiteral("30"));
+    EXPECT_EQ(cells.at(5), QStringLiteral("12"));
+    EXPECT_EQ(cells.at(6), QStringLiteral("30"));
+}
+
 TEST_F(SurveyRunTest, WithoutLabelsOnlyValuesLinesAreWritten)
 {
     ASSERT_TRUE(run(TwoPages + QStringLiteral("<data>\n/labels = false\n</data>\n"))) << receivedText();
