@@ -217,14 +217,12 @@ int Element::parseItemStrings(const QString& text, ItemElementList& list)
     return checkAttributeEnd(text, end, 0);
 }
 
-namespace {
-
 // "[" { number [anything] "label" separators } "]": the literal labels by number.
-int parseScalePointTexts(Element& element, const QString& text, QMap<int, QString>& texts)
+int Element::parseScalePoints(const QString& text, QList<std::pair<int, QString>>& points)
 {
     int open = -1;
     int close = -1;
-    if (!element.findBrackets(text, open, close))
+    if (!findBrackets(text, open, close))
         return -1;
 
     int position = open + 1;
@@ -234,13 +232,24 @@ int parseScalePointTexts(Element& element, const QString& text, QMap<int, QStrin
         const int openQuote = int(text.indexOf(QuoteCharacter, position));
         const int closeQuote = openQuote < 0 ? -1 : int(text.indexOf(QuoteCharacter, openQuote + 1));
         if (closeQuote < 0) {
-            element.formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("\""));
+            formatSettingError(QString(parserMessage::MissingDelimiter), QStringLiteral("\""));
             return -1;
         }
-        texts.insert(number, text.mid(openQuote + 1, closeQuote - openQuote - 1));
+        points.append({number, text.mid(openQuote + 1, closeQuote - openQuote - 1)});
         position = skipSeparators(text, closeQuote + 1);
     }
-    return element.checkAttributeEnd(text, position, close);
+    return checkAttributeEnd(text, position, close);
+}
+
+namespace {
+
+int parseScalePointTexts(Element& element, const QString& text, QMap<int, QString>& texts)
+{
+    QList<std::pair<int, QString>> points;
+    const int result = element.parseScalePoints(text, points);
+    for (const auto& [number, label] : points)
+        texts.insert(number, label);
+    return result;
 }
 
 } // namespace

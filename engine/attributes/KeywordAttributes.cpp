@@ -266,7 +266,7 @@ const RuleEntry Rules[] = {
     {attr::aoidurationthreshold, {eyetracker, X}, TypeGroup::None, rangeRule(0)},
     {attr::aoihitcountthreshold, {eyetracker, X}, TypeGroup::None, rangeRule(1)},
     {attr::numframes, {trial, X}, TypeGroup::TrialKinds, rangeRule(1)},
-    {attr::numpoints, {likert, X}, TypeGroup::None, rangeRule(1)},
+    {attr::numpoints, {likert, X}, TypeGroup::None, rangeRule(1, 100)},
     {attr::charlimit, {openended, X}, TypeGroup::None, rangeRule(1)},
     {attr::linelength, {openended, X}, TypeGroup::None, rangeRule(1)},
     {attr::numlines, {openended, X}, TypeGroup::None, rangeRule(1)},

@@ -261,10 +261,9 @@ void Block::clearAndPresent()
     presentAtBlank(*display);
 }
 
-bool Block::run(qint32 blockNumber, qint32)
+void Block::startRun(qint32 blockNumber)
 {
-    Script* script = Script::current();
-    if (script)
+    if (Script* script = Script::current())
         script->setCurrentBlock(this);
     if (RunContext* context = runContext())
         context->stopFlags().skipBlockRequested = false;
@@ -272,6 +271,11 @@ bool Block::run(qint32 blockNumber, qint32)
     m_trialCount = 0;
     stopwatch().start();
     markStarted();
+}
+
+bool Block::run(qint32 blockNumber, qint32)
+{
+    startRun(blockNumber);
 
     // The block's screen colour holds while it runs.
     setCurrentScreenColor(m_screenColor.get());
@@ -417,7 +421,8 @@ bool Block::begin()
 {
     if (isBegun())
         return true;
-    fireEvent(attr::onblockbegin);
+    if (m_firesBlockEvents)
+        fireEvent(attr::onblockbegin);
     statistics().reset();
 
     for (Element* member : std::as_const(m_members)) {
@@ -535,7 +540,8 @@ QString Block::feedbackText()
 void Block::finish()
 {
     setBegun(false);
-    fireEvent(attr::onblockend);
+    if (m_firesBlockEvents)
+        fireEvent(attr::onblockend);
     nextEvent();
 
     clearAndPresent();

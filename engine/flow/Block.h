@@ -114,6 +114,17 @@ protected:
     void releaseBackground();
     // Shows instruction pages through the script's instruct element (nothing without one).
     void showPages(const QList<Element*>& pages);
+    // The start of a run as block number blockNumber: the script's current block, the skip flag
+    // cleared, the trial count 0, the stopwatch started.
+    void startRun(qint32 blockNumber);
+    // The screen colour in force: the block's while it runs (null: the defaults').
+    void setCurrentScreenColor(ColorSetting* color);
+    // Clears the screen with the screen colour in force and presents.
+    void clearAndPresent();
+    // A block whose run fires /onblockbegin and /onblockend itself (a survey) keeps begin and
+    // finish from firing them too.
+    void setFiresBlockEvents(bool fires) { m_firesBlockEvents = fires; }
+    void setTrialCount(qint32 count) { m_trialCount = count; }
 
 private:
     enum class Outcome { Completed, Stopped, Failed, Aborted };
@@ -122,9 +133,6 @@ private:
     Outcome runTrials();
     // Each frame entry of each trial the set lists counts one more use.
     void countFrameUses(ARSet& set);
-    void clearAndPresent();
-    // The screen colour in force: the block's while it runs, else the defaults'.
-    void setCurrentScreenColor(ColorSetting* color);
 
     QList<Element*> m_backgroundStimuli;
     bool m_screenColorFromDefaults = true;
@@ -139,6 +147,7 @@ private:
     qint32 m_blockNumber = 0;
     EventList m_trialList;
     QList<Selector*> m_usedSelectors;
+    bool m_firesBlockEvents = true;
 };
 
 } // namespace arvella

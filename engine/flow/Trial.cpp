@@ -675,6 +675,26 @@ bool Trial::addStimulusAt(qint64 index, Element* stimulus)
     return true;
 }
 
+void Trial::newResponseValues()
+{
+    m_correctValues = std::make_unique<CorrectResponseValues>(this);
+    newValidValues();
+}
+
+void Trial::newCorrectValues()
+{
+    m_correctValues = std::make_unique<CorrectResponseValues>(this);
+    if (m_validValues)
+        m_validValues->setFallback(m_correctValues.get());
+}
+
+void Trial::newValidValues()
+{
+    m_validValues = std::make_unique<ValidResponseValues>(this);
+    if (m_correctValues)
+        m_validValues->setFallback(m_correctValues.get());
+}
+
 void Trial::createResponseValues(const QString& text)
 {
     m_validValues = std::make_unique<ValidResponseValues>(this);

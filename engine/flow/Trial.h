@@ -21,6 +21,10 @@
 
 namespace arvella {
 
+namespace platform {
+struct RunMessage;
+}
+
 class CorrectResponseValues;
 class Frame;
 class GraphicsBase;
@@ -159,8 +163,13 @@ public:
     bool hasDrawing() const { return m_drawBrush.ownShape || m_drawBrush.stimulus != nullptr; }
     // The number of answers of a rating-scale question; a trial has none (0).
     virtual qint32 numberOfPoints() const { return 0; }
-    // Survey pages and questions handle run-thread messages; a trial none.
-    virtual void* handleMessage() { return nullptr; }
+    // A run-thread message that no wait took, offered to the running trial: questions and survey
+    // pages handle keys of their controls here. True when the trial consumed it; a trial takes none.
+    virtual bool handleMessage(const platform::RunMessage& message)
+    {
+        Q_UNUSED(message);
+        return false;
+    }
     // Appends the stimuli of the mode: the frames' stimuli (the chosen member of a selection),
     // then (modes all and shown) the feedback, response-message, response-window and drawing
     // stimuli. matches judges the response for the shown mode (null: nothing matches).
@@ -266,6 +275,14 @@ public:
 protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
     bool providesFunction(FunctionCode code) const override;
+    // The frames with the response collection: the presenter loop, or else the fallback loop; the
+    // response window is closed on the way out. False without a collection or a display.
+    bool runFrames(bool presenterLoop);
+    // New, empty response values (the questions set their own): both sets, the valid set falling
+    // back on the correct one; or one of them anew, linked to the other.
+    void newResponseValues();
+    void newCorrectValues();
+    void newValidValues();
 
 private:
     void initializeTrial();

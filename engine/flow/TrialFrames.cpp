@@ -162,12 +162,16 @@ bool Trial::waitForResponse(ResponseCollection& collection)
 
 bool Trial::presentAndRespond()
 {
+    RunContext* context = runContext();
+    return runFrames(context == nullptr || context->usesPresenterLoop());
+}
+
+bool Trial::runFrames(bool presenterLoop)
+{
     ResponseCollection* collection = responseCollection();
     GraphicsBase* display = GraphicsBase::current();
     if (collection == nullptr || display == nullptr)
         return false;
-    RunContext* context = runContext();
-    const bool presenterLoop = context == nullptr || context->usesPresenterLoop();
     const bool result =
         presenterLoop ? runPresenterLoop(*display, *collection) : runFallbackLoop(*display, *collection);
     collection->stopListening();

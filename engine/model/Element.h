@@ -541,6 +541,8 @@ public:
     // "[" { number [=] "label" separators } "]" of a likert: each label taken literally under its
     // number (readInteger: -1 when no number is written).
     int parseAnchors(const QString& text, QMap<int, QString>& anchors);
+    // The same numbered labels in script order, a number given twice kept twice.
+    int parseScalePoints(const QString& text, QList<std::pair<int, QString>>& points);
     int parseButtonValues(const QString& text, QMap<int, QString>& values);
     // "[" { column separators } "]" of a data element: words or quoted texts (taken literally)
     // appended to columns; a delimiter where a column belongs is "Invalid syntax '%1'." and is

@@ -16,6 +16,9 @@
 #include "engine/stimuli/SystemBeep.h"
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/XIDStimulus.h"
+#include "engine/survey/Survey.h"
+#include "engine/survey/SurveyItem.h"
+#include "engine/survey/SurveyPage.h"
 
 namespace arvella {
 
@@ -65,9 +68,15 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Port>(name);
     case element::systembeep:
         return makeElement<SystemBeep>(name);
+    case element::survey:
+        return makeElement<Survey>(name);
+    case element::surveypage:
+        return makeElement<SurveyPage>(name);
     default:
         break;
     }
+    if (std::unique_ptr<Element> item = createSurveyItem(type, name))
+        return item;
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -31,6 +31,8 @@
 #include "engine/selection/Counter.h"
 #include "engine/selection/List.h"
 #include "engine/stimuli/Stimulus.h"
+#include "engine/survey/Likert.h"
+#include "engine/survey/OpenEnded.h"
 
 #include <QDateTime>
 
@@ -163,6 +165,10 @@ Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
         return createElement<Block>(name, QString());
     case element::expt:
         return createElement<Expt>(name, QString());
+    case element::likert:
+        return createElement<Likert>(name, QString());
+    case element::openended:
+        return createElement<OpenEnded>(name, QString());
     default:
         return adoptElement(createPlainElement(type, name));
     }

@@ -76,6 +76,13 @@ public:
     // ---- State
     // The member last yielded, or null.
     Element* currentMember() const { return m_current; }
+    // Puts the selection back where it stood: the member position and the current member (a
+    // survey's Back and forward moves).
+    void restoreSelection(qint32 position, Element* current)
+    {
+        m_position = position;
+        m_current = current;
+    }
     qint32 kind() const { return m_kind; }
     void setKind(qint32 kind) { m_kind = kind; }
     // Draws covered by one random order: 0 until set, then the member count when the first order

@@ -171,6 +171,10 @@ protected:
 
     qint64 countsOfMs(qint64 ms) const { return ms * clock.frequency() / 1000; }
 
+    // The test's folder: the script, its data files, and the simulated machine's desktop
+    // ("desktop").
+    QString folderPath() const { return m_dir.path(); }
+
     // Called with every message the host receives, on the thread that reports it.
     static std::function<void(const RuntimeMessage&)>& onMessage()
     {

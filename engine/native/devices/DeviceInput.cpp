@@ -276,7 +276,10 @@ void DeviceInput::flush()
     }
     queue.remove(RunMessageId::KeyFirst, RunMessageId::KeyLast);
     queue.remove(RunMessageId::MouseFirst, RunMessageId::MouseWheel);
-    queue.remove(RunMessageId::OpenEndedAnswer, RunMessageId::OpenEndedAnswer);
+    // Answers of controls from before the window (a second click of a double click on Next, a
+    // rating button clicked as a stop ended the last question) would answer this one.
+    queue.remove(RunMessageId::LikertButton, RunMessageId::OpenEndedAnswer);
+    queue.remove(RunMessageId::SurveyButton, RunMessageId::SurveyButton);
     for (SerialDevice* port : m_peers.serialPorts) {
         if (port != nullptr)
             port->flush();

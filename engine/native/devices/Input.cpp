@@ -1332,8 +1332,7 @@ void Input::applyGazeSample(const GazeSample& sample)
 
 bool Input::offerMessage(const platform::RunMessage& message)
 {
-    Q_UNUSED(message);
-    return m_trial != nullptr && m_trial->handleMessage() != nullptr;
+    return m_trial != nullptr && m_trial->handleMessage(message);
 }
 
 } // namespace arvella

@@ -480,7 +480,15 @@ bool Manager::storeResults(ProgressWindow& progress)
         progress.setProgress(1, steps);
     }
 
+    // Each survey's file is finished with the main file: kept files go out once, whole.
+    bool surveysStored = true;
+    for (Element* element : m_script->surveys()) {
+        if (auto* survey = dynamic_cast<survey::SurveyServices*>(element))
+            surveysStored = survey->closeDataFile() && surveysStored;
+    }
     if (data != nullptr && data->isOpen() && !data->close())
+        return false;
+    if (!surveysStored)
         return false;
 
     if (written) {

@@ -72,6 +72,10 @@ TEST_F(NumberAttributesTest, IntegerAttributesWithinTheirLimits)
         {element::tcpiplistener, "port", " 32768", 32768, {range(32768, 0, 32767)}},
         {element::xid, "pulseduration", " -1", -1, {range(-1, 0, 255)}},
         {element::monkey, "percentcorrect", " 50", 50, {}},
+        {element::likert, "numpoints", " 100", 100, {}},
+        {element::likert, "numpoints", " 101", 101, {range(101, 1, 100)}},
+        {element::likert, "numpoints", " 0", 0, {range(0, 1, 100)}},
+        {element::likert, "numpoints", " 2147483647", 2147483647, {range(2147483647, 1, 100)}},
         // "+" is no part of a number.
         {element::monkey, "percentcorrect", " +5", -1, {range(-1, 0, 100)}},
         // Digits beyond 32 bits are refused rather than cut to the limit.

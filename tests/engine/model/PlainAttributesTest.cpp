@@ -20,6 +20,7 @@
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/VisualStimulus.h"
+#include "engine/survey/Survey.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -151,9 +152,12 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"event list naming the wrong family", block, "/trials = [1 = txt]",
          [](Element& e) { return QString::number(valueOf(e, attr::trials).events->size()); }, "1",
          {"E:Could not locate element 'txt'."}},
-        {"survey pages only", survey, "/pages = [1 = t]",
-         [](Element& e) { return QString::number(valueOf(e, attr::pages).events->members().size()); }, "0",
-         {"E:Could not add 't' to event list."}},
+        {"survey pages only", element::survey, "/pages = [1 = t]",
+         [](Element& e) { return QString::number(dynamic_cast<Survey&>(e).pageList().members().size()); }, "0",
+         // Validated, the survey also finds no folder for its file in a script without a path, and
+         // the entry empty.
+         {"E:Could not add 't' to event list.", "E:Unable to access the data file at \"\". Verify this is a valid path.",
+          "E:trial 1 is unassigned."}},
         {"event commands append", trial, "/ontrialbegin = [values.a = 1] /ontrialbegin = [values.b = 2]",
          [](Element& e) {
              return QString::number(const_cast<PlainAttributes&>(attributesOf(e)).commands().onTrialBegin.size());

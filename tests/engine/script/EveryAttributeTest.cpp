@@ -200,12 +200,13 @@ private:
     platform::SimSerialPorts m_ports;
 };
 
-TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarnings)
+TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarningsAndTheRefusals)
 {
     // The script's own build: extraction through the element factory, the include, the fixed
     // build order and the compilation of every expression.
     const QString path = QDir::current().absoluteFilePath(QStringLiteral("every_attribute.arx"));
-    EXPECT_TRUE(script->buildScript(path, readFixture("every_attribute.arx")));
+    // Only the refusals below fail it.
+    EXPECT_FALSE(script->buildScript(path, readFixture("every_attribute.arx")));
 
     const QString obsolete = QStringLiteral("This command is obsolete and will be ignored.");
     QStringList expected;
@@ -223,28 +224,34 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     warn("response rsp", "srthreshold");
     warn("response rsp", "srtimeout");
     // A trial reads /blocktimeout as its time-out and /responseframe and /responsetime as the
-    // begin-response settings; the other trial kinds have no class of their own yet.
-    for (const char* trialKind : {"namingtrial nt", "likert lk", "openended oe"}) {
+    // begin-response settings, and so do the questions; the naming trial has no class of its own
+    // yet.
+    for (const char* trialKind : {"namingtrial nt"}) {
         warn(trialKind, "blocktimeout");
         warn(trialKind, "responseframe");
         warn(trialKind, "responsetime");
     }
-    // Blocks and expts read /blocktimeout as their time-out.
-    for (const char* event : {"surveypage sp", "survey sv"})
-        warn(event, "blocktimeout");
+    // A survey page is answered through its items and the survey runs pages: the trial and
+    // block settings they have no use for are refused, whatever the attribute table lists.
+    const QStringList refused = {QStringLiteral("survey sv /correcttarget"),
+                                 QStringLiteral("surveypage sp /beginresponseframe"),
+                                 QStringLiteral("surveypage sp /beginresponsetime"),
+                                 QStringLiteral("surveypage sp /trialduration")};
+    for (const QString& attribute : refused)
+        expected << QStringLiteral("%1: %2 is not a known attribute.").arg(attribute, attribute.section(u' ', 2));
 
     QStringList sent = problemsSent();
     sent.sort();
     expected.sort();
     EXPECT_EQ(sent.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
-    EXPECT_EQ(script->errorCount(), 0);
+    EXPECT_EQ(script->errorCount(), refused.size());
 }
 
 TEST_F(EveryAttributeTest, ScriptUsesEveryAttributeOfEveryDeclarableType)
 {
     // The attributes each type is given in the scripts.
     QMap<ElementTypeCode, QSet<AttributeCode>> used;
-    for (const char* fixture : {"every_attribute.arx", "every_attribute_batch.arx"}) {
+    for (const char* fixture : {"every_attribute.arx", "every_attribute_batch.arx", "every_attribute_refused.arx"}) {
         for (Element* element : createAndBuild(*script, readFixture(fixture))) {
             QSet<AttributeCode>& codes = used[element->elementType()];
             for (const AttributeCommand& command : element->attributeCommands())

@@ -1,0 +1,260 @@
+#pragma once
+
+// Run controls for engine tests that need no window system: buttons and edit boxes as plain
+// objects that log what is done to them ("create 4001 325,290 30x30 "1"", "pushed 4003", "focus
+// 5000", "click 4002", "beep", "destroy 4001"...). A test clicks a button or types into a box
+// through them as a participant would; keys that the run queue offers the trial first are the
+// test's to send (SimTrialRun::keyAt).
+
+#include "engine/survey/RunControls.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace arvella::testsupport {
+
+class RecordingRunControls;
+
+template <class Base> class RecordedControl : public Base
+{
+public:
+    RecordedControl(RecordingRunControls& owner, int id, const PixelRect& rect, const QString& text);
+    ~RecordedControl() override;
+
+    int id() const override { return m_id; }
+    PixelRect rect() const override { return m_rect; }
+    bool exists() const override { return true; }
+    bool isVisible() const override { return m_visible; }
+    void show() override { m_visible = true; }
+    void hide() override { m_visible = false; }
+    bool moveToBottom(const PixelRect& rect) override
+    {
+        m_rect = rect;
+        m_visible = true;
+        return true;
+    }
+    QString text() const override { return m_text; }
+    void setText(const QString& text) override;
+    void setFont(ARFont*) override {}
+    void setFocus() override;
+    bool hasFocus() const override;
+    bool redraw() override { return true; }
+    void setKeyHook(RunControl::KeyHook hook) override { m_keyHook = std::move(hook); }
+
+protected:
+    RecordingRunControls& m_owner;
+    int m_id;
+    PixelRect m_rect;
+    QString m_text;
+    bool m_visible = true;
+    RunControl::KeyHook m_keyHook;
+};
+
+class RecordedButton final : public RecordedControl<RunButton>
+{
+public:
+    using RecordedControl::RecordedControl;
+    void setPushed(bool pushed) override;
+    bool isPushed() const override { return m_pushed; }
+    void click() override;
+    void setClickHandler(std::function<void()> handler) override { m_clicked = std::move(handler); }
+
+private:
+    bool m_pushed = false;
+    std::function<void()> m_clicked;
+};
+
+class RecordedEdit final : public RecordedControl<RunEdit>
+{
+public:
+    RecordedEdit(RecordingRunControls& owner, int id, const PixelRect& rect, bool multiline)
+        : RecordedControl(owner, id, rect, QString()), m_multiline(multiline)
+    {
+    }
+    bool isMultiline() const override { return m_multiline; }
+    void setMaxLength(int characters) override { m_maxLength = characters; }
+    int maxLength() const override { return m_maxLength; }
+    void selection(int& start, int& end) const override
+    {
+        start = m_selectionStart;
+        end = m_selectionEnd;
+    }
+    void setSelection(int start, int end) override
+    {
+        m_selectionStart = start;
+        m_selectionEnd = end;
+    }
+    void setTypingHook(TypingHook hook) override { m_typing = std::move(hook); }
+    void setChangeHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+    // One character typed as the box's default processing takes it: into the selection, unless
+    // the limit is reached; then the typing hook and the change handler.
+    void type(QChar character);
+    void notifyChanged()
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    bool m_multiline;
+    int m_maxLength = 0;
+    int m_selectionStart = 0;
+    int m_selectionEnd = 0;
+    TypingHook m_typing;
+    std::function<void()> m_changed;
+};
+
+class RecordingRunControls final : public RunControls
+{
+public:
+    std::unique_ptr<RunButton> createButton(int id, const QString& caption, const PixelRect& rect,
+                                            bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 \"%3\"%4").arg(id).arg(rectText(rect), caption,
+                                                                 rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedButton>(*this, id, rect, caption);
+    }
+    std::unique_ptr<RunEdit> createEdit(int id, const PixelRect& rect, bool multiline, bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 edit%3%4")
+                   .arg(id)
+                   .arg(rectText(rect), multiline ? QStringLiteral(" multiline") : QString(),
+                        rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedEdit>(*this, id, rect, multiline);
+    }
+    bool dialogMode() const override { return m_dialogMode; }
+    void setDialogMode(bool on) override { m_dialogMode = on; }
+    void focusRunWindow() override { setFocus(0); }
+    void beep() override { log << QStringLiteral("beep"); }
+
+    static QString rectText(const PixelRect& rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.left).arg(rect.top).arg(rect.width).arg(rect.height);
+    }
+    // The control that has the focus: 0 for the run window.
+    void setFocus(int id)
+    {
+        if (id == focused)
+            return;
+        focused = id;
+        log << QStringLiteral("focus %1").arg(id);
+    }
+    template <class T> T* control(int id) const
+    {
+        const auto found = controls.find(id);
+        return found != controls.end() ? dynamic_cast<T*>(found->second) : nullptr;
+    }
+    RecordedButton* button(int id) const { return control<RecordedButton>(id); }
+    RecordedEdit* edit(int id) const { return control<RecordedEdit>(id); }
+    // Clicks the button when it exists; false otherwise.
+    bool click(int id) const
+    {
+        RecordedButton* found = button(id);
+        if (found == nullptr)
+            return false;
+        found->click();
+        return true;
+    }
+    // Types the text into the box when it exists; false otherwise.
+    bool type(int id, const QString& text) const
+    {
+        RecordedEdit* found = edit(id);
+        if (found == nullptr)
+            return false;
+        for (QChar character : text)
+            found->type(character);
+        return true;
+    }
+    // The log lines that start with one of the prefixes.
+    QStringList logOf(const QStringList& prefixes) const
+    {
+        QStringList lines;
+        for (const QString& line : log) {
+            for (const QString& prefix : prefixes) {
+                if (line.startsWith(prefix)) {
+                    lines << line;
+                    break;
+                }
+            }
+        }
+        return lines;
+    }
+
+    QStringList log;
+    int focused = 0;
+    std::map<int, RunControl*> controls;
+
+private:
+    bool m_dialogMode = false;
+};
+
+template <class Base>
+RecordedControl<Base>::RecordedControl(RecordingRunControls& owner, int id, const PixelRect& rect, const QString& text)
+    : m_owner(owner), m_id(id), m_rect(rect), m_text(text)
+{
+    m_owner.controls[id] = this;
+}
+
+template <class Base> RecordedControl<Base>::~RecordedControl()
+{
+    m_owner.log << QStringLiteral("destroy %1").arg(m_id);
+    if (m_owner.focused == m_id)
+        m_owner.focused = 0;
+    const auto found = m_owner.controls.find(m_id);
+    if (found != m_owner.controls.end() && found->second == this)
+        m_owner.controls.erase(found);
+}
+
+template <class Base> void RecordedControl<Base>::setText(const QString& text)
+{
+    m_text = text;
+    if (auto* edit = dynamic_cast<RecordedEdit*>(this))
+        edit->notifyChanged();
+}
+
+template <class Base> void RecordedControl<Base>::setFocus()
+{
+    m_owner.setFocus(m_id);
+}
+
+template <class Base> bool RecordedControl<Base>::hasFocus() const
+{
+    return m_owner.focused == m_id;
+}
+
+inline void RecordedButton::setPushed(bool pushed)
+{
+    if (pushed == m_pushed)
+        return;
+    m_pushed = pushed;
+    m_owner.log << QStringLiteral("%1 %2").arg(pushed ? QStringLiteral("pushed") : QStringLiteral("released")).arg(m_id);
+}
+
+inline void RecordedButton::click()
+{
+    // A click takes the focus first, as the mouse's does.
+    m_owner.setFocus(m_id);
+    m_owner.log << QStringLiteral("click %1").arg(m_id);
+    if (m_clicked)
+        m_clicked();
+}
+
+inline void RecordedEdit::type(QChar character)
+{
+    const QString before = m_text;
+    const int start = m_selectionStart;
+    const int end = m_selectionEnd;
+    if (m_maxLength > 0 && before.size() - (end - start) >= m_maxLength)
+        return;
+    m_text = before.left(start) + character + before.mid(end);
+    m_selectionStart = m_selectionEnd = start + 1;
+    if (m_typing)
+        m_typing(before, start, end);
+    if (m_text != before)
+        notifyChanged();
+}
+
+} // namespace arvella::testsupport
