@@ -38,10 +38,23 @@ constexpr quint64 PresentsBeforeShot = 100;
 
 const char* const TypedText = "quiet morning";
 
+// A block of the one trial named, and the experiment of that block.
+const char* const OneTrialExperiment = R"(
+<block b>
+/trials = [1 = %1]
+</block>
+<expt>
+/blocks = [1 = b]
+</expt>
+)";
+
 struct ShotCase
 {
     const char* name;   // also the golden picture's file name
+    // The script; the trial run in a block of its own, or none where the script runs a survey
+    // named like it.
     const char* script;
+    const char* trial;
     // The control whose showing means the screen to take is up (a button caption, or "edit").
     const char* shownBy;
     // The button clicked to move on before that screen (empty: none), and those that end the run
@@ -67,30 +80,18 @@ const ShotCase Cases[] = {
 /pages = [1 = first; 2 = second; 3 = third]
 </survey>
 )",
-     "Back", "Next", "Next|Finish", false},
+     nullptr, "Back", "Next", "Next|Finish", false},
     {"likert", R"(
 <likert rating>
 /anchors = [1 = "not at all"; 5 = "very much"]
 </likert>
-<block b>
-/trials = [1 = rating]
-</block>
-<expt>
-/blocks = [1 = b]
-</expt>
 )",
-     "1", "", "3", false},
+     "rating", "1", "", "3", false},
     {"open-ended", R"(
 <openended answer>
 </openended>
-<block b>
-/trials = [1 = answer]
-</block>
-<expt>
-/blocks = [1 = b]
-</expt>
 )",
-     "edit", "", "Next >>", true},
+     "answer", "edit", "", "Next >>", true},
 };
 
 const ShotCase* caseNamed(const QString& name)
@@ -309,7 +310,10 @@ TEST_F(SurveyOnScreenChild, DISABLED_Run)
             testsupport::reportFromChild(QStringLiteral("typed ") + editText(shown));
     });
     participant.start();
-    const bool ran = run(QLatin1String(c->script));
+    QString script = QLatin1String(c->script);
+    if (c->trial != nullptr)
+        script += QString::fromLatin1(OneTrialExperiment).arg(QLatin1String(c->trial));
+    const bool ran = run(script);
     participant.stop();
     ASSERT_TRUE(ran) << receivedText();
     ASSERT_TRUE(shotTaken) << receivedText();
