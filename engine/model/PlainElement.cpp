@@ -18,6 +18,8 @@
 #include "engine/stimuli/XIDStimulus.h"
 #include "engine/survey/HtmlPage.h"
 #include "engine/survey/Page.h"
+#include "engine/survey/CaptionItem.h"
+#include "engine/survey/ImageItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
 #include "engine/survey/SurveyPage.h"
@@ -83,6 +85,10 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
     }
     if (std::unique_ptr<Element> item = createSurveyItem(type, name))
         return item;
+    if (type == element::caption)
+        return makeElement<CaptionItem>(name);
+    if (type == element::image)
+        return makeElement<ImageItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)
