@@ -26,9 +26,8 @@ void applyToPicture(Picture& picture, AttributeCode code, const QString& value)
 
 ImageItem::ImageItem(const QString& name)
     : CaptionItem(name, element::image),
-      m_picture(std::make_unique<Picture>(this, QStringLiteral("image"), int(Element::NamedAfterOwner)))
+      m_picture(makeElement<Picture>(this, QStringLiteral("image"), int(Element::NamedAfterOwner)))
 {
-    m_picture->registerProperties();
     // Anchored at its top-left corner, where the layout puts it.
     applyToPicture(*m_picture, attr::halign, QStringLiteral("left"));
     applyToPicture(*m_picture, attr::valign, QStringLiteral("top"));
