@@ -46,26 +46,8 @@ QRect toQRect(const PixelRect& rect)
     return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 
-ColorSetting* screenColor()
-{
-    Script* script = Script::current();
-    return script != nullptr ? script->currentScreenColor() : nullptr;
-}
-
-ARFont* defaultFont()
-{
-    const Script* script = Script::current();
-    return script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
-}
-
-ARFont* firstFont(std::initializer_list<ARFont*> chain)
-{
-    for (ARFont* font : chain) {
-        if (font != nullptr)
-            return font;
-    }
-    return defaultFont();
-}
+using survey::firstFont;
+using survey::screenColor;
 
 } // namespace
 

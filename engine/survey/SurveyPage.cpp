@@ -1,4 +1,5 @@
 #include "engine/survey/SurveyPage.h"
+#include "engine/survey/SurveySettings.h"
 
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/devices/InputDevice.h"
@@ -70,26 +71,9 @@ RunControls* runControls()
     return context != nullptr ? context->runControls() : nullptr;
 }
 
-ColorSetting* screenColor()
-{
-    Script* script = Script::current();
-    return script != nullptr ? script->currentScreenColor() : nullptr;
-}
-
-ARFont* defaultFont()
-{
-    const Script* script = Script::current();
-    return script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
-}
-
-ARFont* firstFont(std::initializer_list<ARFont*> chain)
-{
-    for (ARFont* font : chain) {
-        if (font != nullptr)
-            return font;
-    }
-    return defaultFont();
-}
+using survey::defaultFont;
+using survey::firstFont;
+using survey::screenColor;
 
 // Halves away from zero.
 qint32 roundedPart(double value)
