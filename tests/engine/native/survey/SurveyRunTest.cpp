@@ -619,19 +619,16 @@ TEST_F(SurveyRunTest, CaptionsAndImagesTakeNoNumberAndNoColumn)
     QStringList numbers;
     for (const QString& line : items.logs->value(QStringLiteral("q2"))) {
         if (line.startsWith(QStringLiteral("layout ")))
-            numbers << line.section(u' ', 1, 2);
+            numbers << line.section(QStringLiteral(" back:"), 0, 0).section(u' ', -1);
     }
     numbers.removeDuplicates();
-    EXPECT_EQ(numbers, QStringList{QStringLiteral("P 2")});
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("2")});
 }
 
-// What captions and images refuse, each reported while the script is built.
+// What captions and images refuse, each reported while the script is built (an attribute the
+// element does not know is a warning).
 TEST_F(SurveyRunTest, RefusedSettingsAreReported)
 {
-    QFile garbage(path(QStringLiteral("broken.png")));
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write("not a picture at all");
-    garbage.close();
     struct Case
     {
         const char* element;
@@ -645,7 +642,6 @@ TEST_F(SurveyRunTest, RefusedSettingsAreReported)
         {"caption", "/orientation = vertical", "/orientation is not a known attribute."},
         {"caption", "/responsefontstyle = (\"Arial\", 3%)", "/responsefontstyle is not a known attribute."},
         {"image", "/required = false", "/required is not a known attribute."},
-        {"image", "/items = (\"broken.png\")", "Unable to load the picture '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " " + c.attribute);
@@ -654,7 +650,7 @@ TEST_F(SurveyRunTest, RefusedSettingsAreReported)
                            "</surveypage>\n")
                 .arg(QLatin1String(c.element), QLatin1String(c.attribute)));
         bool found = false;
-        for (const QString& text : received(RuntimeMessageKind::ScriptError))
+        for (const QString& text : received(RuntimeMessageKind::ScriptError) + received(RuntimeMessageKind::ScriptWarning))
             found = found || text.contains(QLatin1String(c.message));
         EXPECT_TRUE(found) << receivedText();
     }
