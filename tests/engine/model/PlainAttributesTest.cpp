@@ -21,6 +21,7 @@
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/VisualStimulus.h"
 #include "engine/survey/Survey.h"
+#include "engine/survey/SurveyItem.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -122,7 +123,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"quoted string", data, "/file = \"out.txt\"", [](Element& e) { return valueOf(e, attr::file).text; },
          "out.txt", {}},
         {"caption with escapes", caption, "/caption = \"say ~\"hi~\"\"",
-         [](Element& e) { return valueOf(e, attr::caption).text; }, "say \"hi\"", {}},
+         [](Element& e) { return dynamic_cast<SurveyItem&>(e).caption(); }, "say \"hi\"", {}},
         {"instruction label", instruct, "/nextlabel = \"Go\" /finish = \"Done\"",
          [](Element& e) { return valueOf(e, attr::nextlabel).text + u'|' + valueOf(e, attr::lastlabel).text; },
          "Go|Done", {}},
