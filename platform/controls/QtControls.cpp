@@ -141,29 +141,37 @@ private:
     std::optional<QFont> m_font;
 };
 
-class QtButton final : public QtControl<ButtonControl, QPushButton>
+// What push buttons and option buttons share: the caption and the pushed look.
+template <typename Base, typename Widget> class QtButtonBase : public QtControl<Base, Widget>
+{
+public:
+    using QtControl<Base, Widget>::QtControl;
+
+    QString text() const override { return this->exists() ? this->w()->text() : QString(); }
+    void setText(const QString& text) override
+    {
+        if (this->exists())
+            this->w()->setText(text);
+    }
+    void setPushed(bool pushed) override
+    {
+        if (this->exists())
+            this->w()->setDown(pushed);
+    }
+    bool isPushed() const override { return this->exists() && this->w()->isDown(); }
+};
+
+class QtButton final : public QtButtonBase<ButtonControl, QPushButton>
 {
 public:
     QtButton(QtControlHost& host, QPushButton* button, int id, const QRect& rect, bool rightToLeft)
-        : QtControl(host, button, rect, ControlKind::Button, id, rightToLeft)
+        : QtButtonBase(host, button, rect, ControlKind::Button, id, rightToLeft)
     {
         button->setAutoDefault(false);
         button->setDefault(false);
         QObject::connect(button, &QPushButton::clicked, button, [this] { click(); });
     }
 
-    QString text() const override { return exists() ? w()->text() : QString(); }
-    void setText(const QString& text) override
-    {
-        if (exists())
-            w()->setText(text);
-    }
-    void setPushed(bool pushed) override
-    {
-        if (exists())
-            w()->setDown(pushed);
-    }
-    bool isPushed() const override { return exists() && w()->isDown(); }
 
 protected:
     void defaultKey(const RunMessage& message) override
@@ -274,28 +282,16 @@ private:
 
 // A check box or radio button. The toolkit checks the button on a click from the mouse or Space;
 // click() from the program checks it the same way.
-class QtOptionButton final : public QtControl<OptionButtonControl, QAbstractButton>
+class QtOptionButton final : public QtButtonBase<OptionButtonControl, QAbstractButton>
 {
 public:
     QtOptionButton(QtControlHost& host, QAbstractButton* button, ControlKind kind, int id, const QRect& rect,
                    int group, bool rightToLeft)
-        : QtControl(host, button, rect, kind, id, group, rightToLeft)
+        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft)
     {
         QObject::connect(button, &QAbstractButton::clicked, button, [this] { clicked(); });
     }
 
-    QString text() const override { return exists() ? w()->text() : QString(); }
-    void setText(const QString& text) override
-    {
-        if (exists())
-            w()->setText(text);
-    }
-    void setPushed(bool pushed) override
-    {
-        if (exists())
-            w()->setDown(pushed);
-    }
-    bool isPushed() const override { return exists() && w()->isDown(); }
     bool isChecked() const override { return exists() && w()->isChecked(); }
     void setChecked(bool checked) override
     {
