@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -584,6 +585,20 @@ TEST_P(ControlsContractTest, SliderKeysMoveAsTheTrackBarsDoAndCountAsTheParticip
         slider->drag(7);
         EXPECT_EQ(slider->position(), 7);
         EXPECT_TRUE(slider->userChanged());
+        if (!sim()) {
+            // The toolkit's own moves: the mouse's actions count, the program's setValue does not.
+            auto* widget = window->findChild<QSlider*>();
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->invertedAppearance(), vertical);
+            EXPECT_EQ(widget->pageStep(), 5);
+            EXPECT_EQ(widget->tickInterval(), 5);
+            slider->setPosition(10);
+            widget->setValue(12);
+            EXPECT_FALSE(slider->userChanged());
+            widget->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            EXPECT_EQ(slider->position(), 17);
+            EXPECT_TRUE(slider->userChanged());
+        }
     }
 }
 
