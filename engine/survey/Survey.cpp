@@ -54,17 +54,24 @@ RunContext* runContext()
     return script != nullptr ? &script->runContext() : nullptr;
 }
 
+// The first font of the chain that is set, or null.
+ARFont* firstSetFont(std::initializer_list<ARFont*> chain)
+{
+    for (ARFont* font : chain) {
+        if (font != nullptr)
+            return font;
+    }
+    return nullptr;
+}
+
 // The height of the first font of the chain that is set, else of the script's default font.
 bool fontHeight(std::initializer_list<ARFont*> chain, ExpressionValue& value)
 {
-    for (ARFont* font : chain) {
-        if (font != nullptr) {
-            value.setExtent(font->height());
-            return true;
-        }
+    ARFont* font = firstSetFont(chain);
+    if (font == nullptr) {
+        const Script* script = Script::current();
+        font = script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
     }
-    const Script* script = Script::current();
-    ARFont* font = script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
     if (font == nullptr)
         return false;
     value.setExtent(font->height());
@@ -644,29 +651,22 @@ bool Survey::setProperty(Property& property, const ExpressionValue& value)
     if (m_settings.setProperty(*this, property.code(), value, result))
         return result;
     SurveySettings& s = m_settings;
-    const auto fontOf = [](std::initializer_list<ARFont*> chain) -> ARFont* {
-        for (ARFont* font : chain) {
-            if (font != nullptr)
-                return font;
-        }
-        return nullptr;
-    };
     switch (property.code()) {
     case prop::fontheight:
         return SurveySettings::setFontHeight(*this, s.font, s.font.get(), value);
     case prop::pagefontheight:
-        return SurveySettings::setFontHeight(*this, s.pageFont, fontOf({s.pageFont.get(), s.font.get()}), value);
+        return SurveySettings::setFontHeight(*this, s.pageFont, firstSetFont({s.pageFont.get(), s.font.get()}), value);
     case prop::itemfontheight:
         return SurveySettings::setFontHeight(*this, s.itemFont,
-                                             fontOf({s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
+                                             firstSetFont({s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
     case prop::responsefontheight:
         return SurveySettings::setFontHeight(
-            *this, s.responseFont, fontOf({s.responseFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}),
+            *this, s.responseFont, firstSetFont({s.responseFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}),
             value);
     case prop::subcaptionfontheight:
         return SurveySettings::setFontHeight(
             *this, s.subcaptionFont,
-            fontOf({s.subcaptionFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
+            firstSetFont({s.subcaptionFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
     case prop::password:
         m_password = value.resolved().toString();
         return true;

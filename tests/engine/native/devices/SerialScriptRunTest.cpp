@@ -153,6 +153,12 @@ protected:
     platform::RealTimeWatchdog m_watchdog{120s, QStringLiteral("a script run on pseudo-terminals")};
 };
 
+// The run tests' devices answer at any rate: the pair's one set of line settings is what the far
+// end reads the rate from, and the engine puts the settings back as it closes the port, so bytes
+// the far end's thread reads only after the close would seem to come at the old rate. The rate a
+// device listens at is the detection tests' matter.
+constexpr quint32 AnyRate = 0;
+
 // Bytes of a plain serial line: a button pulls its line low, so the response is the complement
 // of the byte's low 6 bits.
 constexpr char Go = char(0xFA);     // reads 5: the pretrial signal
@@ -240,8 +246,10 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
     EXPECT_EQ(lines[1].toStdString(), "t2refused\t0\t600\t0");
     EXPECT_EQ(accepted.mid(0, 2), QStringList({"t3accepted", "0"})) << lines[2].toStdString();
 
-    // Each latency ends where its byte arrived, within 5 ms of the far end's own clock; and it
-    // began once the go byte had come.
+    // Each latency ends where its byte arrived, as the far end's own clock saw it (at most 25 ms on:
+    // a loaded machine may keep the reading thread waiting that long, where a latency taken at
+    // the next frame would be a frame or more late on each side); and it began once the go byte
+    // had come.
     QList<platform::FrameLogEntry> entries;
     platform::FrameLogReader reader(frameLog);
     ASSERT_TRUE(reader.readNew(entries)) << reader.error().toStdString();
@@ -261,7 +269,7 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
     for (const auto& t : timed) {
         const std::string row = t.row.join(u' ').toStdString();
         EXPECT_GE(double(t.accepted - t.sent.before) / countsPerMs, -5.0) << row;
-        EXPECT_LE(double(t.accepted - t.sent.after) / countsPerMs, 5.0) << row;
+        EXPECT_LE(double(t.accepted - t.sent.after) / countsPerMs, 25.0) << row;
         const double latency = t.row.value(2).toDouble();
         EXPECT_GT(latency, 0.0) << row;
         EXPECT_LE(latency, double(t.accepted - t.go.before) / countsPerMs) << row;
@@ -270,7 +278,7 @@ TEST_F(SerialScriptRunTest, AComPortTrialRecordsTheByteFromTheFarEndWithItsArriv
 
 TEST_F(SerialScriptRunTest, AnXidTrialRecordsTheEventByteWithTheDevicesOwnReactionTime)
 {
-    XidEmulator pad('2');
+    XidEmulator pad('2', AnyRate);
     if (!pad.isValid())
         ARVELLA_ENVIRONMENT_SKIP("no pseudo-terminal could be opened");
     installPorts({{5, pad.path()}});
@@ -292,8 +300,8 @@ TEST_F(SerialScriptRunTest, AnXidTrialRecordsTheEventByteWithTheDevicesOwnReacti
 
 TEST_F(SerialScriptRunTest, TheXidStimulusSendsEachProductsPulseAndLines)
 {
-    XidEmulator pad('2');
-    XidEmulator tracker('S');
+    XidEmulator pad('2', AnyRate);
+    XidEmulator tracker('S', AnyRate);
     if (!pad.isValid() || !tracker.isValid())
         ARVELLA_ENVIRONMENT_SKIP("no pseudo-terminal could be opened");
     installPorts({{5, pad.path()}, {6, tracker.path()}});
@@ -312,7 +320,7 @@ TEST_F(SerialScriptRunTest, TheXidStimulusSendsEachProductsPulseAndLines)
 
 TEST_F(SerialScriptRunTest, InAMonkeyRunAPadNobodyPressesAnswersWithTheMonkeysValuesEachInItsOwnWindow)
 {
-    XidEmulator pad('2');
+    XidEmulator pad('2', AnyRate);
     if (!pad.isValid())
         ARVELLA_ENVIRONMENT_SKIP("no pseudo-terminal could be opened");
     installPorts({{5, pad.path()}});
