@@ -21,6 +21,16 @@ QString controlKindName(ControlKind kind)
         return QStringLiteral("button");
     case ControlKind::Edit:
         return QStringLiteral("edit");
+    case ControlKind::CheckBox:
+        return QStringLiteral("checkbox");
+    case ControlKind::RadioButton:
+        return QStringLiteral("radio");
+    case ControlKind::DropDown:
+        return QStringLiteral("dropdown");
+    case ControlKind::ListBox:
+        return QStringLiteral("listbox");
+    case ControlKind::Slider:
+        return QStringLiteral("slider");
     }
     return QStringLiteral("control");
 }
@@ -63,10 +73,69 @@ void Control::log(const QString& event) const
 void ButtonControl::click()
 {
     log(QStringLiteral("click"));
+    clickState();
+    clicked();
+}
+
+void ButtonControl::clicked() const
+{
     // A copy: the handler may replace itself.
     const std::function<void()> handler = m_clickHandler;
     if (handler)
         handler();
+}
+
+void ListControl::choose(int index)
+{
+    if (exists() && selectIndex(index))
+        userSelected();
+}
+
+void ListControl::userSelected() const
+{
+    const std::function<void()> handler = m_selectionHandler;
+    if (handler)
+        handler();
+}
+
+void SliderControl::drag(int position)
+{
+    if (!exists())
+        return;
+    const int before = this->position();
+    movePosition(std::clamp(position, minimum(), maximum()));
+    if (this->position() != before)
+        m_userChanged = true;
+}
+
+int SliderControl::keyTarget(int key, int position, int minimum, int maximum, int increment)
+{
+    int target = position;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        target = position - 1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        target = position + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = position - std::max(1, increment);
+        break;
+    case Qt::Key_PageDown:
+        target = position + std::max(1, increment);
+        break;
+    case Qt::Key_Home:
+        target = minimum;
+        break;
+    case Qt::Key_End:
+        target = maximum;
+        break;
+    default:
+        break;
+    }
+    return std::clamp(target, minimum, std::max(minimum, maximum));
 }
 
 void EditControl::typed(const QString& textBefore, int selectionStart, int selectionEnd) const

@@ -3,6 +3,12 @@
 #include "platform/window/WindowInputTranslator.h"
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -135,29 +141,37 @@ private:
     std::optional<QFont> m_font;
 };
 
-class QtButton final : public QtControl<ButtonControl, QPushButton>
+// What push buttons and option buttons share: the caption and the pushed look.
+template <typename Base, typename Widget> class QtButtonBase : public QtControl<Base, Widget>
+{
+public:
+    using QtControl<Base, Widget>::QtControl;
+
+    QString text() const override { return this->exists() ? this->w()->text() : QString(); }
+    void setText(const QString& text) override
+    {
+        if (this->exists())
+            this->w()->setText(text);
+    }
+    void setPushed(bool pushed) override
+    {
+        if (this->exists())
+            this->w()->setDown(pushed);
+    }
+    bool isPushed() const override { return this->exists() && this->w()->isDown(); }
+};
+
+class QtButton final : public QtButtonBase<ButtonControl, QPushButton>
 {
 public:
     QtButton(QtControlHost& host, QPushButton* button, int id, const QRect& rect, bool rightToLeft)
-        : QtControl(host, button, rect, ControlKind::Button, id, rightToLeft)
+        : QtButtonBase(host, button, rect, ControlKind::Button, id, rightToLeft)
     {
         button->setAutoDefault(false);
         button->setDefault(false);
         QObject::connect(button, &QPushButton::clicked, button, [this] { click(); });
     }
 
-    QString text() const override { return exists() ? w()->text() : QString(); }
-    void setText(const QString& text) override
-    {
-        if (exists())
-            w()->setText(text);
-    }
-    void setPushed(bool pushed) override
-    {
-        if (exists())
-            w()->setDown(pushed);
-    }
-    bool isPushed() const override { return exists() && w()->isDown(); }
 
 protected:
     void defaultKey(const RunMessage& message) override
@@ -266,6 +280,206 @@ private:
     int m_maxLength = 0;
 };
 
+// A check box or radio button. The toolkit checks the button on a click from the mouse or Space;
+// click() from the program checks it the same way.
+class QtOptionButton final : public QtButtonBase<OptionButtonControl, QAbstractButton>
+{
+public:
+    QtOptionButton(QtControlHost& host, QAbstractButton* button, ControlKind kind, int id, const QRect& rect,
+                   int group, bool rightToLeft)
+        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft)
+    {
+        QObject::connect(button, &QAbstractButton::clicked, button, [this] { clicked(); });
+    }
+
+    bool isChecked() const override { return exists() && w()->isChecked(); }
+    void setChecked(bool checked) override
+    {
+        if (!exists())
+            return;
+        // An exclusive group never lets its checked button go by itself.
+        QButtonGroup* exclusive = w()->group();
+        if (!checked && exclusive != nullptr && exclusive->exclusive()) {
+            exclusive->setExclusive(false);
+            w()->setChecked(false);
+            exclusive->setExclusive(true);
+            return;
+        }
+        w()->setChecked(checked);
+    }
+
+protected:
+    void clickState() override
+    {
+        if (exists())
+            setChecked(kind() == ControlKind::RadioButton || !w()->isChecked());
+    }
+    void defaultKey(const RunMessage& message) override
+    {
+        // Only Space: the arrow keys of the toolkit's radio buttons would move the focus.
+        if (keyOfMessage(message).key() == Qt::Key_Space)
+            deliverToWidget(message);
+    }
+};
+
+// A non-editable QComboBox or a QListWidget of single selection. The participant's selections
+// reach the handler through the toolkit's user signals (activated, the list's selection change
+// outside the program's own select).
+class QtList final : public QtControl<ListControl, QWidget>
+{
+public:
+    QtList(QtControlHost& host, QWidget* widget, ControlKind kind, int id, const QRect& rect, bool rightToLeft)
+        : QtControl(host, widget, rect, kind, id, rightToLeft)
+    {
+        if (QComboBox* box = combo()) {
+            QObject::connect(box, &QComboBox::activated, box, [this] { userSelected(); });
+        } else if (QListWidget* list = listWidget()) {
+            QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
+                if (!m_programSelects)
+                    userSelected();
+            });
+        }
+    }
+
+    QString text() const override
+    {
+        const int index = selectedIndex();
+        return index >= 0 ? m_items.value(index) : QString();
+    }
+    // The items are the text.
+    void setText(const QString& text) override { Q_UNUSED(text) }
+    void setItems(const QStringList& items) override
+    {
+        if (!exists())
+            return;
+        m_items = items;
+        const bool programSelects = std::exchange(m_programSelects, true);
+        if (QComboBox* box = combo()) {
+            box->clear();
+            box->addItems(items);
+            // The toolkit selects the first item of a filled box by itself.
+            box->setCurrentIndex(-1);
+        } else if (QListWidget* list = listWidget()) {
+            list->clear();
+            list->addItems(items);
+            list->clearSelection();
+        }
+        m_programSelects = programSelects;
+    }
+    QStringList items() const override { return m_items; }
+    int selectedIndex() const override
+    {
+        if (!exists())
+            return -1;
+        if (const QComboBox* box = combo())
+            return box->currentIndex();
+        if (const QListWidget* list = listWidget()) {
+            // The selection, never the current row: Tab into the list makes a row current
+            // without selecting it.
+            const QList<QListWidgetItem*> selected = list->selectedItems();
+            return selected.isEmpty() ? -1 : list->row(selected.first());
+        }
+        return -1;
+    }
+    bool select(int index) override { return exists() && selectIndex(index); }
+
+protected:
+    bool selectIndex(int index) override
+    {
+        if (index < -1 || index >= m_items.size())
+            return false;
+        const bool programSelects = std::exchange(m_programSelects, true);
+        if (QComboBox* box = combo()) {
+            box->setCurrentIndex(index);
+        } else if (QListWidget* list = listWidget()) {
+            if (index < 0)
+                list->clearSelection();
+            else
+                list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        }
+        m_programSelects = programSelects;
+        return true;
+    }
+    void defaultKey(const RunMessage& message) override
+    {
+        const int key = keyOfMessage(message).key();
+        // The list moves with the arrow keys, Home and End; other keys (Space and F4 open the
+        // drop-down's popup) stay out.
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)
+            deliverToWidget(message);
+    }
+
+private:
+    QComboBox* combo() const { return qobject_cast<QComboBox*>(w()); }
+    QListWidget* listWidget() const { return qobject_cast<QListWidget*>(w()); }
+
+    QStringList m_items;
+    bool m_programSelects = false;
+};
+
+// A QSlider. Its keys are the track bar's (the toolkit's Up and Page Up go the other way), and the
+// participant moved it only when the toolkit says a user action did (actionTriggered, sliderMoved),
+// never on setValue.
+class QtSlider final : public QtControl<SliderControl, QSlider>
+{
+public:
+    QtSlider(QtControlHost& host, QSlider* slider, int id, const QRect& rect, bool vertical, bool ticks,
+             bool rightToLeft)
+        : QtControl(host, slider, rect, id, vertical, ticks, rightToLeft)
+    {
+        slider->setOrientation(vertical ? Qt::Vertical : Qt::Horizontal);
+        // The minimum on top, as the labels are.
+        slider->setInvertedAppearance(vertical);
+        slider->setTickPosition(!ticks ? QSlider::NoTicks : vertical ? QSlider::TicksRight : QSlider::TicksAbove);
+        slider->setRange(0, 100);
+        slider->setSingleStep(1);
+        slider->setValue(0);
+        QObject::connect(slider, &QSlider::actionTriggered, slider, [this] {
+            // The slider position holds the action's result, not yet the value.
+            if (w()->sliderPosition() != w()->value())
+                setUserChanged(true);
+        });
+        QObject::connect(slider, &QSlider::sliderMoved, slider, [this] { setUserChanged(true); });
+    }
+
+    QString text() const override { return exists() ? QString::number(w()->value()) : QString(); }
+    void setText(const QString& text) override { Q_UNUSED(text) }
+    void setRange(int minimum, int maximum, int increment) override
+    {
+        if (!exists())
+            return;
+        w()->setRange(minimum, std::max(minimum, maximum));
+        w()->setPageStep(std::max(1, increment));
+        w()->setTickInterval(std::max(1, increment));
+    }
+    int minimum() const override { return exists() ? w()->minimum() : 0; }
+    int maximum() const override { return exists() ? w()->maximum() : 0; }
+    int increment() const override { return exists() ? w()->pageStep() : 1; }
+    int position() const override { return exists() ? w()->value() : 0; }
+    void setPosition(int position) override
+    {
+        if (!exists())
+            return;
+        w()->setValue(position);
+        setUserChanged(false);
+    }
+
+protected:
+    void movePosition(int position) override
+    {
+        if (exists())
+            w()->setValue(position);
+    }
+    void defaultKey(const RunMessage& message) override
+    {
+        if (!isKeyDown(message) || !exists())
+            return;
+        const int target = keyTarget(keyOfMessage(message).key(), position(), minimum(), maximum(), increment());
+        if (target != position())
+            drag(target);
+    }
+};
+
 } // namespace
 
 QtControlHost::QtControlHost(QWidget* window) : ControlHost(window) {}
@@ -303,6 +517,65 @@ std::unique_ptr<EditControl> QtControlHost::createEdit(int id, const QRect& rect
     add(*edit);
     controlShown(*edit);
     return edit;
+}
+
+std::unique_ptr<OptionButtonControl> QtControlHost::createOptionButton(ControlKind kind, int id,
+                                                                      const QString& caption, const QRect& rect,
+                                                                      int group, bool rightToLeft)
+{
+    if (window() == nullptr || (kind != ControlKind::CheckBox && kind != ControlKind::RadioButton))
+        return nullptr;
+    QAbstractButton* widget = nullptr;
+    if (kind == ControlKind::CheckBox) {
+        widget = new QCheckBox(caption, window());
+    } else {
+        widget = new QRadioButton(caption, window());
+        // One exclusive group per item: radio buttons of one parent are otherwise exclusive all
+        // together, across items.
+        QPointer<QButtonGroup>& buttons = m_radioGroups[group];
+        if (buttons.isNull() || buttons->buttons().isEmpty()) {
+            delete buttons.data();
+            buttons = new QButtonGroup(window());
+            buttons->setExclusive(true);
+        }
+        buttons->addButton(widget);
+    }
+    auto button = std::make_unique<QtOptionButton>(*this, widget, kind, id, rect, group, rightToLeft);
+    add(*button);
+    controlShown(*button);
+    return button;
+}
+
+std::unique_ptr<ListControl> QtControlHost::createList(ControlKind kind, int id, const QRect& rect, bool rightToLeft)
+{
+    if (window() == nullptr || (kind != ControlKind::DropDown && kind != ControlKind::ListBox))
+        return nullptr;
+    QWidget* widget = nullptr;
+    if (kind == ControlKind::DropDown) {
+        auto* box = new QComboBox(window());
+        box->setEditable(false);
+        widget = box;
+    } else {
+        auto* list = new QListWidget(window());
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        widget = list;
+    }
+    auto control = std::make_unique<QtList>(*this, widget, kind, id, rect, rightToLeft);
+    add(*control);
+    controlShown(*control);
+    return control;
+}
+
+std::unique_ptr<SliderControl> QtControlHost::createSlider(int id, const QRect& rect, bool vertical, bool ticks,
+                                                           bool rightToLeft)
+{
+    if (window() == nullptr)
+        return nullptr;
+    auto slider = std::make_unique<QtSlider>(*this, new QSlider(window()), id, rect, vertical, ticks, rightToLeft);
+    add(*slider);
+    controlShown(*slider);
+    return slider;
 }
 
 void QtControlHost::focusWindow()

@@ -102,21 +102,22 @@ private:
     std::optional<QFont> m_font;
 };
 
-class SimButton final : public SimControl<ButtonControl>
+template <typename Base> class SimButtonBase : public SimControl<Base>
 {
 public:
-    SimButton(SimControlHost& host, int id, const QString& caption, const QRect& rect, bool rightToLeft)
-        : SimControl(host, rect, ControlKind::Button, id, rightToLeft)
+    template <typename... Args>
+    SimButtonBase(SimControlHost& host, const QString& caption, const QRect& rect, Args&&... args)
+        : SimControl<Base>(host, rect, std::forward<Args>(args)...)
     {
-        replaceText(caption);
+        this->replaceText(caption);
     }
 
     void setPushed(bool pushed) override
     {
-        if (!exists() || m_pushed == pushed)
+        if (!this->exists() || m_pushed == pushed)
             return;
         m_pushed = pushed;
-        log(pushed ? QStringLiteral("pushed") : QStringLiteral("released"));
+        this->log(pushed ? QStringLiteral("pushed") : QStringLiteral("released"));
     }
     bool isPushed() const override { return m_pushed; }
 
@@ -130,12 +131,182 @@ protected:
             setPushed(true);
         } else if (m_pushed) {
             setPushed(false);
-            click();
+            this->click();
         }
     }
 
 private:
     bool m_pushed = false;
+};
+
+class SimButton final : public SimButtonBase<ButtonControl>
+{
+public:
+    SimButton(SimControlHost& host, int id, const QString& caption, const QRect& rect, bool rightToLeft)
+        : SimButtonBase(host, caption, rect, ControlKind::Button, id, rightToLeft)
+    {
+    }
+};
+
+// A check box or radio button; the host unchecks a radio button's group.
+class SimOptionButton final : public SimButtonBase<OptionButtonControl>
+{
+public:
+    SimOptionButton(SimControlHost& host, ControlKind kind, int id, const QString& caption, const QRect& rect,
+                    int group, bool rightToLeft)
+        : SimButtonBase(host, caption, rect, kind, id, kind == ControlKind::RadioButton ? group : 0, rightToLeft)
+    {
+    }
+
+    bool isChecked() const override { return m_checked; }
+    void setChecked(bool checked) override
+    {
+        if (!exists() || m_checked == checked)
+            return;
+        m_checked = checked;
+        log(checked ? QStringLiteral("check") : QStringLiteral("uncheck"));
+        if (checked && kind() == ControlKind::RadioButton) {
+            for (Control* other : host()->controls()) {
+                if (other != this && other->kind() == ControlKind::RadioButton &&
+                    static_cast<OptionButtonControl*>(other)->group() == group())
+                    static_cast<OptionButtonControl*>(other)->setChecked(false);
+            }
+        }
+    }
+
+protected:
+    void clickState() override
+    {
+        if (exists())
+            setChecked(kind() == ControlKind::RadioButton || !m_checked);
+    }
+
+private:
+    bool m_checked = false;
+};
+
+// A drop-down or list box: Up and Down (and Home, End) move the selection, as the system's do;
+// the text is the selected item's.
+class SimList final : public SimControl<ListControl>
+{
+public:
+    SimList(SimControlHost& host, ControlKind kind, int id, const QRect& rect, bool rightToLeft)
+        : SimControl(host, rect, kind, id, rightToLeft)
+    {
+    }
+
+    void setItems(const QStringList& items) override
+    {
+        if (!exists())
+            return;
+        m_items = items;
+        m_selected = -1;
+        replaceText(QString());
+        log(QStringLiteral("items"));
+    }
+    QStringList items() const override { return m_items; }
+    int selectedIndex() const override { return m_selected; }
+    bool select(int index) override { return exists() && selectIndex(index); }
+
+protected:
+    bool selectIndex(int index) override
+    {
+        if (index < -1 || index >= m_items.size())
+            return false;
+        m_selected = index;
+        replaceText(index >= 0 ? m_items[index] : QString());
+        log(QStringLiteral("select"));
+        return true;
+    }
+
+    void defaultKey(const RunMessage& message) override
+    {
+        if (!isKeyDown(message) || m_items.isEmpty())
+            return;
+        int target = m_selected;
+        switch (keyOfMessage(message).key()) {
+        case Qt::Key_Up:
+            target = std::max(0, m_selected - 1);
+            break;
+        case Qt::Key_Down:
+            target = std::min(int(m_items.size()) - 1, m_selected + 1);
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = int(m_items.size()) - 1;
+            break;
+        default:
+            return;
+        }
+        if (target != m_selected)
+            choose(target);
+    }
+
+private:
+    QStringList m_items;
+    int m_selected = -1;
+};
+
+class SimSlider final : public SimControl<SliderControl>
+{
+public:
+    SimSlider(SimControlHost& host, int id, const QRect& rect, bool vertical, bool ticks, bool rightToLeft)
+        : SimControl(host, rect, id, vertical, ticks, rightToLeft)
+    {
+        replaceText(QString::number(m_position));
+    }
+
+    void setRange(int minimum, int maximum, int increment) override
+    {
+        if (!exists())
+            return;
+        m_minimum = minimum;
+        m_maximum = std::max(minimum, maximum);
+        m_increment = std::max(1, increment);
+        setPositionText(std::clamp(m_position, m_minimum, m_maximum));
+        log(QStringLiteral("range"));
+    }
+    int minimum() const override { return m_minimum; }
+    int maximum() const override { return m_maximum; }
+    int increment() const override { return m_increment; }
+    int position() const override { return m_position; }
+    void setPosition(int position) override
+    {
+        if (!exists())
+            return;
+        movePosition(std::clamp(position, m_minimum, m_maximum));
+        setUserChanged(false);
+    }
+
+protected:
+    void movePosition(int position) override
+    {
+        setPositionText(position);
+        log(QStringLiteral("position"));
+    }
+
+    void defaultKey(const RunMessage& message) override
+    {
+        if (!isKeyDown(message))
+            return;
+        const int target = keyTarget(keyOfMessage(message).key(), m_position, m_minimum, m_maximum, m_increment);
+        if (target != m_position)
+            drag(target);
+    }
+
+private:
+    void setPositionText(int position)
+    {
+        m_position = position;
+        replaceText(QString::number(position));
+    }
+
+    int m_minimum = 0;
+    int m_maximum = 100;
+    int m_increment = 1;
+    int m_position = 0;
 };
 
 class SimEdit final : public SimControl<EditControl>
@@ -276,20 +447,34 @@ SimControlHost::~SimControlHost()
 std::unique_ptr<ButtonControl> SimControlHost::createButton(int id, const QString& caption, const QRect& rect,
                                                             bool rightToLeft)
 {
-    auto button = std::make_unique<SimButton>(*this, id, caption, rect, rightToLeft);
-    add(*button);
-    logEvent(button.get(), QStringLiteral("create"));
-    controlShown(*button);
-    return button;
+    return made(std::make_unique<SimButton>(*this, id, caption, rect, rightToLeft));
 }
 
 std::unique_ptr<EditControl> SimControlHost::createEdit(int id, const QRect& rect, bool multiline, bool rightToLeft)
 {
-    auto edit = std::make_unique<SimEdit>(*this, id, rect, multiline, rightToLeft);
-    add(*edit);
-    logEvent(edit.get(), QStringLiteral("create"));
-    controlShown(*edit);
-    return edit;
+    return made(std::make_unique<SimEdit>(*this, id, rect, multiline, rightToLeft));
+}
+
+std::unique_ptr<OptionButtonControl> SimControlHost::createOptionButton(ControlKind kind, int id,
+                                                                       const QString& caption, const QRect& rect,
+                                                                       int group, bool rightToLeft)
+{
+    if (kind != ControlKind::CheckBox && kind != ControlKind::RadioButton)
+        return nullptr;
+    return made(std::make_unique<SimOptionButton>(*this, kind, id, caption, rect, group, rightToLeft));
+}
+
+std::unique_ptr<ListControl> SimControlHost::createList(ControlKind kind, int id, const QRect& rect, bool rightToLeft)
+{
+    if (kind != ControlKind::DropDown && kind != ControlKind::ListBox)
+        return nullptr;
+    return made(std::make_unique<SimList>(*this, kind, id, rect, rightToLeft));
+}
+
+std::unique_ptr<SliderControl> SimControlHost::createSlider(int id, const QRect& rect, bool vertical, bool ticks,
+                                                            bool rightToLeft)
+{
+    return made(std::make_unique<SimSlider>(*this, id, rect, vertical, ticks, rightToLeft));
 }
 
 void SimControlHost::focusWindow()
@@ -332,9 +517,12 @@ void SimControlHost::record(const Control* control, const QString& event, const 
     record.event = event;
     if (control != nullptr) {
         record.id = control->id();
-        record.kind = control->kind() == ControlKind::Edit && static_cast<const EditControl*>(control)->isMultiline()
-                          ? QStringLiteral("multiline")
-                          : controlKindName(control->kind());
+        record.kind = controlKindName(control->kind());
+        if (control->kind() == ControlKind::Edit && static_cast<const EditControl*>(control)->isMultiline())
+            record.kind = QStringLiteral("multiline");
+        else if (control->kind() == ControlKind::Slider)
+            record.kind += static_cast<const SliderControl*>(control)->isVertical() ? QStringLiteral("/vertical")
+                                                                                    : QStringLiteral("/horizontal");
     }
     record.rect = rect;
     record.text = text;

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -447,6 +448,180 @@ TEST_P(ControlsContractTest, DialogNavigationEnterClicksTheFocusedButtonAndEscGo
     EXPECT_EQ(hooked, 2);
 }
 
+// ---- Option buttons, lists and sliders
+
+TEST_P(ControlsContractTest, CheckBoxesToggleOnEveryClickAndTheProgramSetsThemSilently)
+{
+    std::unique_ptr<OptionButtonControl> box =
+        host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("Tea "), QRect(10, 10, 120, 20), 0, false);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind(), ControlKind::CheckBox);
+    EXPECT_EQ(box->text(), QStringLiteral("Tea "));
+    EXPECT_FALSE(box->isChecked());
+    std::vector<bool> seen;
+    box->setClickHandler([&] { seen.push_back(box->isChecked()); });
+    box->click();
+    box->setFocus();
+    press(Qt::Key_Space, QStringLiteral(" "));
+    box->click();
+    // The handler sees the state after each click.
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+    box->setChecked(false);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(host->createOptionButton(ControlKind::Slider, 1, QString(), QRect(), 0, false), nullptr);
+}
+
+TEST_P(ControlsContractTest, RadioButtonsAreExclusiveWithinTheirGroupOnly)
+{
+    std::vector<std::unique_ptr<OptionButtonControl>> radios;
+    // Two items of two options each, side by side on one page.
+    for (int i = 0; i < 4; ++i)
+        radios.push_back(host->createOptionButton(ControlKind::RadioButton, 5555 + i, QStringLiteral("o%1 ").arg(i),
+                                                  QRect(10, 10 + 30 * i, 120, 20), i < 2 ? 1 : 2, false));
+    auto checked = [&] {
+        std::vector<bool> states;
+        for (const auto& radio : radios)
+            states.push_back(radio->isChecked());
+        return states;
+    };
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, false, false}));
+    radios[0]->click();
+    radios[3]->click();
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, true}));
+    radios[1]->setFocus();
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false, true}));
+    // A second click keeps a radio button checked.
+    radios[1]->click();
+    radios[2]->setChecked(true);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, true, false}));
+    // The program may clear a checked radio button (going back to an unanswered page).
+    radios[1]->setChecked(false);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false}));
+}
+
+TEST_P(ControlsContractTest, ListsAnswerOnlyFromTheirSelection)
+{
+    for (const ControlKind kind : {ControlKind::DropDown, ControlKind::ListBox}) {
+        SCOPED_TRACE(controlKindName(kind).toStdString());
+        std::unique_ptr<ButtonControl> before = host->createButton(1, QStringLiteral("x"), QRect(0, 0, 40, 20), false);
+        std::unique_ptr<ListControl> list = host->createList(kind, 5555, QRect(10, 40, 150, 80), false);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->kind(), kind);
+        int userSelections = 0;
+        list->setSelectionHandler([&] { ++userSelections; });
+        const QStringList items{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+        list->setItems(items);
+        EXPECT_EQ(list->items(), items);
+        // Filling selects nothing, and neither does Tab into the list.
+        EXPECT_EQ(list->selectedIndex(), -1);
+        host->setDialogMode(true);
+        before->setFocus();
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->selectedIndex(), -1);
+        EXPECT_EQ(list->text(), QString());
+
+        list->choose(2);
+        EXPECT_EQ(list->selectedIndex(), 2);
+        EXPECT_EQ(list->text(), QStringLiteral("blue"));
+        press(Qt::Key_Up);
+        EXPECT_EQ(list->selectedIndex(), 1);
+        press(Qt::Key_Home);
+        EXPECT_EQ(list->selectedIndex(), 0);
+        EXPECT_EQ(userSelections, 3);
+
+        // The program's selections run no handler.
+        EXPECT_TRUE(list->select(1));
+        EXPECT_EQ(list->selectedIndex(), 1);
+        EXPECT_FALSE(list->select(3));
+        EXPECT_EQ(list->selectedIndex(), 1);
+        EXPECT_TRUE(list->select(-1));
+        EXPECT_EQ(list->selectedIndex(), -1);
+        EXPECT_EQ(userSelections, 3);
+        host->setDialogMode(false);
+    }
+}
+
+TEST_P(ControlsContractTest, SliderKeysMoveAsTheTrackBarsDoAndCountAsTheParticipants)
+{
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        std::unique_ptr<SliderControl> slider = host->createSlider(5555, QRect(10, 10, 200, 38), vertical, true, false);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->isVertical(), vertical);
+        EXPECT_TRUE(slider->hasTicks());
+        slider->setRange(0, 20, 5);
+        EXPECT_EQ(slider->minimum(), 0);
+        EXPECT_EQ(slider->maximum(), 20);
+        EXPECT_EQ(slider->increment(), 5);
+        slider->setPosition(10);
+        EXPECT_FALSE(slider->userChanged());
+        slider->setFocus();
+
+        struct Step
+        {
+            Qt::Key key;
+            int position;
+        };
+        const Step steps[] = {
+            {Qt::Key_Left, 9},      {Qt::Key_Up, 8},   {Qt::Key_Right, 9},  {Qt::Key_Down, 10},
+            {Qt::Key_PageUp, 5},    {Qt::Key_PageDown, 10}, {Qt::Key_Home, 0}, {Qt::Key_Left, 0},
+            {Qt::Key_End, 20},      {Qt::Key_PageDown, 20},
+        };
+        for (const Step& step : steps) {
+            press(step.key);
+            EXPECT_EQ(slider->position(), step.position) << QKeySequence(step.key).toString().toStdString();
+        }
+        EXPECT_TRUE(slider->userChanged());
+        slider->setPosition(3);
+        EXPECT_EQ(slider->position(), 3);
+        EXPECT_FALSE(slider->userChanged());
+        // A key that cannot move it is no change.
+        slider->setPosition(0);
+        press(Qt::Key_Home);
+        EXPECT_FALSE(slider->userChanged());
+        slider->drag(7);
+        EXPECT_EQ(slider->position(), 7);
+        EXPECT_TRUE(slider->userChanged());
+        if (!sim()) {
+            // The toolkit's own moves: the mouse's actions count, the program's setValue does not.
+            auto* widget = window->findChild<QSlider*>();
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->invertedAppearance(), vertical);
+            EXPECT_EQ(widget->pageStep(), 5);
+            EXPECT_EQ(widget->tickInterval(), 5);
+            slider->setPosition(10);
+            widget->setValue(12);
+            EXPECT_FALSE(slider->userChanged());
+            widget->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            EXPECT_EQ(slider->position(), 17);
+            EXPECT_TRUE(slider->userChanged());
+        }
+    }
+}
+
+TEST_P(ControlsContractTest, TheParticipantChoosesItemsPositionsAndOptions)
+{
+    std::unique_ptr<OptionButtonControl> box =
+        host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("a "), QRect(0, 0, 80, 20), 0, false);
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::ListBox, 5556, QRect(0, 30, 80, 60), false);
+    list->setItems({QStringLiteral("one"), QStringLiteral("two")});
+    std::unique_ptr<SliderControl> slider = host->createSlider(5557, QRect(0, 100, 200, 38), false, false, false);
+    slider->setRange(1, 10, 1);
+    slider->setPosition(5);
+    participant = std::make_unique<SimParticipant>(
+        *host, *SimParticipant::parse(QStringLiteral("click 5555\nchoose 5556 1\nchoose 5557 9\n")));
+    runFor(400);
+    EXPECT_TRUE(participant->isFinished());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(slider->position(), 9);
+    EXPECT_TRUE(slider->userChanged());
+    EXPECT_TRUE(slider->hasFocus());
+}
+
 // ---- The simulated participant
 
 TEST_P(ControlsContractTest, TheParticipantClicksTypesAndPressesOnVirtualTime)
@@ -503,6 +678,8 @@ TEST(SimParticipantScript, WrongLinesAreRefusedWithTheirLine)
         {"wait -5", "line 1: wait needs milliseconds"},
         {"jump 5", "line 1: unknown action 'jump'"},
         {"key", "line 1: unknown key ''"},
+        {"choose 5555", "line 1: choose needs a control id and a number"},
+        {"choose list 2", "line 1: choose needs a control id and a number"},
     };
     for (const Case& c : cases) {
         QString error;
