@@ -155,6 +155,16 @@ public:
     virtual void focusRunWindow() = 0;
     // The system's short warning sound.
     virtual void beep() = 0;
+
+    // The numbering of the survey items' control windows, run-wide: a survey page starts it again
+    // at FirstItemControlId before it lays out its items, and every item control made takes the
+    // next number, so that the numbers follow the creation (and Tab) order.
+    static constexpr int FirstItemControlId = 5555;
+    void resetItemControlIds() { m_nextItemControlId = FirstItemControlId; }
+    int takeItemControlId() { return m_nextItemControlId++; }
+
+private:
+    int m_nextItemControlId = FirstItemControlId;
 };
 
 } // namespace arvella

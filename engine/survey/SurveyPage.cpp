@@ -529,6 +529,9 @@ bool SurveyPage::prepare()
     m_displayedCaption = expandExpressions(m_displayedCaption);
     m_displayedSubcaption = expandExpressions(m_subcaption);
 
+    // The items' control windows are numbered anew on every page, in the order they are made.
+    if (RunControls* controls = runControls())
+        controls->resetItemControlIds();
     if (!layout())
         return false;
     adjustRects();
