@@ -20,6 +20,7 @@
 #include "engine/survey/Page.h"
 #include "engine/survey/CaptionItem.h"
 #include "engine/survey/ImageItem.h"
+#include "engine/survey/SliderItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
 #include "engine/survey/SurveyPage.h"
@@ -89,6 +90,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<CaptionItem>(name);
     if (type == element::image)
         return makeElement<ImageItem>(name);
+    if (type == element::slider)
+        return makeElement<SliderItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)
