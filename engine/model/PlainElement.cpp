@@ -22,6 +22,7 @@
 #include "engine/survey/CheckboxItem.h"
 #include "engine/survey/ImageItem.h"
 #include "engine/survey/RadioButtonItem.h"
+#include "engine/survey/SliderItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
 #include "engine/survey/TextboxItem.h"
@@ -98,6 +99,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<RadioButtonItem>(name);
     if (type == element::checkboxes)
         return makeElement<CheckboxItem>(name);
+    if (type == element::slider)
+        return makeElement<SliderItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -28,9 +28,6 @@ ImageItem::ImageItem(const QString& name)
     : CaptionItem(name, element::image),
       m_picture(makeElement<Picture>(this, QStringLiteral("image"), int(Element::NamedAfterOwner)))
 {
-    // Anchored at its top-left corner, where the layout puts it.
-    applyToPicture(*m_picture, attr::halign, QStringLiteral("left"));
-    applyToPicture(*m_picture, attr::valign, QStringLiteral("top"));
 }
 
 ImageItem::~ImageItem() = default;
@@ -115,6 +112,10 @@ bool ImageItem::sizeControl(bool)
     const qint32 gap = captionSpacing();
     m_imageRect = PixelRect{m_itemRect.left, m_itemRect.top + m_itemRect.height + gap, width, height + gap};
     uniteNonEmpty(m_itemRect, m_imageRect);
+    // Anchored at its top-left corner, where the layout puts it (here: the script's defaults may
+    // have given the picture their alignment since it was made).
+    applyToPicture(*m_picture, attr::halign, QStringLiteral("left"));
+    applyToPicture(*m_picture, attr::valign, QStringLiteral("top"));
     m_picture->setPosition(m_imageRect.left, m_imageRect.top);
     return m_picture->prepare();
 }

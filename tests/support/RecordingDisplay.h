@@ -9,6 +9,8 @@
 
 #include "engine/expressions/ColorSetting.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -163,6 +165,28 @@ public:
                    .arg(rectText(rect), textRect ? QStringLiteral(" in ") + rectText(*textRect) : QString())
                    .arg(handle(target));
         return true;
+    }
+    // Images are read from their files for their size only ("image surface 40x30 dot.png").
+    bool loadImage(const QString& fileName) override
+    {
+        qint32 width = 0;
+        qint32 height = 0;
+        return imageSize(fileName, width, height);
+    }
+    bool imageSize(const QString& fileName, qint32& width, qint32& height) override
+    {
+        const QSize size = QImageReader(fileName).size();
+        if (!size.isValid())
+            return false;
+        width = size.width();
+        height = size.height();
+        return true;
+    }
+    bool createImageSurface(const QString& imageName, qint32 width, qint32 height, qint32, ColorSetting&,
+                            GraphicsSurface*& surface, quint64* generation) override
+    {
+        log << QStringLiteral("image surface %1x%2 %3").arg(width).arg(height).arg(QFileInfo(imageName).fileName());
+        return makeSurface(surface, generation);
     }
     // Logged only while presents succeed: the stub's frames are never shown.
     bool present(bool waitForVerticalBlank, bool force) override

@@ -3,6 +3,7 @@
 // column names, the answer checks and the red caption of a refused answer.
 
 #include "engine/survey/CaptionItem.h"
+#include "engine/survey/ImageItem.h"
 #include "engine/survey/SurveyItem.h"
 #include "engine/survey/SurveyPage.h"
 
@@ -10,6 +11,9 @@
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
 
 using namespace arvella;
 using arvella::testing::StimulusScript;
@@ -214,6 +218,56 @@ TEST(SurveyItemTest, ColumnNamesNameThePageOnlyForSharedItems)
     ASSERT_TRUE(run.built) << run.s.messages().join(u'\n').toStdString();
     EXPECT_EQ(run.item("shared")->columnName(0, run.page("two")), QStringLiteral("two_shared"));
     EXPECT_EQ(run.item("own")->columnName(0, run.page("one")), QStringLiteral("own"));
+}
+
+// A picture stands one caption gap below its caption and keeps the same gap below itself: at its
+// own size (40 x 30), or in the box of /imagesize; without a caption it starts at the frame's top.
+// Reading imageheight without /imagesize gives the whole item's height.
+TEST(SurveyItemTest, ImagesStandBelowTheirCaptions)
+{
+    StimulusScript s;
+    QImage dot(40, 30, QImage::Format_RGB32);
+    dot.fill(Qt::blue);
+    ASSERT_TRUE(dot.save(QDir(s.dir.path()).filePath(QStringLiteral("dot.png")), "PNG"));
+    ASSERT_TRUE(s.build(QStringLiteral(R"(
+<image own>
+/caption = "Look"
+/items = ("dot.png")
+</image>
+<image boxed>
+/items = ("dot.png")
+/imagesize = (50%, 20%)
+</image>
+<surveypage p>
+/questions = [1 = own; 2 = boxed]
+</surveypage>
+)"))) << s.messages().join(u'\n').toStdString();
+    auto* page = dynamic_cast<SurveyPage*>(s.script->findElement(ElementFamily::Trials, QStringLiteral("p")));
+    auto* own = dynamic_cast<ImageItem*>(s.script->findElement(ElementFamily::SurveyItems, QStringLiteral("own")));
+    auto* boxed = dynamic_cast<ImageItem*>(s.script->findElement(ElementFamily::SurveyItems, QStringLiteral("boxed")));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(boxed, nullptr);
+    ASSERT_TRUE(page->layout()) << s.messages().join(u'\n').toStdString();
+    const auto text = [](const PixelRect& r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
+    };
+    // The caption "Look" (never numbered) is 20 high at 12; the gap is 9.
+    EXPECT_EQ(own->displayedCaption(), QStringLiteral("Look"));
+    EXPECT_EQ(text(own->imageRect()), text(PixelRect{80, 41, 40, 39}));
+    EXPECT_EQ(text(own->rect()), text(PixelRect{80, 12, 40, 68}));
+    EXPECT_EQ(s.integer(QStringLiteral("image.own.imageheight")), 68);
+    EXPECT_EQ(s.integer(QStringLiteral("image.own.imagewidth")), 40);
+    // The next item 30 below: half of 800 by a fifth of 600, no caption and so no gap.
+    EXPECT_EQ(text(boxed->imageRect()), text(PixelRect{80, 110, 400, 120}));
+    EXPECT_EQ(text(boxed->rect()), text(PixelRect{80, 110, 400, 120}));
+
+    // Drawn into the page's surface at the image rectangle's corner.
+    s.display->log.clear();
+    ASSERT_TRUE(own->draw());
+    const QStringList drawn = s.display->linesStartingWith(QStringLiteral("draw "));
+    ASSERT_EQ(drawn.size(), 1) << s.display->log.join(u'\n').toStdString();
+    EXPECT_TRUE(drawn.front().contains(QStringLiteral(" at 80,41 40x30 "))) << drawn.front().toStdString();
 }
 
 TEST(SurveyItemTest, AnswerTextsLoseLineBreaksAndTabs)

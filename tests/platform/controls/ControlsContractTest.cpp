@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -742,6 +743,33 @@ TEST_P(ControlsContractTest, SliderKeysMoveAsTheTrackBarsDoAndCountAsTheParticip
             EXPECT_FALSE(slider->userChanged());
             widget->triggerAction(QAbstractSlider::SliderPageStepAdd);
             EXPECT_EQ(slider->position(), 17);
+            EXPECT_TRUE(slider->userChanged());
+            // The mouse: the style's button that sets the slider where it is pressed, at the
+            // maximum's end (the bottom of a vertical one); dragging the handle.
+            const auto absolute =
+                Qt::MouseButtons::fromInt(widget->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons));
+            EXPECT_NE(absolute, Qt::NoButton);
+            for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
+                if (!absolute.testFlag(button))
+                    continue;
+                slider->setPosition(0);
+                const QPointF end = vertical ? QPointF(widget->width() / 2.0, widget->height() - 1.0)
+                                             : QPointF(widget->width() - 1.0, widget->height() / 2.0);
+                QMouseEvent down(QEvent::MouseButtonPress, end, widget->mapToGlobal(end), button, button,
+                                 Qt::NoModifier);
+                QMouseEvent up(QEvent::MouseButtonRelease, end, widget->mapToGlobal(end), button, Qt::NoButton,
+                               Qt::NoModifier);
+                QCoreApplication::sendEvent(widget, &down);
+                QCoreApplication::sendEvent(widget, &up);
+                EXPECT_GT(slider->position(), 0);
+                EXPECT_TRUE(slider->userChanged());
+                break;
+            }
+            slider->setPosition(10);
+            widget->setSliderDown(true);
+            widget->setSliderPosition(14);
+            widget->setSliderDown(false);
+            EXPECT_EQ(slider->position(), 14);
             EXPECT_TRUE(slider->userChanged());
         }
     }

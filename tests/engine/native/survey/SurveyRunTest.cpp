@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -629,6 +630,20 @@ TEST_F(SurveyRunTest, CaptionsAndImagesTakeNoNumberAndNoColumn)
 // element does not know is a warning).
 TEST_F(SurveyRunTest, RefusedSettingsAreReported)
 {
+    QFile garbage(path(QStringLiteral("broken.png")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture at all");
+    garbage.close();
+    // A picture file cut short: its header reads, its pixels do not.
+    QImage dot(40, 30, QImage::Format_RGB32);
+    dot.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+    QFile cut(path(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
     struct Case
     {
         const char* element;
@@ -642,6 +657,8 @@ TEST_F(SurveyRunTest, RefusedSettingsAreReported)
         {"caption", "/orientation = vertical", "/orientation is not a known attribute."},
         {"caption", "/responsefontstyle = (\"Arial\", 3%)", "/responsefontstyle is not a known attribute."},
         {"image", "/required = false", "/required is not a known attribute."},
+        {"image", "/items = (\"broken.png\")", "Unable to load the picture '"},
+        {"image", "/items = (\"cut.png\")", "Unable to load the picture '"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.element) + " " + c.attribute);
