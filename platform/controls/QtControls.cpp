@@ -326,19 +326,29 @@ protected:
 
 // Watches a drop-down's popup, a window of its own: the keys it receives become the run window's
 // input (posted to the run queue and held back from the popup, which has them only when the run
-// hands them on), as the run window's own keys do; its hiding is the close-up.
+// hands them on), as the run window's own keys do; its hiding is the close-up. The toolkit's popup
+// would also take Enter (and F4) from the shortcut check that comes before each key press: that
+// check is answered here, so the press itself comes and waits for the run.
 class PopupWatch final : public QObject
 {
 public:
-    PopupWatch(QWidget* popup, std::function<void()> closed) : m_popup(popup), m_closed(std::move(closed))
+    PopupWatch(QWidget* popup, QWidget* view, std::function<void()> closed)
+        : m_popup(popup), m_view(view), m_closed(std::move(closed))
     {
         popup->installEventFilter(this);
+        view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (watched == m_view.data()) {
+            if (type != QEvent::ShortcutOverride)
+                return false;
+            event->accept();
+            return true;
+        }
         if (watched == m_popup.data()) {
             if (type == QEvent::Show)
                 watchWindow(m_popup->windowHandle());
@@ -367,6 +377,7 @@ private:
     }
 
     QPointer<QWidget> m_popup;
+    QPointer<QWidget> m_view;
     QPointer<QWindow> m_window;
     std::function<void()> m_closed;
 };
@@ -382,7 +393,7 @@ public:
     {
         if (QComboBox* box = combo()) {
             QObject::connect(box, &QComboBox::activated, box, [this] { userSelected(); });
-            m_popupWatch = std::make_unique<PopupWatch>(popup(), [this] { closedUp(); });
+            m_popupWatch = std::make_unique<PopupWatch>(popup(), box->view(), [this] { closedUp(); });
         } else if (QListWidget* list = listWidget()) {
             QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
                 if (!m_programSelects)
@@ -481,17 +492,22 @@ protected:
             return;
         }
         if (isListShown()) {
-            // The open list's own keys, to its view (Esc closes the popup there).
             switch (key.key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // The toolkit's popup takes Enter only from the shortcut check, which the run's
+                // keys never pass: the highlighted item is taken here.
+                if (isKeyDown(message))
+                    takeHighlighted();
+                break;
             case Qt::Key_Up:
             case Qt::Key_Down:
             case Qt::Key_Home:
             case Qt::Key_End:
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
             case Qt::Key_Escape: {
+                // The open list's own keys, to its view (Esc closes the popup there).
                 QKeyEvent event = keyEventOf(message);
                 QCoreApplication::sendEvent(combo()->view(), &event);
                 break;
@@ -511,6 +527,17 @@ protected:
 private:
     QComboBox* combo() const { return qobject_cast<QComboBox*>(w()); }
     QListWidget* listWidget() const { return qobject_cast<QListWidget*>(w()); }
+    // Enter in the open list: the highlighted item becomes the participant's selection and the
+    // list closes.
+    void takeHighlighted()
+    {
+        const int row = combo()->view()->currentIndex().row();
+        if (row >= 0)
+            selectIndex(row);
+        closeList();
+        if (row >= 0 && exists())
+            userSelected();
+    }
     // The drop-down's popup window (made on first asking).
     QWidget* popup() const { return combo()->view()->window(); }
 
