@@ -22,6 +22,7 @@
 #include "engine/survey/ImageItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
+#include "engine/survey/TextboxItem.h"
 #include "engine/survey/SurveyPage.h"
 
 namespace arvella {
@@ -89,6 +90,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<CaptionItem>(name);
     if (type == element::image)
         return makeElement<ImageItem>(name);
+    if (type == element::textbox)
+        return makeElement<TextboxItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -70,6 +70,9 @@ public:
     // The most characters the box takes from typing (0: the control's own limit).
     virtual void setMaxLength(int characters) = 0;
     virtual int maxLength() const = 0;
+    // A disabled box takes neither the focus nor typing (greyed).
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
     // The selection as character positions, start <= end (the caret where they are equal).
     virtual void selection(int& start, int& end) const = 0;
     virtual void setSelection(int start, int end) = 0;

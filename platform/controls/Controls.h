@@ -65,6 +65,10 @@ public:
     virtual std::optional<QFont> font() const = 0;
     virtual void setFocus() = 0;
     virtual bool hasFocus() const = 0;
+    // A disabled control is greyed: it takes neither the focus (a focused one loses it to the run
+    // window) nor keys nor clicks.
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
     // Repaints now; false without a window.
     virtual bool redraw() = 0;
 
@@ -76,6 +80,9 @@ public:
     // A key message that reached the control: its key hook, then, unless swallowed, its default
     // processing.
     void deliverKey(const RunMessage& message);
+    // A key message offered to the control's key hook alone (a key that dialog navigation keeps
+    // from the control, such as Esc).
+    void offerKey(const RunMessage& message);
 
 protected:
     Control(ControlHost& host, ControlKind kind, int id, bool rightToLeft);
@@ -135,6 +142,13 @@ public:
     void setTypingHook(TypingHook hook) { m_typingHook = std::move(hook); }
     // Runs on every change of the text, typed or set.
     void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
+
+    // Whether a box of one line shows text whole: its width in the box's font within the box
+    // less its frame and margins (EditFrameMargin a side). A box of one line never scrolls: typing
+    // or pasting that would make its text wider is refused with a beep. Always true for a box of
+    // several lines, which wraps.
+    bool fitsWidth(const QString& text) const;
+    static constexpr int EditFrameMargin = 4;
 
 protected:
     EditControl(ControlHost& host, int id, bool multiline, bool rightToLeft)
@@ -358,6 +372,8 @@ std::unique_ptr<ControlHost> makeControlHost(QWidget* window);
 QKeyCombination keyOfMessage(const RunMessage& message);
 // The text a key message types (empty for keys that type nothing).
 QString textOfMessage(const RunMessage& message);
+// Whether a key message is the system's paste key (Ctrl+V, Shift+Insert) pressed.
+bool isPasteKey(const RunMessage& message);
 bool isKeyDown(const RunMessage& message);
 
 } // namespace arvella::platform

@@ -107,6 +107,16 @@ public:
             m_widget->setFocus(Qt::OtherFocusReason);
     }
     bool hasFocus() const override { return exists() && this->host()->focusedControl() == this; }
+    void setEnabled(bool enabled) override
+    {
+        if (!exists())
+            return;
+        const bool focused = hasFocus();
+        m_widget->setEnabled(enabled);
+        if (!enabled && focused)
+            this->host()->focusWindow();
+    }
+    bool isEnabled() const override { return exists() && m_widget->isEnabled(); }
     bool redraw() override
     {
         if (!exists())
@@ -206,16 +216,22 @@ public:
     }
     void setText(const QString& text) override
     {
-        if (QLineEdit* line = lineEdit())
+        if (QLineEdit* line = lineEdit()) {
+            // The limit is the typing's: the program's text is kept whole (the toolkit would cut
+            // it), and the box takes no typing while it is longer.
+            const bool fits = m_maxLength == 0 || text.size() <= m_maxLength;
+            line->setMaxLength(fits && m_maxLength > 0 ? m_maxLength : NoLimit);
             line->setText(text);
-        else if (QPlainTextEdit* plain = plainEdit())
+        } else if (QPlainTextEdit* plain = plainEdit()) {
             plain->setPlainText(text);
+        }
     }
     void setMaxLength(int characters) override
     {
         m_maxLength = std::max(0, characters);
-        if (QLineEdit* line = lineEdit())
-            line->setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+        QLineEdit* line = lineEdit();
+        if (line != nullptr && (m_maxLength == 0 || line->text().size() <= m_maxLength))
+            line->setMaxLength(m_maxLength > 0 ? m_maxLength : NoLimit);
     }
     int maxLength() const override { return m_maxLength; }
     void selection(int& start, int& end) const override
@@ -262,10 +278,11 @@ protected:
         int end = 0;
         selection(start, end);
         deliverToWidget(message);
-        if (!exists() || textOfMessage(message).isEmpty() || text() == before)
+        if (!exists() || (textOfMessage(message).isEmpty() && !isPasteKey(message)) || text() == before)
             return;
-        if (m_maxLength > 0 && isMultiline() && text().size() > m_maxLength) {
-            // The toolkit's box of several lines has no limit of its own.
+        // The toolkit's box of several lines has no limit of its own (nor one of one line holding
+        // a longer text from the program); one of one line would scroll.
+        if ((m_maxLength > 0 && text().size() > m_maxLength) || !fitsWidth(text())) {
             setText(before);
             setSelection(start, end);
             if (host() != nullptr)
@@ -279,6 +296,8 @@ private:
     QLineEdit* lineEdit() const { return qobject_cast<QLineEdit*>(w()); }
     QPlainTextEdit* plainEdit() const { return qobject_cast<QPlainTextEdit*>(w()); }
 
+    // The toolkit's own limit of a box of one line.
+    static constexpr int NoLimit = 32767;
     int m_maxLength = 0;
 };
 
@@ -636,12 +655,20 @@ std::unique_ptr<EditControl> QtControlHost::createEdit(int id, const QRect& rect
         return nullptr;
     QWidget* widget = nullptr;
     if (multiline) {
+        // Wrapped at the box's width, without scroll bars.
         auto* plain = new QPlainTextEdit(window());
         plain->setTabChangesFocus(false);
+        plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         widget = plain;
     } else {
         widget = new QLineEdit(window());
     }
+    // Text comes in by the keys alone (typing and pasting pass the box's filter): no menu to
+    // paste from, nothing dropped in.
+    widget->setContextMenuPolicy(Qt::NoContextMenu);
+    widget->setAcceptDrops(false);
     auto edit = std::make_unique<QtEdit>(*this, widget, id, rect, multiline, rightToLeft);
     add(*edit);
     controlShown(*edit);

@@ -4,6 +4,10 @@
 #include "platform/controls/SimParticipant.h"
 #include "platform/core/PerformanceCounter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
 namespace arvella::platform {
 
 // The model's side of a control: what the host needs of every simulated control.
@@ -68,9 +72,20 @@ public:
     std::optional<QFont> font() const override { return m_font; }
     void setFocus() override
     {
-        if (SimControlHost* host = simHost())
+        SimControlHost* host = simHost();
+        if (host != nullptr && m_enabled)
             host->setFocusTo(this);
     }
+    void setEnabled(bool enabled) override
+    {
+        if (!this->exists() || m_enabled == enabled)
+            return;
+        m_enabled = enabled;
+        this->log(enabled ? QStringLiteral("enable") : QStringLiteral("disable"));
+        if (!enabled && hasFocus())
+            simHost()->setFocusTo(nullptr);
+    }
+    bool isEnabled() const override { return this->exists() && m_enabled; }
     bool hasFocus() const override
     {
         const SimControlHost* host = simHost();
@@ -98,6 +113,7 @@ private:
 
     QRect m_rect;
     bool m_visible = true;
+    bool m_enabled = true;
     QString m_text;
     std::optional<QFont> m_font;
 };
@@ -424,6 +440,8 @@ protected:
             typedText = QStringLiteral("\n");
         if (typedText.isEmpty() && isMultiline() && key == Qt::Key_Tab)
             typedText = QStringLiteral("\t");
+        if (typedText.isEmpty() && isPasteKey(message))
+            typedText = pastedText();
         if (!typedText.isEmpty()) {
             type(before, start, end, typedText);
             return;
@@ -468,8 +486,25 @@ private:
             return;
         }
         typedText.truncate(room);
+        if (!fitsWidth(before.left(start) + typedText + before.mid(end))) {
+            simHost()->beep();
+            return;
+        }
         edit(before, start, end, typedText);
         typed(before, start, end);
+    }
+
+    // The clipboard's text as the box takes it: a box of one line up to the first line break.
+    QString pastedText() const
+    {
+        const auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        QString text = application != nullptr ? QGuiApplication::clipboard()->text() : QString();
+        if (!isMultiline()) {
+            const qsizetype lineBreak = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+            if (lineBreak >= 0)
+                text.truncate(lineBreak);
+        }
+        return text;
     }
 
     void edit(const QString& before, int start, int end, const QString& insert)

@@ -17,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -310,7 +314,99 @@ TEST_P(ControlsContractTest, TheMaximumLengthStopsTyping)
         edit->setFocus();
         type(QStringLiteral("abcde"));
         EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+        // The limit is the typing's: the program's longer text stays whole, takes no typing and
+        // may be shortened.
+        edit->setText(QStringLiteral("abcdef"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+        edit->setSelection(6, 6);
+        type(QStringLiteral("g"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+        press(Qt::Key_Backspace, QStringLiteral("\b"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcde"));
     }
+}
+
+// A box of one line never scrolls: a key that would make its text wider than the box is refused.
+// One of several lines wraps.
+TEST_P(ControlsContractTest, ABoxOfOneLineTakesNoTextWiderThanItself)
+{
+    const QString wide = QStringLiteral("WWWWWWWWWWWWWWWW");
+    std::unique_ptr<EditControl> line = host->createEdit(1, QRect(0, 0, 60, 24), false, false);
+    std::unique_ptr<EditControl> lines = host->createEdit(2, QRect(0, 30, 60, 60), true, false);
+    line->setFocus();
+    type(wide);
+    EXPECT_FALSE(line->text().isEmpty());
+    EXPECT_LT(line->text().size(), wide.size());
+    EXPECT_TRUE(line->fitsWidth(line->text()));
+    EXPECT_FALSE(line->fitsWidth(line->text() + u'W'));
+    lines->setFocus();
+    type(wide);
+    EXPECT_EQ(lines->text(), wide);
+    if (GetParam() == Back::Qt) {
+        // Wrapped at its width, without scroll bars; neither box has a menu to paste from.
+        const QList<QPlainTextEdit*> plain = window->findChildren<QPlainTextEdit*>();
+        ASSERT_EQ(plain.size(), 1);
+        EXPECT_EQ(plain.at(0)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(plain.at(0)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(plain.at(0)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(plain.at(0)->contextMenuPolicy(), Qt::NoContextMenu);
+        const QList<QLineEdit*> single = window->findChildren<QLineEdit*>();
+        ASSERT_EQ(single.size(), 1);
+        EXPECT_EQ(single.at(0)->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+}
+
+// Pasting is typing: the typing hook sees it and may take it back.
+TEST_P(ControlsContractTest, PastingGoesThroughTheTypingHook)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(1, QRect(0, 0, 300, 24), false, false);
+    EditControl* box = edit.get();
+    int hooked = 0;
+    edit->setTypingHook([box, &hooked](const QString& textBefore, int selectionStart, int selectionEnd) {
+        ++hooked;
+        for (const QChar c : box->text()) {
+            if (!c.isDigit()) {
+                box->setText(textBefore);
+                box->setSelection(selectionStart, selectionEnd);
+                return;
+            }
+        }
+    });
+    edit->setFocus();
+    type(QStringLiteral("3"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
+    press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("45"));
+    press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("345"));
+    EXPECT_EQ(hooked, 3);
+}
+
+// A disabled control takes neither the focus nor keys; dialog navigation passes it by.
+TEST_P(ControlsContractTest, ADisabledControlTakesNoFocusAndNoKeys)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(1, QRect(0, 0, 100, 20), false, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(2, QStringLiteral("B"), QRect(0, 30, 50, 20), false);
+    edit->setFocus();
+    type(QStringLiteral("a"));
+    edit->setEnabled(false);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(edit->hasFocus());
+    type(QStringLiteral("b"));
+    edit->setFocus();
+    EXPECT_FALSE(edit->hasFocus());
+    host->setDialogMode(true);
+    host->focusWindow();
+    for (int i = 0; i < 2; ++i) {
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(button->hasFocus());
+    }
+    host->setDialogMode(false);
+    edit->setEnabled(true);
+    edit->setFocus();
+    type(QStringLiteral("c"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ac"));
 }
 
 TEST_P(ControlsContractTest, TabStaysWithTheControlOutsideDialogNavigation)
@@ -441,15 +537,38 @@ TEST_P(ControlsContractTest, DialogNavigationEnterClicksTheFocusedButtonAndEscGo
     host->setDialogMode(true);
     next->setFocus();
     press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(hooked, 0);
+    // Esc goes nowhere but the focused control's own handling sees it (press and release).
     press(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(clicked, std::vector<int>{5005});
-    EXPECT_EQ(hooked, 0);
+    EXPECT_EQ(hooked, 2);
     EXPECT_TRUE(next->hasFocus());
     // Out of dialog navigation the run sees the keys first.
     host->setDialogMode(false);
     press(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(keysSeen, std::vector<quint64>{0x1B});
-    EXPECT_EQ(hooked, 2);
+    EXPECT_EQ(hooked, 4);
+}
+
+TEST_P(ControlsContractTest, ABoxOfSeveralLinesKeepsTabAndEnterInDialogNavigation)
+{
+    std::unique_ptr<EditControl> line = host->createEdit(1, QRect(0, 0, 100, 20), false, false);
+    std::unique_ptr<EditControl> lines = host->createEdit(2, QRect(0, 30, 100, 60), true, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(3, QStringLiteral("B"), QRect(0, 100, 50, 20), false);
+    host->setDialogMode(true);
+    lines->setFocus();
+    type(QStringLiteral("a"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    type(QStringLiteral("b"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    type(QStringLiteral("c"));
+    EXPECT_TRUE(lines->hasFocus());
+    EXPECT_EQ(lines->text(), QStringLiteral("a\nb\tc"));
+    // From a box of one line Tab moves on.
+    line->setFocus();
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(lines->hasFocus());
+    EXPECT_EQ(line->text(), QString());
 }
 
 // ---- Option buttons, lists and sliders
