@@ -19,7 +19,9 @@
 #include "engine/survey/HtmlPage.h"
 #include "engine/survey/Page.h"
 #include "engine/survey/CaptionItem.h"
+#include "engine/survey/CheckboxItem.h"
 #include "engine/survey/ImageItem.h"
+#include "engine/survey/RadioButtonItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
 #include "engine/survey/TextboxItem.h"
@@ -92,6 +94,10 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<ImageItem>(name);
     if (type == element::textbox)
         return makeElement<TextboxItem>(name);
+    if (type == element::radiobuttons)
+        return makeElement<RadioButtonItem>(name);
+    if (type == element::checkboxes)
+        return makeElement<CheckboxItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

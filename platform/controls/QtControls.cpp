@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -301,16 +302,61 @@ private:
     int m_maxLength = 0;
 };
 
+// The width a check box's or radio button's glyph takes beside its caption.
+constexpr int OptionGlyphWidth = 25;
+
+// caption broken into lines at its spaces so that each line fits width (a word wider than width
+// has a line of its own), as a multi-line button wraps its caption.
+QString wrappedCaption(const QString& caption, const QFontMetrics& metrics, int width)
+{
+    if (width <= 0)
+        return caption;
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption.split(u' ')) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
+
 // A check box or radio button. The toolkit checks the button on a click from the mouse or Space;
-// click() from the program checks it the same way.
+// click() from the program checks it the same way. The caption wraps to the width beside the
+// glyph in the button's font; text() is the caption as given.
 class QtOptionButton final : public QtButtonBase<OptionButtonControl, QAbstractButton>
 {
 public:
     QtOptionButton(QtControlHost& host, QAbstractButton* button, ControlKind kind, int id, const QRect& rect,
                    int group, bool rightToLeft)
-        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft)
+        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft), m_caption(button->text())
     {
         QObject::connect(button, &QAbstractButton::clicked, button, [this] { clicked(); });
+        showCaption();
+    }
+
+    QString text() const override { return exists() ? m_caption : QString(); }
+    void setText(const QString& text) override
+    {
+        m_caption = text;
+        showCaption();
+    }
+    void setFont(const std::optional<QFont>& font) override
+    {
+        QtButtonBase::setFont(font);
+        showCaption();
+    }
+    bool moveToBottom(const QRect& rect) override
+    {
+        if (!QtButtonBase::moveToBottom(rect))
+            return false;
+        showCaption();
+        return true;
     }
 
     bool isChecked() const override { return exists() && w()->isChecked(); }
@@ -341,6 +387,15 @@ protected:
         if (keyOfMessage(message).key() == Qt::Key_Space)
             deliverToWidget(message);
     }
+
+private:
+    void showCaption()
+    {
+        if (exists())
+            w()->setText(wrappedCaption(m_caption, w()->fontMetrics(), rect().width() - OptionGlyphWidth));
+    }
+
+    QString m_caption;
 };
 
 // Watches a drop-down's popup, a window of its own: the keys it receives become the run window's

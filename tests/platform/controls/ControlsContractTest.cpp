@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -622,6 +623,31 @@ TEST_P(ControlsContractTest, RadioButtonsAreExclusiveWithinTheirGroupOnly)
     // The program may clear a checked radio button (going back to an unanswered page).
     radios[1]->setChecked(false);
     EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false}));
+}
+
+// An option button keeps its caption as given; the toolkit's button shows it broken at spaces into
+// lines that fit beside the glyph (25 px) in its font.
+TEST_P(ControlsContractTest, OptionCaptionsWrapBesideTheGlyph)
+{
+    const QString caption = QStringLiteral("one two three four five six seven ");
+    std::unique_ptr<OptionButtonControl> radio =
+        host->createOptionButton(ControlKind::RadioButton, 5555, caption, QRect(10, 10, 125, 80), 1, false);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->text(), caption);
+    if (GetParam() != Back::Qt)
+        return;
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    const QAbstractButton* shown = buttons.front();
+    const QStringList lines = shown->text().split(u'\n');
+    EXPECT_GT(lines.size(), 1) << shown->text().toStdString();
+    EXPECT_EQ(lines.join(u' '), caption);
+    for (const QString& line : lines)
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), 100) << line.toStdString();
+    // Wider, fewer lines; the caption stays.
+    ASSERT_TRUE(radio->moveToBottom(QRect(10, 10, 625, 80)));
+    EXPECT_EQ(shown->text(), caption);
+    EXPECT_EQ(radio->text(), caption);
 }
 
 TEST_P(ControlsContractTest, ListsAnswerOnlyFromTheirSelection)
