@@ -20,7 +20,9 @@
 #include "engine/survey/Page.h"
 #include "engine/survey/CaptionItem.h"
 #include "engine/survey/CheckboxItem.h"
+#include "engine/survey/DropdownItem.h"
 #include "engine/survey/ImageItem.h"
+#include "engine/survey/ListItem.h"
 #include "engine/survey/RadioButtonItem.h"
 #include "engine/survey/SliderItem.h"
 #include "engine/survey/Survey.h"
@@ -101,6 +103,10 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<CheckboxItem>(name);
     if (type == element::slider)
         return makeElement<SliderItem>(name);
+    if (type == element::dropdown)
+        return makeElement<DropdownItem>(name);
+    if (type == element::listbox)
+        return makeElement<ListItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -107,6 +107,9 @@ public:
     virtual bool select(int index) = 0;
     // Runs on every selection the participant made.
     virtual void setSelectionHandler(std::function<void()> handler) = 0;
+    // Runs each time a drop-down's list closed, whether an item was taken or not (a list box has
+    // no list to close).
+    virtual void setCloseUpHandler(std::function<void()> handler) = 0;
 };
 
 // A slider between a minimum and a maximum, the page and tick interval the increment; a vertical

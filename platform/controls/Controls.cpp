@@ -96,8 +96,45 @@ void ButtonControl::clicked() const
 
 void ListControl::choose(int index)
 {
-    if (exists() && selectIndex(index))
+    if (!exists())
+        return;
+    showList();
+    const bool selected = selectIndex(index);
+    closeList();
+    if (selected && exists())
         userSelected();
+}
+
+void ListControl::showList()
+{
+    if (!isDropDown() || !exists() || isListShown())
+        return;
+    setFocus();
+    openList();
+    log(QStringLiteral("popup"));
+}
+
+void ListControl::closeList()
+{
+    if (exists() && isListShown())
+        shutList();
+}
+
+void ListControl::closedUp()
+{
+    log(QStringLiteral("closeup"));
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = m_closeUpHandler;
+    if (handler)
+        handler();
+}
+
+bool ListControl::isListToggleKey(QKeyCombination key)
+{
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F4)
+        return modifiers == Qt::NoModifier;
+    return (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) && modifiers == Qt::AltModifier;
 }
 
 void ListControl::userSelected() const
@@ -241,6 +278,14 @@ bool ControlHost::dialogMessage(const RunMessage& message)
     const bool down = isKeyDown(message);
     const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
     Control* focused = focusedControl();
+    const bool keyMessage = message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast;
+    // An open drop-down list takes every key, navigation keys included, until it closes.
+    if (focused != nullptr && focused->kind() == ControlKind::DropDown &&
+        static_cast<ListControl*>(focused)->isListShown()) {
+        if (keyMessage)
+            focused->deliverKey(message);
+        return true;
+    }
     const bool multilineEdit = focused != nullptr && focused->kind() == ControlKind::Edit &&
                                static_cast<EditControl*>(focused)->isMultiline();
     switch (key.key()) {
@@ -274,7 +319,7 @@ bool ControlHost::dialogMessage(const RunMessage& message)
     default:
         break;
     }
-    if (focused != nullptr && message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast)
+    if (focused != nullptr && keyMessage)
         focused->deliverKey(message);
     return true;
 }

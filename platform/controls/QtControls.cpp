@@ -1,5 +1,6 @@
 #include "platform/controls/QtControls.h"
 
+#include "platform/window/RunQueue.h"
 #include "platform/window/WindowInputTranslator.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QWindow>
 
 namespace arvella::platform {
 
@@ -396,6 +398,64 @@ private:
     QString m_caption;
 };
 
+// Watches a drop-down's popup, a window of its own: the keys it receives become the run window's
+// input (posted to the run queue and held back from the popup, which has them only when the run
+// hands them on), as the run window's own keys do; its hiding is the close-up. The toolkit's popup
+// would also take Enter (and F4) from the shortcut check that comes before each key press: that
+// check is answered here, so the press itself comes and waits for the run.
+class PopupWatch final : public QObject
+{
+public:
+    PopupWatch(QWidget* popup, QWidget* view, std::function<void()> closed)
+        : m_popup(popup), m_view(view), m_closed(std::move(closed))
+    {
+        popup->installEventFilter(this);
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_view.data()) {
+            if (type != QEvent::ShortcutOverride)
+                return false;
+            event->accept();
+            return true;
+        }
+        if (watched == m_popup.data()) {
+            if (type == QEvent::Show)
+                watchWindow(m_popup->windowHandle());
+            else if (type == QEvent::Hide && m_closed)
+                m_closed();
+            return false;
+        }
+        if (watched == m_window.data() && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+            if (std::optional<RunMessage> message = WindowInputTranslator::translate(*event)) {
+                runQueue().post(std::move(*message));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void watchWindow(QWindow* window)
+    {
+        if (window == nullptr || window == m_window.data())
+            return;
+        if (!m_window.isNull())
+            m_window->removeEventFilter(this);
+        m_window = window;
+        window->installEventFilter(this);
+    }
+
+    QPointer<QWidget> m_popup;
+    QPointer<QWidget> m_view;
+    QPointer<QWindow> m_window;
+    std::function<void()> m_closed;
+};
+
 // A non-editable QComboBox or a QListWidget of single selection. The participant's selections
 // reach the handler through the toolkit's user signals (activated, the list's selection change
 // outside the program's own select).
@@ -407,6 +467,7 @@ public:
     {
         if (QComboBox* box = combo()) {
             QObject::connect(box, &QComboBox::activated, box, [this] { userSelected(); });
+            m_popupWatch = std::make_unique<PopupWatch>(popup(), box->view(), [this] { closedUp(); });
         } else if (QListWidget* list = listWidget()) {
             QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
                 if (!m_programSelects)
@@ -414,6 +475,7 @@ public:
             });
         }
     }
+    ~QtList() override { m_popupWatch.reset(); }
 
     QString text() const override
     {
@@ -456,6 +518,13 @@ public:
         return -1;
     }
     bool select(int index) override { return exists() && selectIndex(index); }
+    bool isListShown() const override { return exists() && combo() != nullptr && popup()->isVisible(); }
+    void hide() override
+    {
+        // A hidden box takes its list with it.
+        closeList();
+        QtControl::hide();
+    }
 
 protected:
     bool selectIndex(int index) override
@@ -474,21 +543,81 @@ protected:
         m_programSelects = programSelects;
         return true;
     }
+    void openList() override
+    {
+        if (QComboBox* box = combo())
+            box->showPopup();
+    }
+    void shutList() override
+    {
+        if (QComboBox* box = combo())
+            box->hidePopup();
+    }
     void defaultKey(const RunMessage& message) override
     {
-        const int key = keyOfMessage(message).key();
-        // The list moves with the arrow keys, Home and End; other keys (Space and F4 open the
-        // drop-down's popup) stay out.
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)
+        const QKeyCombination key = keyOfMessage(message);
+        if (isDropDown() && isListToggleKey(key)) {
+            if (!isKeyDown(message))
+                return;
+            if (isListShown())
+                closeList();
+            else
+                showList();
+            return;
+        }
+        if (isListShown()) {
+            switch (key.key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // The toolkit's popup takes Enter only from the shortcut check, which the run's
+                // keys never pass: the highlighted item is taken here.
+                if (isKeyDown(message))
+                    takeHighlighted();
+                break;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Escape: {
+                // The open list's own keys, to its view (Esc closes the popup there).
+                QKeyEvent event = keyEventOf(message);
+                QCoreApplication::sendEvent(combo()->view(), &event);
+                break;
+            }
+            default:
+                break;
+            }
+            return;
+        }
+        // The list moves with the arrow keys, Home and End; other keys (Space opens the toolkit's
+        // drop-down) stay out.
+        if (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_Home ||
+            key.key() == Qt::Key_End)
             deliverToWidget(message);
     }
 
 private:
     QComboBox* combo() const { return qobject_cast<QComboBox*>(w()); }
     QListWidget* listWidget() const { return qobject_cast<QListWidget*>(w()); }
+    // Enter in the open list: the highlighted item becomes the participant's selection and the
+    // list closes.
+    void takeHighlighted()
+    {
+        const int row = combo()->view()->currentIndex().row();
+        if (row >= 0)
+            selectIndex(row);
+        closeList();
+        if (row >= 0 && exists())
+            userSelected();
+    }
+    // The drop-down's popup window (made on first asking).
+    QWidget* popup() const { return combo()->view()->window(); }
 
     QStringList m_items;
     bool m_programSelects = false;
+    std::unique_ptr<PopupWatch> m_popupWatch;
 };
 
 // A QSlider. Its keys are the track bar's (the toolkit's Up and Page Up go the other way), and the

@@ -202,7 +202,8 @@ private:
 };
 
 // A drop-down or list box: Up and Down (and Home, End) move the selection, as the system's do;
-// the text is the selected item's.
+// the text is the selected item's. A drop-down's open list has a highlight of its own (the
+// selection, else the first item), which Enter makes the selection.
 class SimList final : public SimControl<ListControl>
 {
 public:
@@ -217,12 +218,20 @@ public:
             return;
         m_items = items;
         m_selected = -1;
+        m_highlight = -1;
         replaceText(QString());
         log(QStringLiteral("items"));
     }
     QStringList items() const override { return m_items; }
     int selectedIndex() const override { return m_selected; }
     bool select(int index) override { return exists() && selectIndex(index); }
+    bool isListShown() const override { return exists() && m_listShown; }
+    void hide() override
+    {
+        // A hidden box takes its list with it.
+        closeList();
+        SimControl::hide();
+    }
 
 protected:
     bool selectIndex(int index) override
@@ -230,39 +239,101 @@ protected:
         if (index < -1 || index >= m_items.size())
             return false;
         m_selected = index;
+        m_highlight = index;
         replaceText(index >= 0 ? m_items[index] : QString());
         log(QStringLiteral("select"));
         return true;
     }
 
+    void openList() override
+    {
+        m_listShown = true;
+        // With nothing selected the first item is highlighted, as the toolkit's list does.
+        m_highlight = m_selected >= 0 || m_items.isEmpty() ? m_selected : 0;
+    }
+
+    void shutList() override
+    {
+        m_listShown = false;
+        closedUp();
+    }
+
     void defaultKey(const RunMessage& message) override
     {
-        if (!isKeyDown(message) || m_items.isEmpty())
+        if (!isKeyDown(message))
             return;
-        int target = m_selected;
-        switch (keyOfMessage(message).key()) {
-        case Qt::Key_Up:
-            target = std::max(0, m_selected - 1);
-            break;
-        case Qt::Key_Down:
-            target = std::min(int(m_items.size()) - 1, m_selected + 1);
-            break;
-        case Qt::Key_Home:
-            target = 0;
-            break;
-        case Qt::Key_End:
-            target = int(m_items.size()) - 1;
-            break;
-        default:
+        const QKeyCombination key = keyOfMessage(message);
+        if (isDropDown() && isListToggleKey(key)) {
+            if (m_listShown)
+                closeList();
+            else
+                showList();
             return;
         }
+        if (m_listShown) {
+            listKey(key.key());
+            return;
+        }
+        const int target = moved(key.key(), m_selected, false);
         if (target != m_selected)
             choose(target);
     }
 
 private:
+    // Where a key moves the selection or highlight from index (index itself for other keys);
+    // Page Up and Down only in an open list, where they go a page of items at a time.
+    int moved(int key, int index, bool paging) const
+    {
+        if (m_items.isEmpty())
+            return index;
+        const int last = int(m_items.size()) - 1;
+        switch (key) {
+        case Qt::Key_Up:
+            return std::max(0, index - 1);
+        case Qt::Key_Down:
+            return std::min(last, index + 1);
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return last;
+        case Qt::Key_PageUp:
+            return paging ? std::max(0, index - PageItems) : index;
+        case Qt::Key_PageDown:
+            return paging ? std::min(last, std::max(0, index) + PageItems) : index;
+        default:
+            return index;
+        }
+    }
+
+    void listKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const int taken = m_highlight;
+            if (taken >= 0)
+                selectIndex(taken);
+            closeList();
+            if (taken >= 0 && exists())
+                userSelected();
+            break;
+        }
+        case Qt::Key_Escape:
+            closeList();
+            break;
+        default:
+            m_highlight = moved(key, m_highlight, true);
+            break;
+        }
+    }
+
+    // The items of one page of an open list.
+    static constexpr int PageItems = 10;
+
     QStringList m_items;
     int m_selected = -1;
+    int m_highlight = -1;
+    bool m_listShown = false;
 };
 
 class SimSlider final : public SimControl<SliderControl>

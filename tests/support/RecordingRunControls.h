@@ -149,13 +149,21 @@ public:
     int selectedIndex() const override { return m_selected; }
     bool select(int index) override;
     void setSelectionHandler(std::function<void()> handler) override { m_selectionHandler = std::move(handler); }
+    void setCloseUpHandler(std::function<void()> handler) override { m_closeUpHandler = std::move(handler); }
     // The participant's choice: focus, the selection, the handler.
     void choose(int index);
+    // A drop-down's list closing.
+    void closeUp()
+    {
+        if (m_closeUpHandler)
+            m_closeUpHandler();
+    }
 
 private:
     QStringList m_items;
     int m_selected = -1;
     std::function<void()> m_selectionHandler;
+    std::function<void()> m_closeUpHandler;
 };
 
 class RecordedSlider final : public RecordedControl<RunSlider>

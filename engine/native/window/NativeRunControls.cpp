@@ -90,6 +90,10 @@ public:
     {
         control().setSelectionHandler(std::move(handler));
     }
+    void setCloseUpHandler(std::function<void()> handler) override
+    {
+        control().setCloseUpHandler(std::move(handler));
+    }
 };
 
 class NativeRunSlider final : public ControlAdapter<RunSlider, platform::SliderControl>

@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -690,6 +694,160 @@ TEST_P(ControlsContractTest, ListsAnswerOnlyFromTheirSelection)
     }
 }
 
+// A drop-down's open list: its keys pass the run first (a key the run consumes never reaches it,
+// hot keys stay the run's), dialog navigation waits until it closes, and every closing is a
+// close-up.
+TEST_P(ControlsContractTest, ADropDownsOpenListTakesItsKeysThroughTheRunAndClosesUp)
+{
+    std::unique_ptr<ButtonControl> before = host->createButton(1, QStringLiteral("x"), QRect(0, 0, 40, 20), false);
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::DropDown, 5555, QRect(10, 40, 150, 80), false);
+    int selections = 0;
+    int closeUps = 0;
+    list->setSelectionHandler([&] { ++selections; });
+    list->setCloseUpHandler([&] {
+        ++closeUps;
+        EXPECT_FALSE(list->isListShown());
+    });
+    list->setItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
+    list->setFocus();
+    EXPECT_FALSE(list->isListShown());
+
+    press(Qt::Key_F4);
+    ASSERT_TRUE(list->isListShown());
+    // The highlight (on the first item while nothing is selected) moves; the selection waits for
+    // Enter.
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->selectedIndex(), -1);
+    runConsumes = [](const RunMessage& message) { return message.wParam == virtualKeyOfQtKey(Qt::Key_Down); };
+    press(Qt::Key_Down);
+    runConsumes = nullptr;
+    press(Qt::Key_Q, QString(), Qt::ControlModifier);
+    EXPECT_EQ(hotKeysSeen, std::vector<quint64>{HotKeyId::CtrlQ});
+    EXPECT_TRUE(list->isListShown());
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(list->text(), QStringLiteral("green"));
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(closeUps, 1);
+    // The run saw every key first.
+    EXPECT_EQ(std::count(keysSeen.begin(), keysSeen.end(), virtualKeyOfQtKey(Qt::Key_Down)), 2);
+
+    // Esc, F4 and Alt+Up close it and keep the selection.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_F4),
+                                      QKeyCombination(Qt::AltModifier, Qt::Key_Up)}) {
+        press(Qt::Key_Down, QString(), Qt::AltModifier);
+        ASSERT_TRUE(list->isListShown());
+        press(Qt::Key_End);
+        press(key.key(), key.key() == Qt::Key_Escape ? QStringLiteral("\x1b") : QString(), key.keyboardModifiers());
+        EXPECT_FALSE(list->isListShown());
+        EXPECT_EQ(list->selectedIndex(), 1);
+    }
+    EXPECT_EQ(closeUps, 4);
+    EXPECT_EQ(selections, 1);
+
+    // In dialog navigation the open list keeps Tab, Enter and Esc; closed, Tab moves on.
+    host->setDialogMode(true);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(list->isListShown());
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(list->hasFocus());
+    press(Qt::Key_Home);
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(closeUps, 5);
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(before->hasFocus());
+    host->setDialogMode(false);
+
+    // The participant's choice opens and closes the list; the program's opening and closing close
+    // up too, and a hidden box takes its list along.
+    list->choose(2);
+    EXPECT_EQ(list->selectedIndex(), 2);
+    EXPECT_EQ(selections, 3);
+    EXPECT_EQ(closeUps, 6);
+    list->showList();
+    EXPECT_TRUE(list->hasFocus());
+    list->closeList();
+    list->showList();
+    list->hide();
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(closeUps, 8);
+    EXPECT_EQ(list->selectedIndex(), 2);
+}
+
+TEST_P(ControlsContractTest, AListBoxHasNoListToOpen)
+{
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::ListBox, 5555, QRect(10, 40, 150, 80), false);
+    int closeUps = 0;
+    list->setCloseUpHandler([&] { ++closeUps; });
+    list->setItems({QStringLiteral("a"), QStringLiteral("b")});
+    list->setFocus();
+    list->showList();
+    press(Qt::Key_F4);
+    EXPECT_FALSE(list->isListShown());
+    list->choose(1);
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(closeUps, 0);
+}
+
+// Every kind is made mirrored when asked (the script's bidirectional setting) and behaves the same
+// to keys and clicks.
+TEST_P(ControlsContractTest, ControlsMadeRightToLeftAreMirroredAndBehaveAlike)
+{
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        std::vector<std::unique_ptr<Control>> made;
+        made.push_back(host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("c "), QRect(0, 0, 80, 20),
+                                                0, rightToLeft));
+        made.push_back(host->createOptionButton(ControlKind::RadioButton, 5556, QStringLiteral("r "),
+                                                QRect(0, 30, 80, 20), 1, rightToLeft));
+        made.push_back(host->createList(ControlKind::DropDown, 5557, QRect(0, 60, 80, 60), rightToLeft));
+        made.push_back(host->createList(ControlKind::ListBox, 5558, QRect(0, 130, 80, 60), rightToLeft));
+        made.push_back(host->createSlider(5559, QRect(0, 200, 200, 38), false, true, rightToLeft));
+        for (const std::unique_ptr<Control>& control : made) {
+            ASSERT_NE(control, nullptr);
+            SCOPED_TRACE(controlKindName(control->kind()).toStdString());
+            EXPECT_EQ(control->isRightToLeft(), rightToLeft);
+            if (!sim()) {
+                const auto* owner = static_cast<QtControlHost*>(host.get());
+                bool found = false;
+                for (QWidget* child : window->findChildren<QWidget*>()) {
+                    if (owner->controlOf(child) == control.get() && child->parentWidget() == window.get()) {
+                        found = true;
+                        EXPECT_EQ(child->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+                    }
+                }
+                EXPECT_TRUE(found);
+            }
+        }
+        auto* box = static_cast<OptionButtonControl*>(made[0].get());
+        auto* radio = static_cast<OptionButtonControl*>(made[1].get());
+        auto* dropDown = static_cast<ListControl*>(made[2].get());
+        auto* listBox = static_cast<ListControl*>(made[3].get());
+        auto* slider = static_cast<SliderControl*>(made[4].get());
+        box->click();
+        radio->click();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(radio->isChecked());
+        for (ListControl* list : {dropDown, listBox}) {
+            list->setItems({QStringLiteral("one"), QStringLiteral("two")});
+            list->setFocus();
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);
+            EXPECT_EQ(list->selectedIndex(), 1);
+        }
+        // A mirrored slider keeps the track bar's keys: Left is one less.
+        slider->setRange(0, 10, 2);
+        slider->setPosition(5);
+        slider->setFocus();
+        press(Qt::Key_Left);
+        EXPECT_EQ(slider->position(), 4);
+        press(Qt::Key_PageDown);
+        EXPECT_EQ(slider->position(), 6);
+    }
+}
+
 TEST_P(ControlsContractTest, SliderKeysMoveAsTheTrackBarsDoAndCountAsTheParticipants)
 {
     for (const bool vertical : {false, true}) {
@@ -793,6 +951,48 @@ TEST_P(ControlsContractTest, TheParticipantChoosesItemsPositionsAndOptions)
     EXPECT_EQ(slider->position(), 9);
     EXPECT_TRUE(slider->userChanged());
     EXPECT_TRUE(slider->hasFocus());
+}
+
+// Keys the window system gives the drop-down's popup (a window of its own) become the run
+// window's input like any other: posted, held back, and handed to the popup by the run.
+class QtPopupTest : public ControlsContractTest
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Qt, QtPopupTest, ::testing::Values(Back::Qt), backName);
+
+TEST_P(QtPopupTest, KeysOfThePopupsOwnWindowGoThroughTheRunFirst)
+{
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::DropDown, 5555, QRect(10, 40, 150, 80), false);
+    list->setItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
+    list->showList();
+    ASSERT_TRUE(list->isListShown());
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QWindow* popupWindow = popup->windowHandle();
+    ASSERT_NE(popupWindow, nullptr);
+    ASSERT_NE(popupWindow, window->windowHandle());
+    const auto sendToPopup = [&](QKeyCombination key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, int(key.key()), key.keyboardModifiers(), text);
+        QKeyEvent release(QEvent::KeyRelease, int(key.key()), key.keyboardModifiers(), text);
+        QCoreApplication::sendEvent(popupWindow, &press);
+        QCoreApplication::sendEvent(popupWindow, &release);
+    };
+
+    sendToPopup(QKeyCombination(Qt::Key_Down), QString());
+    EXPECT_EQ(runQueue().size(), 2);
+    pump();
+    sendToPopup(QKeyCombination(Qt::ControlModifier, Qt::Key_Q), QString());
+    pump();
+    EXPECT_EQ(hotKeysSeen, std::vector<quint64>{HotKeyId::CtrlQ});
+    EXPECT_EQ(list->selectedIndex(), -1);
+    sendToPopup(QKeyCombination(Qt::Key_Return), QStringLiteral("\r"));
+    // Nothing reached the popup before the run handed it on.
+    EXPECT_TRUE(list->isListShown());
+    pump();
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(keysSeen, (std::vector<quint64>{virtualKeyOfQtKey(Qt::Key_Down), virtualKeyOfQtKey(Qt::Key_Return)}));
 }
 
 // ---- The simulated participant
