@@ -232,7 +232,8 @@ TEST(TextboxItemTest, AMaskThatDoesNotCompileFailsTheBuild)
 }
 
 // The box of an "other" choice: made by its owner and named after it, a text box without
-// caption, shown enabled or disabled.
+// caption, shown enabled or disabled; a new box shows the answer kept (after Back the owner gives
+// its box the text before the box is shown).
 TEST(TextboxItemTest, AnOwnersBoxShowsNoCaptionAndIsEnabledByItsOwner)
 {
     TextboxScript run(QStringLiteral("<surveypage p>\n</surveypage>\n"));
@@ -248,14 +249,17 @@ TEST(TextboxItemTest, AnOwnersBoxShowsNoCaptionAndIsEnabledByItsOwner)
     EXPECT_EQ(box->captionSpacing(), 0);
     EXPECT_EQ(box->editLineHeight(*run.page()), 26);
 
+    box->setAnswer(0, QStringLiteral("red"));
     ASSERT_TRUE(box->showEditControl(false));
     RecordedEdit* edit = run.controls.edit(5555);
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(edit->text(), QStringLiteral("red"));
     run.controls.type(5555, QStringLiteral("no"));
-    EXPECT_EQ(box->answer(0), QString());
+    EXPECT_EQ(box->answer(0), QStringLiteral("red"));
     ASSERT_TRUE(box->showEditControl(true));
     EXPECT_TRUE(edit->isEnabled());
+    edit->setSelection(0, 3);
     run.controls.type(5555, QStringLiteral("blue"));
     EXPECT_EQ(box->answer(0), QStringLiteral("blue"));
     EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}).size(), 1);
