@@ -142,6 +142,33 @@ TEST(TextboxItemTest, TheBoxIsMadeWithItsLimitAndFiltersTypingByTheFirstMask)
     EXPECT_EQ(item->answer(0), QStringLiteral("-1,234"));
 }
 
+// The box reads right to left with the script's bidirectional setting (and the page is mirrored:
+// 80 px from the right); /multiline makes it a box of several lines.
+TEST(TextboxItemTest, TheBoxIsMadeOfItsKindAndReadingOrder)
+{
+    struct Case
+    {
+        bool bidirectional;
+        const char* settings;
+        const char* created;
+    };
+    const Case cases[] = {
+        {true, "", "create 5555 600,12 120x26 edit rtl"},
+        {false, "", "create 5555 80,12 120x26 edit"},
+        {true, "/multiline = true", "create 5555 600,12 120x26 edit multiline rtl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const QString defaults = QStringLiteral("<defaults>\n/bidirectional = %1\n</defaults>\n")
+                                     .arg(c.bidirectional ? QStringLiteral("true") : QStringLiteral("false"));
+        TextboxScript run(defaults + onePage(QLatin1String(c.settings)));
+        ASSERT_TRUE(run.built) << run.messages();
+        ASSERT_TRUE(run.page()->layout());
+        ASSERT_TRUE(run.item()->draw());
+        EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}).join(u'|').toStdString(), c.created);
+    }
+}
+
 // The answer checks of a text box by its settings: a box that is not required takes anything.
 TEST(TextboxItemTest, AnswersAreCheckedByMaskRangeAndLength)
 {
