@@ -164,6 +164,13 @@ public:
                    .arg(handle(target));
         return true;
     }
+    // Logged only while erasing succeeds.
+    bool eraseRect(const QRect& rect) override
+    {
+        if (erasesSucceed)
+            log << QStringLiteral("erase %1").arg(rectText(rect));
+        return erasesSucceed;
+    }
     // Logged only while presents succeed: the stub's frames are never shown.
     bool present(bool waitForVerticalBlank, bool force) override
     {
@@ -199,6 +206,8 @@ public:
     QStringList log;
     bool fillsSucceed = true;
     bool presentsSucceed = false;
+    // Clearing rectangles of the screen (the primary surface) succeeds.
+    bool erasesSucceed = false;
 
 private:
     bool makeSurface(GraphicsSurface*& surface, quint64* generation)
