@@ -293,6 +293,7 @@ TEST_F(OptionItemRunTest, ButtonsStackInTheirOrderWithTheOtherOptionLast)
 /options = ("one", "two", "three", "four", "five", "six")
 /other = "Other:"
 /order = random
+/responsefontstyle = ("Arial", 1%)
 </radiobuttons>
 <surveypage one>
 /questions = [1 = q]
@@ -317,7 +318,8 @@ TEST_F(OptionItemRunTest, ButtonsStackInTheirOrderWithTheOtherOptionLast)
         SCOPED_TRACE(i);
         const QRect& rect = first.at(i).rect;
         EXPECT_EQ(first.at(i).id, 5555 + i);
-        EXPECT_GE(rect.height(), 16);
+        // Lines of the small font are lower: the least height holds.
+        EXPECT_EQ(rect.height(), 16);
         if (i > 0)
             EXPECT_EQ(rect.top(), first.at(i - 1).rect.bottom() + 1 + 5);
         EXPECT_TRUE(first.at(i).text.endsWith(u' '));
