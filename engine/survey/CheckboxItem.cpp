@@ -81,7 +81,7 @@ bool CheckboxItem::setProperty(Property& property, const ExpressionValue& value)
     case prop::response:
         if (property.index() >= 1)
             return false;
-        setAnswer(0, value.resolved().toString());
+        setAnswer(0, valueToString(value.resolved()));
         return true;
     case prop::maxvalue:
     case prop::minvalue: {
@@ -187,7 +187,8 @@ void CheckboxItem::setAnswer(qint32 index, const QString& text)
     QString value;
     optionText(index, option);
     optionValue(index, value);
-    if (controls().empty()) {
+    // Without windows (before the page shows the item, or after) the answer is kept as given.
+    if (!hasControl()) {
         m_answerText = text;
         return;
     }

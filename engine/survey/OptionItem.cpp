@@ -103,7 +103,9 @@ void OptionItem::validate()
     if (m_options.isEmpty() && m_optionsGiven) {
         setCurrentAttribute(QStringLiteral("options"));
         reportError(MandatoryAttribute);
-    } else if (!m_values.isEmpty() && m_values.size() != m_options.size()) {
+    } else if (!m_values.isEmpty() && m_values.size() != m_options.size()
+               && (m_other.index < 0 || m_values.size() != m_options.size() - 1)) {
+        // Values for the listed options alone leave the other choice its text as its value.
         setCurrentAttribute(QStringLiteral("optionvalues"));
         reportError(ValueCountMismatch);
     }
@@ -203,7 +205,7 @@ bool OptionItem::getProperty(Property& property, ExpressionValue& value)
 bool OptionItem::setProperty(Property& property, const ExpressionValue& value)
 {
     const int index = property.index();
-    const QString text = value.resolved().toString();
+    const QString text = valueToString(value.resolved());
     switch (property.code()) {
     case prop::option:
         if (index < 1) {
