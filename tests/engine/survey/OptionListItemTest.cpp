@@ -101,6 +101,31 @@ TEST(OptionListItemTest, TheControlHoldsEveryOptionWhileTheLayoutTakesTheClosedD
     EXPECT_TRUE(run.item("d")->hasControl());
 }
 
+// A script that reads right to left makes both controls mirrored, at the mirrored place.
+TEST(OptionListItemTest, ARightToLeftScriptMirrorsTheControls)
+{
+    ListScript run(QStringLiteral(R"(
+<defaults>
+/bidirectional = true
+</defaults>
+<dropdown d>
+/options = ("a", "bb")
+</dropdown>
+<listbox l>
+/options = ("a", "bb")
+</listbox>
+<surveypage p>
+/questions = [1 = d; 2 = l]
+</surveypage>
+)"));
+    ASSERT_TRUE(run.built) << run.messages();
+    ASSERT_TRUE(run.present("p"));
+    // 55 px wide, 80 px from the right edge of the 800 px window.
+    EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}),
+              (QStringList{QStringLiteral("create 5555 665,12 55x41 dropdown rtl"),
+                           QStringLiteral("create 5556 665,71 55x41 listbox rtl")}));
+}
+
 // The control's size: /listsize in percent of the canvas, else the options, a drop-down's cut to
 // end at the screen's bottom edge (a list box's not).
 TEST(OptionListItemTest, TheListSizeOrTheScreensBottomEdgeSizeTheControl)
