@@ -188,6 +188,11 @@ public:
         log << QStringLiteral("image surface %1x%2 %3").arg(width).arg(height).arg(QFileInfo(imageName).fileName());
         return makeSurface(surface, generation);
     }
+    bool eraseRect(const QRect& rect) override
+    {
+        log << QStringLiteral("erase %1").arg(rectText(rect));
+        return true;
+    }
     // Logged only while presents succeed: the stub's frames are never shown.
     bool present(bool waitForVerticalBlank, bool force) override
     {
