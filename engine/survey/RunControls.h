@@ -70,6 +70,9 @@ public:
     // The most characters the box takes from typing (0: the control's own limit).
     virtual void setMaxLength(int characters) = 0;
     virtual int maxLength() const = 0;
+    // A disabled box takes neither the focus nor typing (greyed).
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
     // The selection as character positions, start <= end (the caret where they are equal).
     virtual void selection(int& start, int& end) const = 0;
     virtual void setSelection(int start, int end) = 0;
@@ -104,6 +107,9 @@ public:
     virtual bool select(int index) = 0;
     // Runs on every selection the participant made.
     virtual void setSelectionHandler(std::function<void()> handler) = 0;
+    // Runs each time a drop-down's list closed, whether an item was taken or not (a list box has
+    // no list to close).
+    virtual void setCloseUpHandler(std::function<void()> handler) = 0;
 };
 
 // A slider between a minimum and a maximum, the page and tick interval the increment; a vertical

@@ -14,6 +14,7 @@
 #include "engine/responses/ResponseEvent.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
+#include "engine/selection/List.h"
 #include "engine/model/Property.h"
 #include "engine/survey/SurveyPage.h"
 #include "engine/survey/SurveySettings.h"
@@ -53,6 +54,11 @@ using survey::screenColor;
 
 SurveyItem::SurveyItem(const QString& name, const QString& baseText, ElementTypeCode type)
     : Element(name, baseText, type)
+{
+}
+
+SurveyItem::SurveyItem(Element* owner, const QString& name)
+    : Element(owner, name, int(NamedAfterOwner), element::textbox)
 {
 }
 
@@ -418,6 +424,23 @@ qint32 SurveyItem::editLineHeight(SurveyPage& page)
     const bool measured = page.measureCaption(m_caption, responseFont(), rect);
     m_page = earlier;
     return measured ? rect.height + 6 : 0;
+}
+
+QString SurveyItem::expandExpressions(const QString& text)
+{
+    if (!hasEmbeddedExpressions(text))
+        return text;
+    QString out;
+    expandEmbeddedExpressions(this, text, out, m_expressions);
+    return out;
+}
+
+bool SurveyItem::drawMonkeyResponse(QString& value)
+{
+    if (m_monkeyResponse == nullptr)
+        return false;
+    value = expandExpressions(valueToString(m_monkeyResponse->select(true)));
+    return true;
 }
 
 // ---- Drawing -----------------------------------------------------------------------------------

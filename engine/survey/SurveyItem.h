@@ -37,6 +37,9 @@ class SurveyItem : public Element
 {
 public:
     SurveyItem(const QString& name, const QString& baseText, ElementTypeCode type);
+    // A text box that owner makes for itself (the box of an option item's "other" choice), named
+    // after its owner.
+    SurveyItem(Element* owner, const QString& name);
     ~SurveyItem() override;
 
     bool setAttribute(AttributeCommand& command) override;
@@ -107,6 +110,13 @@ public:
     List* monkeyResponse() const { return m_monkeyResponse; }
     // Gives the item a position of its own in pixels.
     void setPosition(qint32 x, qint32 y);
+    // Whether the caption and subcaption are laid out and drawn (false for the box of an "other"
+    // choice, which its option labels).
+    bool showsCaption() const { return m_showsCaption; }
+    void setShowsCaption(bool shows) { m_showsCaption = shows; }
+    // The height of an edit line in the response font on page: the caption measured, plus 6 (0
+    // when it cannot be measured).
+    qint32 editLineHeight(SurveyPage& page);
     // The gap (pixels) between the caption block and the control; 0 without caption and subcaption.
     qint32 captionSpacing() const;
 
@@ -152,10 +162,13 @@ protected:
     static void readExtent(ExpressionSetting* setting, qint32 fallback, ExpressionValue& value);
     // Sets a size or position setting, made on the axis when missing (a bare number is pixels).
     bool writeExtent(std::unique_ptr<ExpressionSetting>& setting, qint32 axis, const ExpressionValue& value);
-    // The height of an edit line in the response font: the caption measured, plus 6.
-    qint32 editLineHeight(SurveyPage& page);
     // Fills rect of the page's surface with the screen colour.
     bool fillOnSurface(const PixelRect& rect);
+    // The text with its embedded expressions substituted (the item's cache of them).
+    QString expandExpressions(const QString& text);
+    // A value drawn from /monkeyresponse, its embedded expressions substituted; false without the
+    // attribute.
+    bool drawMonkeyResponse(QString& value);
 
     SurveyPage* page() const { return m_page; }
     ValidResponseValues& validValues() { return m_valid; }

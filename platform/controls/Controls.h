@@ -65,6 +65,10 @@ public:
     virtual std::optional<QFont> font() const = 0;
     virtual void setFocus() = 0;
     virtual bool hasFocus() const = 0;
+    // A disabled control is greyed: it takes neither the focus (a focused one loses it to the run
+    // window) nor keys nor clicks.
+    virtual void setEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
     // Repaints now; false without a window.
     virtual bool redraw() = 0;
 
@@ -76,6 +80,9 @@ public:
     // A key message that reached the control: its key hook, then, unless swallowed, its default
     // processing.
     void deliverKey(const RunMessage& message);
+    // A key message offered to the control's key hook alone (a key that dialog navigation keeps
+    // from the control, such as Esc).
+    void offerKey(const RunMessage& message);
 
 protected:
     Control(ControlHost& host, ControlKind kind, int id, bool rightToLeft);
@@ -136,6 +143,13 @@ public:
     // Runs on every change of the text, typed or set.
     void setChangeHandler(std::function<void()> handler) { m_changeHandler = std::move(handler); }
 
+    // Whether a box of one line shows text whole: its width in the box's font within the box
+    // less its frame and margins (EditFrameMargin a side). A box of one line never scrolls: typing
+    // or pasting that would make its text wider is refused with a beep. Always true for a box of
+    // several lines, which wraps.
+    bool fitsWidth(const QString& text) const;
+    static constexpr int EditFrameMargin = 4;
+
 protected:
     EditControl(ControlHost& host, int id, bool multiline, bool rightToLeft)
         : Control(host, ControlKind::Edit, id, rightToLeft), m_multiline(multiline)
@@ -175,6 +189,14 @@ private:
 // A drop-down list (not editable) or a list box taking one selection. Made empty; setItems fills
 // it with nothing selected. The answer is the selection alone: a list box row that only has the
 // focus frame (Tab into the list) is no selection.
+//
+// Keys while it has the focus: Up and Down one item, Home and End the first and last, each a
+// selection of the participant's. A drop-down's list opens with F4 or Alt+Down (or Alt+Up), or
+// showList; while it is open, its keys pass through the run as every key of the run window does
+// (hot keys included) and reach it only when the run leaves them: Up, Down, Home, End, Page Up and
+// Page Down move the highlight, Enter takes the highlighted item as the participant's selection
+// and closes the list, Esc, F4 and Alt+Up or Alt+Down close it and keep the selection. Every
+// closing of the list (taken or not, by a key, a click or closeList) runs the close-up handler.
 class ListControl : public Control
 {
 public:
@@ -185,18 +207,38 @@ public:
     // The program's selection (-1: none); runs no selection handler. False for an index out of
     // range.
     virtual bool select(int index) = 0;
-    // Selects as the participant would (a click on an item): the selection handler runs.
+    // Selects as the participant would (a click on an item; a drop-down's list is opened for it
+    // and closes again before the selection handler runs): the selection handler runs.
     void choose(int index);
     // Runs on every selection the participant made (keys, mouse, choose).
     void setSelectionHandler(std::function<void()> handler) { m_selectionHandler = std::move(handler); }
+
+    bool isDropDown() const { return kind() == ControlKind::DropDown; }
+    // Whether a drop-down's list is open (a list box: never).
+    virtual bool isListShown() const = 0;
+    // Opens a drop-down's list as a click on the box does (the box takes the focus); nothing for a
+    // list box or a list open already.
+    void showList();
+    // Closes an open list, keeping the selection.
+    void closeList();
+    // Runs each time a drop-down's list closed.
+    void setCloseUpHandler(std::function<void()> handler) { m_closeUpHandler = std::move(handler); }
 
 protected:
     using Control::Control;
     virtual bool selectIndex(int index) = 0;
     void userSelected() const;
+    // The back end's list opening and closing (called with the list closed and open respectively).
+    virtual void openList() = 0;
+    virtual void shutList() = 0;
+    // The back ends say so whenever the list closed.
+    void closedUp();
+    // Whether a key opens (closed) or closes (open) a drop-down's list.
+    static bool isListToggleKey(QKeyCombination key);
 
 private:
     std::function<void()> m_selectionHandler;
+    std::function<void()> m_closeUpHandler;
 };
 
 // A slider (track bar) between a minimum and a maximum. Keys while it has the focus: Left and Up
@@ -330,6 +372,8 @@ std::unique_ptr<ControlHost> makeControlHost(QWidget* window);
 QKeyCombination keyOfMessage(const RunMessage& message);
 // The text a key message types (empty for keys that type nothing).
 QString textOfMessage(const RunMessage& message);
+// Whether a key message is the system's paste key (Ctrl+V, Shift+Insert) pressed.
+bool isPasteKey(const RunMessage& message);
 bool isKeyDown(const RunMessage& message);
 
 } // namespace arvella::platform

@@ -1,5 +1,6 @@
 #include "platform/controls/QtControls.h"
 
+#include "platform/window/RunQueue.h"
 #include "platform/window/WindowInputTranslator.h"
 
 #include <QApplication>
@@ -10,12 +11,14 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QWindow>
 
 namespace arvella::platform {
 
@@ -105,6 +108,16 @@ public:
             m_widget->setFocus(Qt::OtherFocusReason);
     }
     bool hasFocus() const override { return exists() && this->host()->focusedControl() == this; }
+    void setEnabled(bool enabled) override
+    {
+        if (!exists())
+            return;
+        const bool focused = hasFocus();
+        m_widget->setEnabled(enabled);
+        if (!enabled && focused)
+            this->host()->focusWindow();
+    }
+    bool isEnabled() const override { return exists() && m_widget->isEnabled(); }
     bool redraw() override
     {
         if (!exists())
@@ -204,16 +217,22 @@ public:
     }
     void setText(const QString& text) override
     {
-        if (QLineEdit* line = lineEdit())
+        if (QLineEdit* line = lineEdit()) {
+            // The limit is the typing's: the program's text is kept whole (the toolkit would cut
+            // it), and the box takes no typing while it is longer.
+            const bool fits = m_maxLength == 0 || text.size() <= m_maxLength;
+            line->setMaxLength(fits && m_maxLength > 0 ? m_maxLength : NoLimit);
             line->setText(text);
-        else if (QPlainTextEdit* plain = plainEdit())
+        } else if (QPlainTextEdit* plain = plainEdit()) {
             plain->setPlainText(text);
+        }
     }
     void setMaxLength(int characters) override
     {
         m_maxLength = std::max(0, characters);
-        if (QLineEdit* line = lineEdit())
-            line->setMaxLength(m_maxLength > 0 ? m_maxLength : 32767);
+        QLineEdit* line = lineEdit();
+        if (line != nullptr && (m_maxLength == 0 || line->text().size() <= m_maxLength))
+            line->setMaxLength(m_maxLength > 0 ? m_maxLength : NoLimit);
     }
     int maxLength() const override { return m_maxLength; }
     void selection(int& start, int& end) const override
@@ -260,10 +279,11 @@ protected:
         int end = 0;
         selection(start, end);
         deliverToWidget(message);
-        if (!exists() || textOfMessage(message).isEmpty() || text() == before)
+        if (!exists() || (textOfMessage(message).isEmpty() && !isPasteKey(message)) || text() == before)
             return;
-        if (m_maxLength > 0 && isMultiline() && text().size() > m_maxLength) {
-            // The toolkit's box of several lines has no limit of its own.
+        // The toolkit's box of several lines has no limit of its own (nor one of one line holding
+        // a longer text from the program); one of one line would scroll.
+        if ((m_maxLength > 0 && text().size() > m_maxLength) || !fitsWidth(text())) {
             setText(before);
             setSelection(start, end);
             if (host() != nullptr)
@@ -277,19 +297,66 @@ private:
     QLineEdit* lineEdit() const { return qobject_cast<QLineEdit*>(w()); }
     QPlainTextEdit* plainEdit() const { return qobject_cast<QPlainTextEdit*>(w()); }
 
+    // The toolkit's own limit of a box of one line.
+    static constexpr int NoLimit = 32767;
     int m_maxLength = 0;
 };
 
+// The width a check box's or radio button's glyph takes beside its caption.
+constexpr int OptionGlyphWidth = 25;
+
+// caption broken into lines at its spaces so that each line fits width (a word wider than width
+// has a line of its own), as a multi-line button wraps its caption.
+QString wrappedCaption(const QString& caption, const QFontMetrics& metrics, int width)
+{
+    if (width <= 0)
+        return caption;
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption.split(u' ')) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
+
 // A check box or radio button. The toolkit checks the button on a click from the mouse or Space;
-// click() from the program checks it the same way.
+// click() from the program checks it the same way. The caption wraps to the width beside the
+// glyph in the button's font; text() is the caption as given.
 class QtOptionButton final : public QtButtonBase<OptionButtonControl, QAbstractButton>
 {
 public:
     QtOptionButton(QtControlHost& host, QAbstractButton* button, ControlKind kind, int id, const QRect& rect,
                    int group, bool rightToLeft)
-        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft)
+        : QtButtonBase(host, button, rect, kind, id, group, rightToLeft), m_caption(button->text())
     {
         QObject::connect(button, &QAbstractButton::clicked, button, [this] { clicked(); });
+        showCaption();
+    }
+
+    QString text() const override { return exists() ? m_caption : QString(); }
+    void setText(const QString& text) override
+    {
+        m_caption = text;
+        showCaption();
+    }
+    void setFont(const std::optional<QFont>& font) override
+    {
+        QtButtonBase::setFont(font);
+        showCaption();
+    }
+    bool moveToBottom(const QRect& rect) override
+    {
+        if (!QtButtonBase::moveToBottom(rect))
+            return false;
+        showCaption();
+        return true;
     }
 
     bool isChecked() const override { return exists() && w()->isChecked(); }
@@ -320,6 +387,73 @@ protected:
         if (keyOfMessage(message).key() == Qt::Key_Space)
             deliverToWidget(message);
     }
+
+private:
+    void showCaption()
+    {
+        if (exists())
+            w()->setText(wrappedCaption(m_caption, w()->fontMetrics(), rect().width() - OptionGlyphWidth));
+    }
+
+    QString m_caption;
+};
+
+// Watches a drop-down's popup, a window of its own: the keys it receives become the run window's
+// input (posted to the run queue and held back from the popup, which has them only when the run
+// hands them on), as the run window's own keys do; its hiding is the close-up. The toolkit's popup
+// would also take Enter (and F4) from the shortcut check that comes before each key press: that
+// check is answered here, so the press itself comes and waits for the run.
+class PopupWatch final : public QObject
+{
+public:
+    PopupWatch(QWidget* popup, QWidget* view, std::function<void()> closed)
+        : m_popup(popup), m_view(view), m_closed(std::move(closed))
+    {
+        popup->installEventFilter(this);
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_view.data()) {
+            if (type != QEvent::ShortcutOverride)
+                return false;
+            event->accept();
+            return true;
+        }
+        if (watched == m_popup.data()) {
+            if (type == QEvent::Show)
+                watchWindow(m_popup->windowHandle());
+            else if (type == QEvent::Hide && m_closed)
+                m_closed();
+            return false;
+        }
+        if (watched == m_window.data() && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+            if (std::optional<RunMessage> message = WindowInputTranslator::translate(*event)) {
+                runQueue().post(std::move(*message));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void watchWindow(QWindow* window)
+    {
+        if (window == nullptr || window == m_window.data())
+            return;
+        if (!m_window.isNull())
+            m_window->removeEventFilter(this);
+        m_window = window;
+        window->installEventFilter(this);
+    }
+
+    QPointer<QWidget> m_popup;
+    QPointer<QWidget> m_view;
+    QPointer<QWindow> m_window;
+    std::function<void()> m_closed;
 };
 
 // A non-editable QComboBox or a QListWidget of single selection. The participant's selections
@@ -333,6 +467,7 @@ public:
     {
         if (QComboBox* box = combo()) {
             QObject::connect(box, &QComboBox::activated, box, [this] { userSelected(); });
+            m_popupWatch = std::make_unique<PopupWatch>(popup(), box->view(), [this] { closedUp(); });
         } else if (QListWidget* list = listWidget()) {
             QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] {
                 if (!m_programSelects)
@@ -340,6 +475,7 @@ public:
             });
         }
     }
+    ~QtList() override { m_popupWatch.reset(); }
 
     QString text() const override
     {
@@ -382,6 +518,13 @@ public:
         return -1;
     }
     bool select(int index) override { return exists() && selectIndex(index); }
+    bool isListShown() const override { return exists() && combo() != nullptr && popup()->isVisible(); }
+    void hide() override
+    {
+        // A hidden box takes its list with it.
+        closeList();
+        QtControl::hide();
+    }
 
 protected:
     bool selectIndex(int index) override
@@ -400,21 +543,81 @@ protected:
         m_programSelects = programSelects;
         return true;
     }
+    void openList() override
+    {
+        if (QComboBox* box = combo())
+            box->showPopup();
+    }
+    void shutList() override
+    {
+        if (QComboBox* box = combo())
+            box->hidePopup();
+    }
     void defaultKey(const RunMessage& message) override
     {
-        const int key = keyOfMessage(message).key();
-        // The list moves with the arrow keys, Home and End; other keys (Space and F4 open the
-        // drop-down's popup) stay out.
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End)
+        const QKeyCombination key = keyOfMessage(message);
+        if (isDropDown() && isListToggleKey(key)) {
+            if (!isKeyDown(message))
+                return;
+            if (isListShown())
+                closeList();
+            else
+                showList();
+            return;
+        }
+        if (isListShown()) {
+            switch (key.key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // The toolkit's popup takes Enter only from the shortcut check, which the run's
+                // keys never pass: the highlighted item is taken here.
+                if (isKeyDown(message))
+                    takeHighlighted();
+                break;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Escape: {
+                // The open list's own keys, to its view (Esc closes the popup there).
+                QKeyEvent event = keyEventOf(message);
+                QCoreApplication::sendEvent(combo()->view(), &event);
+                break;
+            }
+            default:
+                break;
+            }
+            return;
+        }
+        // The list moves with the arrow keys, Home and End; other keys (Space opens the toolkit's
+        // drop-down) stay out.
+        if (key.key() == Qt::Key_Up || key.key() == Qt::Key_Down || key.key() == Qt::Key_Home ||
+            key.key() == Qt::Key_End)
             deliverToWidget(message);
     }
 
 private:
     QComboBox* combo() const { return qobject_cast<QComboBox*>(w()); }
     QListWidget* listWidget() const { return qobject_cast<QListWidget*>(w()); }
+    // Enter in the open list: the highlighted item becomes the participant's selection and the
+    // list closes.
+    void takeHighlighted()
+    {
+        const int row = combo()->view()->currentIndex().row();
+        if (row >= 0)
+            selectIndex(row);
+        closeList();
+        if (row >= 0 && exists())
+            userSelected();
+    }
+    // The drop-down's popup window (made on first asking).
+    QWidget* popup() const { return combo()->view()->window(); }
 
     QStringList m_items;
     bool m_programSelects = false;
+    std::unique_ptr<PopupWatch> m_popupWatch;
 };
 
 // A QSlider. Its keys are the track bar's (the toolkit's Up and Page Up go the other way), and the
@@ -507,12 +710,20 @@ std::unique_ptr<EditControl> QtControlHost::createEdit(int id, const QRect& rect
         return nullptr;
     QWidget* widget = nullptr;
     if (multiline) {
+        // Wrapped at the box's width, without scroll bars.
         auto* plain = new QPlainTextEdit(window());
         plain->setTabChangesFocus(false);
+        plain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        plain->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        plain->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         widget = plain;
     } else {
         widget = new QLineEdit(window());
     }
+    // Text comes in by the keys alone (typing and pasting pass the box's filter): no menu to
+    // paste from, nothing dropped in.
+    widget->setContextMenuPolicy(Qt::NoContextMenu);
+    widget->setAcceptDrops(false);
     auto edit = std::make_unique<QtEdit>(*this, widget, id, rect, multiline, rightToLeft);
     add(*edit);
     controlShown(*edit);

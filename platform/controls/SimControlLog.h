@@ -14,14 +14,15 @@ namespace arvella::platform {
 inline constexpr char SimControlLogFileVariable[] = "ARVELLA_SIM_CONTROL_LOG";
 
 // One event of the simulated controls: a control made, moved, shown, hidden, given a text, a font,
-// the focus or the pushed look, clicked, checked or unchecked, filled, selected, positioned or
-// destroyed, or a beep.
+// the focus or the pushed look, clicked, checked or unchecked, filled, selected, its list opened or
+// closed, positioned or destroyed, or a beep.
 struct SimControlRecord
 {
     // The clock's counts when it happened.
     qint64 time = 0;
     // "create", "move", "show", "hide", "text", "font", "focus", "pushed", "released", "click",
-    // "check", "uncheck", "items", "select", "range", "position", "destroy", "beep".
+    // "check", "uncheck", "items", "select", "popup", "closeup", "range", "position", "destroy",
+    // "beep".
     QString event;
     int id = 0;
     // "button", "edit", "multiline", "checkbox", "radio", "dropdown", "listbox",

@@ -4,6 +4,10 @@
 #include "platform/controls/SimParticipant.h"
 #include "platform/core/PerformanceCounter.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
 namespace arvella::platform {
 
 // The model's side of a control: what the host needs of every simulated control.
@@ -68,9 +72,20 @@ public:
     std::optional<QFont> font() const override { return m_font; }
     void setFocus() override
     {
-        if (SimControlHost* host = simHost())
+        SimControlHost* host = simHost();
+        if (host != nullptr && m_enabled)
             host->setFocusTo(this);
     }
+    void setEnabled(bool enabled) override
+    {
+        if (!this->exists() || m_enabled == enabled)
+            return;
+        m_enabled = enabled;
+        this->log(enabled ? QStringLiteral("enable") : QStringLiteral("disable"));
+        if (!enabled && hasFocus())
+            simHost()->setFocusTo(nullptr);
+    }
+    bool isEnabled() const override { return this->exists() && m_enabled; }
     bool hasFocus() const override
     {
         const SimControlHost* host = simHost();
@@ -98,6 +113,7 @@ private:
 
     QRect m_rect;
     bool m_visible = true;
+    bool m_enabled = true;
     QString m_text;
     std::optional<QFont> m_font;
 };
@@ -186,7 +202,8 @@ private:
 };
 
 // A drop-down or list box: Up and Down (and Home, End) move the selection, as the system's do;
-// the text is the selected item's.
+// the text is the selected item's. A drop-down's open list has a highlight of its own (the
+// selection, else the first item), which Enter makes the selection.
 class SimList final : public SimControl<ListControl>
 {
 public:
@@ -201,12 +218,20 @@ public:
             return;
         m_items = items;
         m_selected = -1;
+        m_highlight = -1;
         replaceText(QString());
         log(QStringLiteral("items"));
     }
     QStringList items() const override { return m_items; }
     int selectedIndex() const override { return m_selected; }
     bool select(int index) override { return exists() && selectIndex(index); }
+    bool isListShown() const override { return exists() && m_listShown; }
+    void hide() override
+    {
+        // A hidden box takes its list with it.
+        closeList();
+        SimControl::hide();
+    }
 
 protected:
     bool selectIndex(int index) override
@@ -214,39 +239,101 @@ protected:
         if (index < -1 || index >= m_items.size())
             return false;
         m_selected = index;
+        m_highlight = index;
         replaceText(index >= 0 ? m_items[index] : QString());
         log(QStringLiteral("select"));
         return true;
     }
 
+    void openList() override
+    {
+        m_listShown = true;
+        // With nothing selected the first item is highlighted, as the toolkit's list does.
+        m_highlight = m_selected >= 0 || m_items.isEmpty() ? m_selected : 0;
+    }
+
+    void shutList() override
+    {
+        m_listShown = false;
+        closedUp();
+    }
+
     void defaultKey(const RunMessage& message) override
     {
-        if (!isKeyDown(message) || m_items.isEmpty())
+        if (!isKeyDown(message))
             return;
-        int target = m_selected;
-        switch (keyOfMessage(message).key()) {
-        case Qt::Key_Up:
-            target = std::max(0, m_selected - 1);
-            break;
-        case Qt::Key_Down:
-            target = std::min(int(m_items.size()) - 1, m_selected + 1);
-            break;
-        case Qt::Key_Home:
-            target = 0;
-            break;
-        case Qt::Key_End:
-            target = int(m_items.size()) - 1;
-            break;
-        default:
+        const QKeyCombination key = keyOfMessage(message);
+        if (isDropDown() && isListToggleKey(key)) {
+            if (m_listShown)
+                closeList();
+            else
+                showList();
             return;
         }
+        if (m_listShown) {
+            listKey(key.key());
+            return;
+        }
+        const int target = moved(key.key(), m_selected, false);
         if (target != m_selected)
             choose(target);
     }
 
 private:
+    // Where a key moves the selection or highlight from index (index itself for other keys);
+    // Page Up and Down only in an open list, where they go a page of items at a time.
+    int moved(int key, int index, bool paging) const
+    {
+        if (m_items.isEmpty())
+            return index;
+        const int last = int(m_items.size()) - 1;
+        switch (key) {
+        case Qt::Key_Up:
+            return std::max(0, index - 1);
+        case Qt::Key_Down:
+            return std::min(last, index + 1);
+        case Qt::Key_Home:
+            return 0;
+        case Qt::Key_End:
+            return last;
+        case Qt::Key_PageUp:
+            return paging ? std::max(0, index - PageItems) : index;
+        case Qt::Key_PageDown:
+            return paging ? std::min(last, std::max(0, index) + PageItems) : index;
+        default:
+            return index;
+        }
+    }
+
+    void listKey(int key)
+    {
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            const int taken = m_highlight;
+            if (taken >= 0)
+                selectIndex(taken);
+            closeList();
+            if (taken >= 0 && exists())
+                userSelected();
+            break;
+        }
+        case Qt::Key_Escape:
+            closeList();
+            break;
+        default:
+            m_highlight = moved(key, m_highlight, true);
+            break;
+        }
+    }
+
+    // The items of one page of an open list.
+    static constexpr int PageItems = 10;
+
     QStringList m_items;
     int m_selected = -1;
+    int m_highlight = -1;
+    bool m_listShown = false;
 };
 
 class SimSlider final : public SimControl<SliderControl>
@@ -353,6 +440,8 @@ protected:
             typedText = QStringLiteral("\n");
         if (typedText.isEmpty() && isMultiline() && key == Qt::Key_Tab)
             typedText = QStringLiteral("\t");
+        if (typedText.isEmpty() && isPasteKey(message))
+            typedText = pastedText();
         if (!typedText.isEmpty()) {
             type(before, start, end, typedText);
             return;
@@ -397,8 +486,25 @@ private:
             return;
         }
         typedText.truncate(room);
+        if (!fitsWidth(before.left(start) + typedText + before.mid(end))) {
+            simHost()->beep();
+            return;
+        }
         edit(before, start, end, typedText);
         typed(before, start, end);
+    }
+
+    // The clipboard's text as the box takes it: a box of one line up to the first line break.
+    QString pastedText() const
+    {
+        const auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        QString text = application != nullptr ? QGuiApplication::clipboard()->text() : QString();
+        if (!isMultiline()) {
+            const qsizetype lineBreak = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+            if (lineBreak >= 0)
+                text.truncate(lineBreak);
+        }
+        return text;
     }
 
     void edit(const QString& before, int start, int end, const QString& insert)

@@ -239,6 +239,9 @@ void SimParticipant::act()
 
 void SimParticipant::act(const Action& action, Control& control)
 {
+    // A click on a disabled control goes nowhere.
+    if (!control.isEnabled())
+        return;
     switch (control.kind()) {
     case ControlKind::Button:
     case ControlKind::CheckBox:

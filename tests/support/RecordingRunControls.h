@@ -79,6 +79,8 @@ public:
     bool isMultiline() const override { return m_multiline; }
     void setMaxLength(int characters) override { m_maxLength = characters; }
     int maxLength() const override { return m_maxLength; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    bool isEnabled() const override { return m_enabled; }
     void selection(int& start, int& end) const override
     {
         start = m_selectionStart;
@@ -92,7 +94,7 @@ public:
     void setTypingHook(TypingHook hook) override { m_typing = std::move(hook); }
     void setChangeHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // One character typed as the box's default processing takes it: into the selection, unless
-    // the limit is reached; then the typing hook and the change handler.
+    // the box is disabled or its limit reached; then the typing hook and the change handler.
     void type(QChar character);
     void notifyChanged()
     {
@@ -102,6 +104,7 @@ public:
 
 private:
     bool m_multiline;
+    bool m_enabled = true;
     int m_maxLength = 0;
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
@@ -146,13 +149,21 @@ public:
     int selectedIndex() const override { return m_selected; }
     bool select(int index) override;
     void setSelectionHandler(std::function<void()> handler) override { m_selectionHandler = std::move(handler); }
+    void setCloseUpHandler(std::function<void()> handler) override { m_closeUpHandler = std::move(handler); }
     // The participant's choice: focus, the selection, the handler.
     void choose(int index);
+    // A drop-down's list closing.
+    void closeUp()
+    {
+        if (m_closeUpHandler)
+            m_closeUpHandler();
+    }
 
 private:
     QStringList m_items;
     int m_selected = -1;
     std::function<void()> m_selectionHandler;
+    std::function<void()> m_closeUpHandler;
 };
 
 class RecordedSlider final : public RecordedControl<RunSlider>
@@ -413,7 +424,7 @@ inline void RecordedEdit::type(QChar character)
     const QString before = m_text;
     const int start = m_selectionStart;
     const int end = m_selectionEnd;
-    if (m_maxLength > 0 && before.size() - (end - start) >= m_maxLength)
+    if (!m_enabled || (m_maxLength > 0 && before.size() - (end - start) >= m_maxLength))
         return;
     m_text = before.left(start) + character + before.mid(end);
     m_selectionStart = m_selectionEnd = start + 1;

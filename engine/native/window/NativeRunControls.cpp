@@ -90,6 +90,10 @@ public:
     {
         control().setSelectionHandler(std::move(handler));
     }
+    void setCloseUpHandler(std::function<void()> handler) override
+    {
+        control().setCloseUpHandler(std::move(handler));
+    }
 };
 
 class NativeRunSlider final : public ControlAdapter<RunSlider, platform::SliderControl>
@@ -122,6 +126,8 @@ public:
     bool isMultiline() const override { return control().isMultiline(); }
     void setMaxLength(int characters) override { control().setMaxLength(characters); }
     int maxLength() const override { return control().maxLength(); }
+    void setEnabled(bool enabled) override { control().setEnabled(enabled); }
+    bool isEnabled() const override { return control().isEnabled(); }
     void selection(int& start, int& end) const override { control().selection(start, end); }
     void setSelection(int start, int end) override { control().setSelection(start, end); }
     void setTypingHook(TypingHook hook) override { control().setTypingHook(std::move(hook)); }
