@@ -108,6 +108,9 @@ public:
     // -1 unset, 0 horizontal, 1 vertical.
     qint32 orientation() const { return m_orientation; }
     List* monkeyResponse() const { return m_monkeyResponse; }
+    // The settings of /size (null when not given).
+    ExpressionSetting* widthSetting() const { return m_width.get(); }
+    ExpressionSetting* heightSetting() const { return m_height.get(); }
     // Gives the item a position of its own in pixels.
     void setPosition(qint32 x, qint32 y);
     // Whether the caption and subcaption are laid out and drawn (false for the box of an "other"

@@ -188,10 +188,12 @@ public:
         log << QStringLiteral("image surface %1x%2 %3").arg(width).arg(height).arg(QFileInfo(imageName).fileName());
         return makeSurface(surface, generation);
     }
+    // Logged only while erasing succeeds.
     bool eraseRect(const QRect& rect) override
     {
-        log << QStringLiteral("erase %1").arg(rectText(rect));
-        return true;
+        if (erasesSucceed)
+            log << QStringLiteral("erase %1").arg(rectText(rect));
+        return erasesSucceed;
     }
     // Logged only while presents succeed: the stub's frames are never shown.
     bool present(bool waitForVerticalBlank, bool force) override
@@ -228,6 +230,8 @@ public:
     QStringList log;
     bool fillsSucceed = true;
     bool presentsSucceed = false;
+    // Clearing rectangles of the screen (the primary surface) succeeds.
+    bool erasesSucceed = false;
 
 private:
     bool makeSurface(GraphicsSurface*& surface, quint64* generation)

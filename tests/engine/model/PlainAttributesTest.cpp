@@ -131,7 +131,9 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          [](Element& e) { return QString::number(dynamic_cast<Text&>(e).textColor().constant(ColorSetting::Red)); },
          "255", {}},
         {"new colour of a survey item", textbox, "/txcolor = (values.r, 0, 0)",
-         [](Element& e) { return settingText(valueOf(e, attr::txcolor).color->channelSetting(ColorSetting::Red)); },
+         [](Element& e) {
+             return settingText(dynamic_cast<SurveyItem&>(e).textColor()->channelSetting(ColorSetting::Red));
+         },
          "values.r axis -1 unit -1", {}},
         {"font and fontstyle share a font", text,
          "/font = (\"Verdana\", 16, 700, 0, 0) /fontstyle = (\"Tahoma\") /italic = true",
@@ -143,7 +145,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"size in pixels", openended, "/size = (300, 30)",
          [](Element& e) { return settingText(valueOf(e, attr::size).first.get()); }, "300 axis 0 unit 5", {}},
         {"size in percent", textbox, "/size = (30, 5)",
-         [](Element& e) { return settingText(valueOf(e, attr::size).second.get()); }, "5 axis 1 unit 3", {}},
+         [](Element& e) { return settingText(dynamic_cast<SurveyItem&>(e).heightSetting()); }, "5 axis 1 unit 3", {}},
         {"event list", block, "/trials = [1-3 = t]",
          [](Element& e) {
              const EventList& list = *valueOf(e, attr::trials).events;

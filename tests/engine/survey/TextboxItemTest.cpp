@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 using namespace arvella;
 using arvella::testing::StimulusScript;
 using arvella::testsupport::RecordedEdit;
@@ -27,6 +29,7 @@ struct TextboxScript
     {
         s.context.setRunControls(&controls);
         s.display->presentsSucceed = true;
+        s.display->erasesSucceed = true;
         built = s.build(text);
     }
     ~TextboxScript() { s.context.setRunControls(nullptr); }
@@ -105,6 +108,9 @@ TEST(TextboxItemTest, TheBoxIsMadeWithItsLimitAndFiltersTypingByTheFirstMask)
     ASSERT_TRUE(run.page()->layout());
     TextboxItem* item = run.item();
     ASSERT_TRUE(item->draw());
+    // The screen under the box is cleared and shown before the box is made.
+    const QStringList screen = run.s.display->log.filter(QRegularExpression(QStringLiteral("^(erase|present)")));
+    EXPECT_EQ(screen, (QStringList{QStringLiteral("erase 80,12 120x26"), QStringLiteral("present")}));
     EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}), QStringList{QStringLiteral("create 5555 80,12 120x26 edit")});
     ASSERT_NE(run.controls.edit(5555), nullptr);
     EXPECT_EQ(run.controls.edit(5555)->maxLength(), 6);

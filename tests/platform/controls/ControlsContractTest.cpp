@@ -122,6 +122,23 @@ protected:
             press(Qt::Key(c.toUpper().unicode()), QString(c));
     }
 
+    // A typing hook that takes back whatever is not digits, as a typing filter would; counting its
+    // calls when given a counter.
+    static void digitsOnly(EditControl& box, int* calls = nullptr)
+    {
+        box.setTypingHook([&box, calls](const QString& textBefore, int selectionStart, int selectionEnd) {
+            if (calls != nullptr)
+                ++*calls;
+            for (const QChar c : box.text()) {
+                if (!c.isDigit()) {
+                    box.setText(textBefore);
+                    box.setSelection(selectionStart, selectionEnd);
+                    return;
+                }
+            }
+        });
+    }
+
     // Runs the participant's actions due within ms of virtual time, pumping after each.
     void runFor(qint64 ms)
     {
@@ -290,17 +307,7 @@ TEST_P(ControlsContractTest, TypingGoesIntoTheFocusedEditThroughItsHooks)
 TEST_P(ControlsContractTest, TheTypingHookMayPutTheTextBack)
 {
     std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
-    EditControl* box = edit.get();
-    // Digits only, as a typing filter would have it.
-    edit->setTypingHook([box](const QString& textBefore, int selectionStart, int selectionEnd) {
-        for (const QChar c : box->text()) {
-            if (!c.isDigit()) {
-                box->setText(textBefore);
-                box->setSelection(selectionStart, selectionEnd);
-                return;
-            }
-        }
-    });
+    digitsOnly(*edit);
     edit->setFocus();
     type(QStringLiteral("1a2"));
     EXPECT_EQ(edit->text(), QStringLiteral("12"));
@@ -362,18 +369,8 @@ TEST_P(ControlsContractTest, ABoxOfOneLineTakesNoTextWiderThanItself)
 TEST_P(ControlsContractTest, PastingGoesThroughTheTypingHook)
 {
     std::unique_ptr<EditControl> edit = host->createEdit(1, QRect(0, 0, 300, 24), false, false);
-    EditControl* box = edit.get();
     int hooked = 0;
-    edit->setTypingHook([box, &hooked](const QString& textBefore, int selectionStart, int selectionEnd) {
-        ++hooked;
-        for (const QChar c : box->text()) {
-            if (!c.isDigit()) {
-                box->setText(textBefore);
-                box->setSelection(selectionStart, selectionEnd);
-                return;
-            }
-        }
-    });
+    digitsOnly(*edit, &hooked);
     edit->setFocus();
     type(QStringLiteral("3"));
     QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));

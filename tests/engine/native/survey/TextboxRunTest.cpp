@@ -87,6 +87,16 @@ protected:
         return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(line).hasMatch();
     }
 
+    // Runs the script with the participant acting out the actions; the survey's file must hold one
+    // values line with the answers.
+    void expectRecorded(const QString& script, const QString& actions, const QStringList& answers)
+    {
+        ASSERT_TRUE(runWith(script, actions)) << receivedText();
+        const QStringList values = takeValues();
+        ASSERT_EQ(values.size(), 1);
+        EXPECT_TRUE(holds(values.at(0), answers)) << values.at(0).toStdString();
+    }
+
     static int beeps() { return int(platform::simControlLog().records(QStringLiteral("beep")).size()); }
 
     platform::SimFileSystem m_disk;
@@ -119,10 +129,7 @@ TEST_F(TextboxRunTest, ARefusedAnswerKeepsThePageUntilItIsMended)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " | " + c.actions.toStdString());
-        ASSERT_TRUE(runWith(onePage(QLatin1String(c.settings)), "click 5555\n" + c.actions + next)) << receivedText();
-        const QStringList values = takeValues();
-        ASSERT_EQ(values.size(), 1);
-        EXPECT_TRUE(holds(values.at(0), {QLatin1String(c.recorded)})) << values.at(0).toStdString();
+        expectRecorded(onePage(QLatin1String(c.settings)), "click 5555\n" + c.actions + next, {QLatin1String(c.recorded)});
     }
 }
 
@@ -152,21 +159,20 @@ TEST_F(TextboxRunTest, KeysTheMaskOrTheLimitRefuseBeepAndTypeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " | " + c.actions);
         const QString actions = QStringLiteral("click 5555\n%1click %2\n").arg(QLatin1String(c.actions)).arg(Next);
-        ASSERT_TRUE(runWith(onePage(QStringLiteral("/required = false\n") + QLatin1String(c.settings)), actions))
-            << receivedText();
-        const QStringList values = takeValues();
-        ASSERT_EQ(values.size(), 1);
-        EXPECT_TRUE(holds(values.at(0), {QLatin1String(c.recorded)})) << values.at(0).toStdString();
+        expectRecorded(onePage(QStringLiteral("/required = false\n") + QLatin1String(c.settings)), actions,
+                       {QLatin1String(c.recorded)});
         EXPECT_EQ(beeps(), c.beeps);
     }
 }
 
-// The run's hot keys work while a box has the focus: Ctrl+Q ends the run before the page is
-// answered, and nothing is typed.
+// The run's hot keys work while a box has the focus: Ctrl+Q ends the run at once, with the answer
+// typed so far, and types nothing.
 TEST_F(TextboxRunTest, CtrlQInABoxEndsTheRun)
 {
     runWith(onePage(QString()), QStringLiteral("click 5555\ntype ab\nkey Ctrl+q\ntype cd\nclick %1\n").arg(Next));
-    EXPECT_EQ(takeValues(), QStringList()) << receivedText();
+    const QStringList values = takeValues();
+    ASSERT_EQ(values.size(), 1) << receivedText();
+    EXPECT_TRUE(holds(values.at(0), {QStringLiteral("ab")})) << values.at(0).toStdString();
     QStringList texts;
     for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("text")))
         texts << record.text;
@@ -176,12 +182,9 @@ TEST_F(TextboxRunTest, CtrlQInABoxEndsTheRun)
 // A box of several lines keeps Enter and Tab; its answer has spaces for them.
 TEST_F(TextboxRunTest, ABoxOfSeveralLinesKeepsEnterAndTab)
 {
-    ASSERT_TRUE(runWith(onePage(QStringLiteral("/multiline = true")),
-                        QStringLiteral("click 5555\ntype a\nkey Return\ntype b\nkey Tab\ntype c\nclick %1\n").arg(Next)))
-        << receivedText();
-    const QStringList values = takeValues();
-    ASSERT_EQ(values.size(), 1);
-    EXPECT_TRUE(holds(values.at(0), {QStringLiteral("a b c")})) << values.at(0).toStdString();
+    expectRecorded(onePage(QStringLiteral("/multiline = true")),
+                   QStringLiteral("click 5555\ntype a\nkey Return\ntype b\nkey Tab\ntype c\nclick %1\n").arg(Next),
+                   {QStringLiteral("a b c")});
 }
 
 // The monkey answers every box: from /monkeyresponse (embedded expressions substituted), else
@@ -221,10 +224,19 @@ TEST_F(TextboxRunTest, TheMonkeyFillsEveryBoxAndEachPageNumbersItsBoxesFrom5555)
         if (record.kind == QLatin1String("edit") || record.kind == QLatin1String("multiline"))
             created << QStringLiteral("%1 %2 %3x%4").arg(record.id).arg(record.kind).arg(record.rect.width()).arg(record.rect.height());
     }
-    ASSERT_EQ(created.size(), 3) << created.join(u'|').toStdString();
-    EXPECT_TRUE(created.at(0).startsWith(QStringLiteral("5555 edit 120x"))) << created.at(0).toStdString();
-    EXPECT_TRUE(created.at(1).startsWith(QStringLiteral("5556 multiline 120x"))) << created.at(1).toStdString();
-    EXPECT_EQ(created.at(2), QStringLiteral("5555 edit 200x40"));
+    // The monkey goes back now and then: each page made its boxes again.
+    ASSERT_GE(created.size(), 3) << created.join(u'|').toStdString();
+    const QString first = created.at(0);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("5555 edit 120x"))) << first.toStdString();
+    const QString firstPage[] = {first, QStringLiteral("5556 multiline 120x") + first.section(u'x', 1)};
+    for (qsizetype i = 0; i < created.size(); ++i) {
+        if (created.at(i) == QLatin1String("5555 edit 200x40"))
+            continue;
+        ASSERT_EQ(created.at(i), firstPage[0]) << created.join(u'|').toStdString();
+        ASSERT_LT(i + 1, created.size());
+        EXPECT_EQ(created.at(++i), firstPage[1]) << created.join(u'|').toStdString();
+    }
+    EXPECT_EQ(created.last(), QStringLiteral("5555 edit 200x40"));
 }
 
 // A page shown again after Back puts the answers given before into its boxes.
@@ -251,10 +263,7 @@ TEST_F(TextboxRunTest, AfterBackTheBoxShowsItsAnswer)
                                            "click %1\nclick %1\n")
                                 .arg(Next)
                                 .arg(Back);
-    ASSERT_TRUE(runWith(script, actions)) << receivedText();
-    const QStringList values = takeValues();
-    ASSERT_EQ(values.size(), 1);
-    EXPECT_TRUE(holds(values.at(0), {QStringLiteral("hi"), QStringLiteral("yo")})) << values.at(0).toStdString();
+    expectRecorded(script, actions, {QStringLiteral("hi"), QStringLiteral("yo")});
 }
 
 TEST_F(TextboxRunTest, AMaskThatDoesNotCompileIsReportedAtTheBuild)
