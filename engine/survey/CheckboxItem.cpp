@@ -81,7 +81,7 @@ bool CheckboxItem::setProperty(Property& property, const ExpressionValue& value)
     case prop::response:
         if (property.index() >= 1)
             return false;
-        setAnswer(0, value.resolved().toString());
+        setAnswer(0, valueToString(value.resolved()));
         return true;
     case prop::maxvalue:
     case prop::minvalue: {

@@ -203,7 +203,7 @@ bool OptionItem::getProperty(Property& property, ExpressionValue& value)
 bool OptionItem::setProperty(Property& property, const ExpressionValue& value)
 {
     const int index = property.index();
-    const QString text = value.resolved().toString();
+    const QString text = valueToString(value.resolved());
     switch (property.code()) {
     case prop::option:
         if (index < 1) {

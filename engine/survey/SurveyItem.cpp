@@ -212,10 +212,10 @@ bool SurveyItem::setProperty(Property& property, const ExpressionValue& value)
     const ExpressionValue resolved = value.resolved();
     switch (property.code()) {
     case prop::caption:
-        m_caption = resolved.toString();
+        m_caption = valueToString(resolved);
         return true;
     case prop::subcaption:
-        m_subcaption = resolved.toString();
+        m_subcaption = valueToString(resolved);
         return true;
     case prop::fontheight:
         return SurveySettings::setFontHeight(*this, m_font, captionFont(), resolved);
@@ -235,7 +235,7 @@ bool SurveyItem::setProperty(Property& property, const ExpressionValue& value)
         m_required = resolved.toInteger() != 0;
         return true;
     case prop::response:
-        setAnswer(0, resolved.toString());
+        setAnswer(0, valueToString(resolved));
         return true;
     default:
         return Element::setProperty(property, value);
