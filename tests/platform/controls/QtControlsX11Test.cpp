@@ -50,19 +50,57 @@ bool processEventsUntil(const std::function<bool()>& done)
     return true;
 }
 
+// Runs the child test on an 800x600 Xvfb desktop with openbox: empty, or why it could not.
+QString runOnDesktop(const QString& childTest, testsupport::ChildResult& child)
+{
+    if (!testsupport::DesktopSession::isInstalled())
+        return QStringLiteral("Xvfb or openbox is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool is not installed");
+    testsupport::DesktopSession desktop(QSize(800, 600));
+    if (!desktop.isRunning())
+        return QStringLiteral("Xvfb with openbox did not start");
+    child = testsupport::runTestOnDesktop(desktop, childTest);
+    return QString();
+}
+
+// The child's run window on the X server, active, its input translated to the run queue and held
+// back for the controls of its host as the run window's is.
+struct ChildWindow
+{
+    ChildWindow()
+    {
+        runQueue().drain();
+        window->setGeometry(0, 0, 400, 300);
+        translator.install();
+        translator.setKeyHoldBack([this] { return host->holdsKeys(); });
+        window->show();
+        window->activateWindow();
+    }
+    ~ChildWindow()
+    {
+        translator.setKeyHoldBack(nullptr);
+        host.reset();
+        translator.uninstall();
+        runQueue().drain();
+    }
+    bool isActive() const
+    {
+        return processEventsUntil([this] { return window->isActiveWindow(); });
+    }
+
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    WindowInputTranslator translator{*window, runQueue()};
+    std::unique_ptr<QtControlHost> host = std::make_unique<QtControlHost>(window.get());
+};
+
 } // namespace
 
 TEST(QtControlsOnX11, KeysWaitForTheRunAndClicksReachTheButton)
 {
-    if (!testsupport::DesktopSession::isInstalled())
-        ARVELLA_ENVIRONMENT_SKIP("Xvfb or openbox is not installed");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        ARVELLA_ENVIRONMENT_SKIP("xdotool is not installed");
-    testsupport::DesktopSession desktop(QSize(800, 600));
-    if (!desktop.isRunning())
-        ARVELLA_ENVIRONMENT_SKIP("Xvfb with openbox did not start");
-    const testsupport::ChildResult child =
-        testsupport::runTestOnDesktop(desktop, QStringLiteral("QtControlsOnX11.DISABLED_Child"));
+    testsupport::ChildResult child;
+    if (const QString missing = runOnDesktop(QStringLiteral("QtControlsOnX11.DISABLED_Child"), child); !missing.isEmpty())
+        ARVELLA_ENVIRONMENT_SKIP(missing.toStdString());
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
     EXPECT_TRUE(child.report.contains(QStringLiteral("key held back"))) << qPrintable(child.report);
@@ -76,16 +114,10 @@ TEST(QtControlsOnX11, DISABLED_Child)
         GTEST_SKIP();
     ASSERT_NE(testsupport::widgetApplication(), nullptr);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    runQueue().drain();
-    auto window = std::make_unique<QWidget>();
-    window->setGeometry(0, 0, 400, 300);
-    WindowInputTranslator translator(*window, runQueue());
-    translator.install();
-    auto host = std::make_unique<QtControlHost>(window.get());
-    translator.setKeyHoldBack([&host] { return host->holdsKeys(); });
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); })) << "the window manager gave no focus";
+    ChildWindow run;
+    ASSERT_TRUE(run.isActive()) << "the window manager gave no focus";
+    QWidget* window = run.window.get();
+    QtControlHost* host = run.host.get();
 
     std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(20, 20, 200, 30), false, false);
     std::unique_ptr<ButtonControl> button = host->createButton(5005, QStringLiteral("Next"), QRect(20, 100, 100, 30), false);
@@ -112,25 +144,14 @@ TEST(QtControlsOnX11, DISABLED_Child)
                          QStringLiteral("click"), QStringLiteral("1")}));
     if (processEventsUntil([&clicks] { return clicks > 0; }))
         testsupport::reportFromChild(QStringLiteral("button clicked"));
-    translator.setKeyHoldBack(nullptr);
-    button.reset();
-    edit.reset();
-    host.reset();
-    translator.uninstall();
-    runQueue().drain();
 }
 
 TEST(QtControlsOnX11, AnOpenDropDownsKeysWaitForTheRun)
 {
-    if (!testsupport::DesktopSession::isInstalled())
-        ARVELLA_ENVIRONMENT_SKIP("Xvfb or openbox is not installed");
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        ARVELLA_ENVIRONMENT_SKIP("xdotool is not installed");
-    testsupport::DesktopSession desktop(QSize(800, 600));
-    if (!desktop.isRunning())
-        ARVELLA_ENVIRONMENT_SKIP("Xvfb with openbox did not start");
-    const testsupport::ChildResult child =
-        testsupport::runTestOnDesktop(desktop, QStringLiteral("QtControlsOnX11.DISABLED_DropDownChild"));
+    testsupport::ChildResult child;
+    if (const QString missing = runOnDesktop(QStringLiteral("QtControlsOnX11.DISABLED_DropDownChild"), child);
+        !missing.isEmpty())
+        ARVELLA_ENVIRONMENT_SKIP(missing.toStdString());
     ASSERT_TRUE(child.started);
     EXPECT_EQ(child.exitCode, 0) << qPrintable(child.report);
     for (const char* line : {"keys held back", "hot key posted", "item taken"})
@@ -143,19 +164,12 @@ TEST(QtControlsOnX11, DISABLED_DropDownChild)
         GTEST_SKIP();
     ASSERT_NE(testsupport::widgetApplication(), nullptr);
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    runQueue().drain();
-    auto window = std::make_unique<QWidget>();
-    window->setGeometry(0, 0, 400, 300);
-    WindowInputTranslator translator(*window, runQueue());
-    translator.install();
     HotKeyFilter hotKeys(runQueue());
     hotKeys.registerBuiltInHotKeys();
     hotKeys.install();
-    auto host = std::make_unique<QtControlHost>(window.get());
-    translator.setKeyHoldBack([&host] { return host->holdsKeys(); });
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); })) << "the window manager gave no focus";
+    ChildWindow run;
+    ASSERT_TRUE(run.isActive()) << "the window manager gave no focus";
+    QtControlHost* host = run.host.get();
 
     std::unique_ptr<ListControl> list = host->createList(ControlKind::DropDown, 5555, QRect(20, 20, 200, 30), false);
     list->setItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
@@ -186,10 +200,7 @@ TEST(QtControlsOnX11, DISABLED_DropDownChild)
         testsupport::reportFromChild(QStringLiteral("item taken"));
     else
         testsupport::reportFromChild(QStringLiteral("shown %1, selected %2").arg(list->isListShown()).arg(list->selectedIndex()));
-    translator.setKeyHoldBack(nullptr);
     list.reset();
-    host.reset();
+    run.host.reset();
     hotKeys.uninstall();
-    translator.uninstall();
-    runQueue().drain();
 }
