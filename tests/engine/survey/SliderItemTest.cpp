@@ -218,6 +218,7 @@ TEST(SliderItemTest, AnswersComeFromTheThumbAndTheParticipantsMoves)
         SCOPED_TRACE(std::string(c.settings) + " restored " + (c.restored ? c.restored : "-"));
         RecordingRunControls controls;
         StimulusScript s;
+        s.display->erasesSucceed = true;
         s.context.setRunControls(&controls);
         ASSERT_TRUE(s.build(QStringLiteral("<slider s>\n%1\n</slider>\n<surveypage p>\n/questions = [1 = s]\n"
                                            "</surveypage>\n")
@@ -251,6 +252,7 @@ TEST(SliderItemTest, TheTrackBarIsMadeWithItsRange)
 {
     RecordingRunControls controls;
     StimulusScript s;
+    s.display->erasesSucceed = true;
     s.context.setRunControls(&controls);
     ASSERT_TRUE(s.build(QStringLiteral("<slider s>\n/range = (1, 10)\n/increment = 3\n/labels = (\"few\", \"many\")\n"
                                        "/showticks = false\n</slider>\n<surveypage p>\n/questions = [1 = s]\n</surveypage>\n")))
