@@ -7,12 +7,15 @@
 #include "engine/survey/SurveyPage.h"
 
 #include "engine/script/Script.h"
+#include "tests/support/RecordingRunControls.h"
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
 
 using namespace arvella;
 using arvella::testing::StimulusScript;
+using arvella::testsupport::RecordedSlider;
+using arvella::testsupport::RecordingRunControls;
 
 namespace {
 
@@ -181,6 +184,100 @@ TEST(SliderItemTest, PropertiesReadDefaultsAndWriteSettings)
     EXPECT_EQ(run.s.text(QStringLiteral("slider.s.label.1")), QStringLiteral("low"));
     EXPECT_EQ(run.s.text(QStringLiteral("slider.s.label.2")), QStringLiteral("top"));
     EXPECT_EQ(run.s.text(QStringLiteral("slider.s.label.3")), QStringLiteral("more"));
+}
+
+// The answer as the page reads it from a drawn slider: untouched, a required slider answers
+// nothing and is refused, an optional one answers the middle; a move by the participant or by the
+// simulated participant answers the position; an answer set back (after Back) shows the thumb there
+// but is no move of the participant's; the answer outlives the control.
+TEST(SliderItemTest, AnswersComeFromTheThumbAndTheParticipantsMoves)
+{
+    struct Case
+    {
+        const char* settings;
+        const char* restored;   // set back before the participant acts (null: nothing)
+        int drag;               // the participant's position (-1: no move)
+        bool simulate;          // the simulated participant moves it
+        const char* answer;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"/required = true", nullptr, -1, false, "", false},
+        {"/required = true", nullptr, 51, false, "51", true},
+        {"/required = true", nullptr, 50, false, "", false},
+        {"/required = true /monkeyresponse = (\"7\")", nullptr, -1, true, "7", true},
+        {"/required = true", "30", -1, false, "", false},
+        {"/required = true", "30", 31, false, "31", true},
+        {"", nullptr, -1, false, "50", true},
+        {"/range = (1, 10)", nullptr, -1, false, "6", true},
+        {"", "30", -1, false, "30", true},
+        {"", "abc", -1, false, "50", true},
+        {"/range = (0, 10)", "99", -1, false, "10", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.settings) + " restored " + (c.restored ? c.restored : "-"));
+        RecordingRunControls controls;
+        StimulusScript s;
+        s.display->erasesSucceed = true;
+        s.context.setRunControls(&controls);
+        ASSERT_TRUE(s.build(QStringLiteral("<slider s>\n%1\n</slider>\n<surveypage p>\n/questions = [1 = s]\n"
+                                           "</surveypage>\n")
+                                .arg(QLatin1String(c.settings))))
+            << s.messages().join(u'\n').toStdString();
+        auto* page = dynamic_cast<SurveyPage*>(s.script->findElement(ElementFamily::Trials, QStringLiteral("p")));
+        auto* slider = dynamic_cast<SliderItem*>(s.script->findElement(ElementFamily::SurveyItems, QStringLiteral("s")));
+        ASSERT_TRUE(page != nullptr && slider != nullptr && page->layout());
+        ASSERT_TRUE(slider->draw());
+        ASSERT_TRUE(slider->hasControl());
+        RecordedSlider* track = controls.control<RecordedSlider>(5555);
+        ASSERT_NE(track, nullptr);
+        if (c.restored != nullptr)
+            slider->setAnswer(0, QLatin1String(c.restored));
+        if (c.drag >= 0)
+            track->drag(c.drag);
+        if (c.simulate)
+            slider->simulateAnswer();
+        EXPECT_EQ(slider->answer(0), QLatin1String(c.answer));
+        EXPECT_EQ(slider->validateAnswer(), c.valid);
+        slider->destroyControls();
+        EXPECT_FALSE(slider->hasControl());
+        EXPECT_EQ(slider->answer(0), QLatin1String(c.answer));
+        s.context.setRunControls(nullptr);
+    }
+}
+
+// The track bar is made where the layout put it, with its range and increment, the thumb in the
+// middle; the labels are drawn centred in the response font and the track's place cleared.
+TEST(SliderItemTest, TheTrackBarIsMadeWithItsRange)
+{
+    RecordingRunControls controls;
+    StimulusScript s;
+    s.display->erasesSucceed = true;
+    s.context.setRunControls(&controls);
+    ASSERT_TRUE(s.build(QStringLiteral("<slider s>\n/range = (1, 10)\n/increment = 3\n/labels = (\"few\", \"many\")\n"
+                                       "/showticks = false\n</slider>\n<surveypage p>\n/questions = [1 = s]\n</surveypage>\n")))
+        << s.messages().join(u'\n').toStdString();
+    auto* page = dynamic_cast<SurveyPage*>(s.script->findElement(ElementFamily::Trials, QStringLiteral("p")));
+    auto* slider = dynamic_cast<SliderItem*>(s.script->findElement(ElementFamily::SurveyItems, QStringLiteral("s")));
+    ASSERT_TRUE(page != nullptr && slider != nullptr && page->layout());
+    s.display->log.clear();
+    ASSERT_TRUE(slider->draw());
+    const PixelRect& rect = slider->sliderRect();
+    EXPECT_EQ(controls.logOf({QStringLiteral("create"), QStringLiteral("position")}),
+              QStringList({QStringLiteral("create 5555 %1 slider").arg(RecordingRunControls::rectText(rect)),
+                           QStringLiteral("position 5555 6")}));
+    RecordedSlider* track = controls.control<RecordedSlider>(5555);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->rangeMinimum, 1);
+    EXPECT_EQ(track->rangeMaximum, 10);
+    EXPECT_EQ(track->rangeIncrement, 3);
+    EXPECT_EQ(s.display->linesStartingWith(QStringLiteral("text \"few\"")).size(), 1) << s.display->log.join(u'\n').toStdString();
+    EXPECT_TRUE(s.display->linesStartingWith(QStringLiteral("text \"many\"")).value(0).contains(QStringLiteral(" align 0 ")));
+    EXPECT_EQ(s.display->linesStartingWith(QStringLiteral("erase ")),
+              QStringList{QStringLiteral("erase ") + RecordingRunControls::rectText(rect)});
+    slider->setFocus();
+    EXPECT_TRUE(controls.logOf({QStringLiteral("focus")}).contains(QStringLiteral("focus 5555")));
+    s.context.setRunControls(nullptr);
 }
 
 TEST(SliderItemTest, TheMiddleRoundsHalvesAwayFromZero)
