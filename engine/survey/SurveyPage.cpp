@@ -1022,10 +1022,10 @@ bool SurveyPage::setProperty(Property& property, const ExpressionValue& value)
     case prop::subcaptionfontheight:
         return SurveySettings::setFontHeight(*this, m_settings.subcaptionFont, subcaptionFont(), value);
     case prop::caption:
-        m_caption = value.resolved().toString();
+        m_caption = valueToString(value.resolved());
         return true;
     case prop::subcaption:
-        m_subcaption = value.resolved().toString();
+        m_subcaption = valueToString(value.resolved());
         return true;
     default:
         return Trial::setProperty(property, value);
