@@ -220,8 +220,15 @@ bool TextboxItem::showControls()
         return false;
     if (!display->eraseRect(toQRect(m_controlRect)) || !display->present(false, false))
         return false;
-    return m_control->create(m_multiline, m_controlRect, responseFont(), m_masks.isEmpty() ? nullptr : &m_masks.at(0),
-                             m_maxChars.get());
+    const bool made = !m_control->exists();
+    if (!m_control->create(m_multiline, m_controlRect, responseFont(), m_masks.isEmpty() ? nullptr : &m_masks.at(0),
+                           m_maxChars.get()))
+        return false;
+    // A new box shows the answer kept so far (an option's other box shown after Back holds the
+    // text given before; a page puts its own answers in afterwards).
+    if (made && !m_answerText.isEmpty())
+        m_control->setText(m_answerText);
+    return true;
 }
 
 bool TextboxItem::showEditControl(bool enabled)

@@ -142,6 +142,33 @@ TEST(TextboxItemTest, TheBoxIsMadeWithItsLimitAndFiltersTypingByTheFirstMask)
     EXPECT_EQ(item->answer(0), QStringLiteral("-1,234"));
 }
 
+// The box reads right to left with the script's bidirectional setting (and the page is mirrored:
+// 80 px from the right); /multiline makes it a box of several lines.
+TEST(TextboxItemTest, TheBoxIsMadeOfItsKindAndReadingOrder)
+{
+    struct Case
+    {
+        bool bidirectional;
+        const char* settings;
+        const char* created;
+    };
+    const Case cases[] = {
+        {true, "", "create 5555 600,12 120x26 edit rtl"},
+        {false, "", "create 5555 80,12 120x26 edit"},
+        {true, "/multiline = true", "create 5555 600,12 120x26 edit multiline rtl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const QString defaults = QStringLiteral("<defaults>\n/bidirectional = %1\n</defaults>\n")
+                                     .arg(c.bidirectional ? QStringLiteral("true") : QStringLiteral("false"));
+        TextboxScript run(defaults + onePage(QLatin1String(c.settings)));
+        ASSERT_TRUE(run.built) << run.messages();
+        ASSERT_TRUE(run.page()->layout());
+        ASSERT_TRUE(run.item()->draw());
+        EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}).join(u'|').toStdString(), c.created);
+    }
+}
+
 // The answer checks of a text box by its settings: a box that is not required takes anything.
 TEST(TextboxItemTest, AnswersAreCheckedByMaskRangeAndLength)
 {
@@ -232,7 +259,8 @@ TEST(TextboxItemTest, AMaskThatDoesNotCompileFailsTheBuild)
 }
 
 // The box of an "other" choice: made by its owner and named after it, a text box without
-// caption, shown enabled or disabled.
+// caption, shown enabled or disabled; a new box shows the answer kept (after Back the owner gives
+// its box the text before the box is shown).
 TEST(TextboxItemTest, AnOwnersBoxShowsNoCaptionAndIsEnabledByItsOwner)
 {
     TextboxScript run(QStringLiteral("<surveypage p>\n</surveypage>\n"));
@@ -248,14 +276,17 @@ TEST(TextboxItemTest, AnOwnersBoxShowsNoCaptionAndIsEnabledByItsOwner)
     EXPECT_EQ(box->captionSpacing(), 0);
     EXPECT_EQ(box->editLineHeight(*run.page()), 26);
 
+    box->setAnswer(0, QStringLiteral("red"));
     ASSERT_TRUE(box->showEditControl(false));
     RecordedEdit* edit = run.controls.edit(5555);
     ASSERT_NE(edit, nullptr);
     EXPECT_FALSE(edit->isEnabled());
+    EXPECT_EQ(edit->text(), QStringLiteral("red"));
     run.controls.type(5555, QStringLiteral("no"));
-    EXPECT_EQ(box->answer(0), QString());
+    EXPECT_EQ(box->answer(0), QStringLiteral("red"));
     ASSERT_TRUE(box->showEditControl(true));
     EXPECT_TRUE(edit->isEnabled());
+    edit->setSelection(0, 3);
     run.controls.type(5555, QStringLiteral("blue"));
     EXPECT_EQ(box->answer(0), QStringLiteral("blue"));
     EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}).size(), 1);

@@ -373,9 +373,17 @@ TEST_P(ControlsContractTest, PastingGoesThroughTheTypingHook)
     digitsOnly(*edit, &hooked);
     edit->setFocus();
     type(QStringLiteral("3"));
+    // Taken back, the text and the selection are as they were.
+    edit->setSelection(0, 1);
     QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
     press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    int start = -1;
+    int end = -1;
+    edit->selection(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1);
+    edit->setSelection(1, 1);
     QGuiApplication::clipboard()->setText(QStringLiteral("45"));
     press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("345"));
