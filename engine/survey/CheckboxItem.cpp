@@ -187,7 +187,8 @@ void CheckboxItem::setAnswer(qint32 index, const QString& text)
     QString value;
     optionText(index, option);
     optionValue(index, value);
-    if (controls().empty()) {
+    // Without windows (before the page shows the item, or after) the answer is kept as given.
+    if (!hasControl()) {
         m_answerText = text;
         return;
     }

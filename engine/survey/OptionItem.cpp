@@ -103,7 +103,9 @@ void OptionItem::validate()
     if (m_options.isEmpty() && m_optionsGiven) {
         setCurrentAttribute(QStringLiteral("options"));
         reportError(MandatoryAttribute);
-    } else if (!m_values.isEmpty() && m_values.size() != m_options.size()) {
+    } else if (!m_values.isEmpty() && m_values.size() != m_options.size()
+               && (m_other.index < 0 || m_values.size() != m_options.size() - 1)) {
+        // Values for the listed options alone leave the other choice its text as its value.
         setCurrentAttribute(QStringLiteral("optionvalues"));
         reportError(ValueCountMismatch);
     }

@@ -81,7 +81,8 @@ void RadioButtonItem::setAnswer(qint32 index, const QString& text)
     const qint32 found = indexOfAnswer(text);
     if (found < 0)
         return;
-    if (controls().empty()) {
+    // Without windows (before the page shows the item, or after) the answer is kept as given.
+    if (!hasControl()) {
         m_answerText = text;
         return;
     }

@@ -21,6 +21,7 @@
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/VisualStimulus.h"
 #include "engine/survey/Survey.h"
+#include "engine/survey/OptionItem.h"
 #include "engine/survey/SurveyItem.h"
 
 #include "tests/support/MessageCapture.h"
@@ -199,9 +200,9 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          },
          "6 2", {}},
         {"options emptied by each command", radiobuttons, "/options = (\"a\", \"b\") /options = (\"c\")",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "c", {}},
+         [](Element& e) { return dynamic_cast<OptionItem&>(e).options().join(u','); }, "c", {}},
         {"other option appended to the options", checkboxes, "/options = (\"a\") /other = \"More:\"",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "a,More:", {}},
+         [](Element& e) { return dynamic_cast<OptionItem&>(e).options().join(u','); }, "a,More:", {}},
         {"summary data switches", summarydata, "/columns = [a] /labels = false /separatefiles = true",
          [](Element& e) {
              return QStringLiteral("%1 %2").arg(valueOf(e, attr::labels).scalar.flag).arg(valueOf(e, attr::separatefiles).scalar.integer);

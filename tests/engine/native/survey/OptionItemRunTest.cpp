@@ -116,6 +116,10 @@ TEST_F(OptionItemRunTest, TheParticipantsChoicesReachTheSurveyFile)
          "<radiobuttons q>\n/options = (\"red\", \"green\")\n/other = \"Other:\"\n/validresponse = (\"red\")\n</radiobuttons>\n",
          "click 5557\nclick 5558\ntype blue\nclick 5005\nclick 5555\nclick 5005\n",
          "q_response\tq_latency\tqother_response\tqother_latency\t", "red\tL\t\tL\t"},
+        {"values for the listed options alone: the other option answers its text",
+         "<radiobuttons q>\n/options = (\"red\", \"green\")\n/optionvalues = (\"1\", \"2\")\n/other = \"Other:\"\n</radiobuttons>\n",
+         "click 5557\nclick 5558\ntype blue\nclick 5005\n",
+         "q_response\tq_latency\tqother_response\tqother_latency\t", "Other:\tL\tblue\tL\t"},
         {"radio answers are values when given",
          "<radiobuttons q>\n/options = (\"red\", \"green\")\n/optionvalues = (\"1\", \"2\")\n</radiobuttons>\n",
          "click 5556\nclick 5005\n", "q_response\tq_latency\t", "2\tL\t"},
@@ -289,6 +293,7 @@ TEST_F(OptionItemRunTest, ButtonsStackInTheirOrderWithTheOtherOptionLast)
 /options = ("one", "two", "three", "four", "five", "six")
 /other = "Other:"
 /order = random
+/responsefontstyle = ("Arial", 1%)
 </radiobuttons>
 <surveypage one>
 /questions = [1 = q]
@@ -313,7 +318,8 @@ TEST_F(OptionItemRunTest, ButtonsStackInTheirOrderWithTheOtherOptionLast)
         SCOPED_TRACE(i);
         const QRect& rect = first.at(i).rect;
         EXPECT_EQ(first.at(i).id, 5555 + i);
-        EXPECT_GE(rect.height(), 16);
+        // Lines of the small font are lower: the least height holds.
+        EXPECT_EQ(rect.height(), 16);
         if (i > 0)
             EXPECT_EQ(rect.top(), first.at(i - 1).rect.bottom() + 1 + 5);
         EXPECT_TRUE(first.at(i).text.endsWith(u' '));
@@ -410,6 +416,8 @@ TEST_F(OptionItemRunTest, OptionSettingsThatDoNotFitAreReported)
     };
     const Case cases[] = {
         {"<radiobuttons q>\n/options = (\"a\", \"b\", \"c\")\n/optionvalues = (\"1\", \"2\")\n</radiobuttons>\n",
+         "The number of option values must be equal to the number of options."},
+        {"<radiobuttons q>\n/options = (\"a\", \"b\")\n/other = \"Other:\"\n/optionvalues = (\"1\")\n</radiobuttons>\n",
          "The number of option values must be equal to the number of options."},
         {"<checkboxes q>\n/caption = \"c\"\n</checkboxes>\n", "Mandatory attribute is not defined."},
         {"<radiobuttons q>\n/options = (\"a\")\n/other = nobox\n</radiobuttons>\n", "Could not locate element 'nobox'."},
