@@ -63,6 +63,14 @@ struct ListScript
     bool built = false;
 };
 
+// A drop-down d and a list box l of the same options on page p.
+QString dropDownAndListBox(const QString& options)
+{
+    return QStringLiteral("<dropdown d>\n/options = (%1)\n</dropdown>\n<listbox l>\n/options = (%1)\n</listbox>\n"
+                          "<surveypage p>\n/questions = [1 = d; 2 = l]\n</surveypage>\n")
+        .arg(options);
+}
+
 // The page starts its items 12 px from the top and 80 px from the left; the caption gap is 9 px
 // and items stand 30 px apart. Options are as wide as their text, one average character and the
 // 25 px of a button's glyph, and stand 1 px apart; the closed drop-down is its text line (20 px),
@@ -99,6 +107,19 @@ TEST(OptionListItemTest, TheControlHoldsEveryOptionWhileTheLayoutTakesTheClosedD
                                               QStringLiteral("dddd"), QStringLiteral("eeeee")}));
     EXPECT_EQ(dropDown->selectedIndex(), -1);
     EXPECT_TRUE(run.item("d")->hasControl());
+}
+
+// A script that reads right to left makes both controls mirrored, at the mirrored place.
+TEST(OptionListItemTest, ARightToLeftScriptMirrorsTheControls)
+{
+    ListScript run(QStringLiteral("<defaults>\n/bidirectional = true\n</defaults>\n") +
+                   dropDownAndListBox(QStringLiteral("\"a\", \"bb\"")));
+    ASSERT_TRUE(run.built) << run.messages();
+    ASSERT_TRUE(run.present("p"));
+    // 55 px wide, 80 px from the right edge of the 800 px window.
+    EXPECT_EQ(run.controls.logOf({QStringLiteral("create")}),
+              (QStringList{QStringLiteral("create 5555 665,12 55x41 dropdown rtl"),
+                           QStringLiteral("create 5556 665,71 55x41 listbox rtl")}));
 }
 
 // The control's size: /listsize in percent of the canvas, else the options, a drop-down's cut to
@@ -222,17 +243,7 @@ TEST(OptionListItemTest, AnswersAreSetByValueOrTextAndReadAsTheValue)
 // Untouched, or only given the focus, a required drop-down or list box is not answered.
 TEST(OptionListItemTest, AnUntouchedOrOnlyFocusedListIsNoAnswer)
 {
-    ListScript run(QStringLiteral(R"(
-<dropdown d>
-/options = ("a", "b")
-</dropdown>
-<listbox l>
-/options = ("a", "b")
-</listbox>
-<surveypage p>
-/questions = [1 = d; 2 = l]
-</surveypage>
-)"));
+    ListScript run(dropDownAndListBox(QStringLiteral("\"a\", \"b\"")));
     ASSERT_TRUE(run.built) << run.messages();
     ASSERT_TRUE(run.present("p"));
     for (const char* name : {"d", "l"}) {
