@@ -90,11 +90,6 @@ QString keyName(const QString& text)
     return name == QLatin1String(" ") ? QStringLiteral("space") : name;
 }
 
-QRect toQRect(const PixelRect& rect)
-{
-    return QRect(rect.left, rect.top, rect.width, rect.height);
-}
-
 PixelRect toPixelRect(const QRect& rect)
 {
     return PixelRect{rect.x(), rect.y(), rect.width(), rect.height()};
