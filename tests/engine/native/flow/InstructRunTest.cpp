@@ -176,6 +176,22 @@ TEST_F(InstructRunTest, ButtonClicksTurnThePagesWithTheCursorAsTheDeviceWants)
     }
 }
 
+// Clicks that pile up while the next page is being shown (a triple click on next) do not turn
+// that page as well, even without a minimum time on the page.
+TEST_F(InstructRunTest, ClicksLeftOverFromThePageBeforeAreDropped)
+{
+    ASSERT_TRUE(buildPages(QStringLiteral("/inputdevice = mouse\n/wait = 0"))) << sent();
+    startTrialTime();
+    for (double ms : {1000.0, 1001.0, 1002.0})
+        clickAt(ms, true);
+    noteAt(1500);
+    clickAt(2000, true);
+    clickAt(3000, true);
+    EXPECT_TRUE(show(pages({"p1", "p2", "p3"})));
+    EXPECT_EQ(notes.join(u' ').toStdString(), "1b");
+    EXPECT_TRUE(messages().isEmpty()) << sent();
+}
+
 // A page whose time is up moves on as the next key does; after the last one the sequence ends.
 TEST_F(InstructRunTest, AnExpiredPageTimeoutMovesOn)
 {
