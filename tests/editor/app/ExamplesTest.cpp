@@ -123,6 +123,8 @@ struct Example
     QStringList numbers;
     // Checks the rows (numbering and the common columns are checked already).
     std::function<void(const QList<Row>&)> check;
+    // Checks the other files the run wrote into the folder, knowing the rows; none when empty.
+    std::function<void(const QString& folder, const QList<Row>&)> checkFiles = {};
 };
 
 void checkStroop(const QList<Row>& rows)
@@ -183,7 +185,7 @@ void checkSimpleRt(const QList<Row>& rows)
     }
     // 40 random draws from four intervals: each comes.
     EXPECT_EQ(drawn, intervals);
-    for (const char* block : {"2", "3"}) {
+    for (const char* block : {"1", "2"}) {
         EXPECT_EQ(tally(rowsOfBlock(rows, QLatin1String(block)), QStringLiteral("trialcode")),
                   (QMap<QString, int>{{QStringLiteral("catch"), 5},
                                       {QStringLiteral("fp1000"), 5},
@@ -208,7 +210,7 @@ void checkChoiceRt(const QList<Row>& rows)
             << row.value(QStringLiteral("block.practice.percentcorrect")).toStdString();
     }
     // The practice changes sides from each trial to the next; a test block has each side 15 times.
-    const QList<Row> practice = rowsOfBlock(rows, QStringLiteral("2"));
+    const QList<Row> practice = rowsOfBlock(rows, QStringLiteral("1"));
     for (qsizetype i = 1; i < practice.size(); ++i)
         EXPECT_NE(practice.at(i).value(QStringLiteral("trialcode")),
                   practice.at(i - 1).value(QStringLiteral("trialcode")));
@@ -220,7 +222,7 @@ void checkChoiceRt(const QList<Row>& rows)
         EXPECT_EQ(practice.at(i).value(QStringLiteral("block.practice.percentcorrect")),
                   QString::number(practiceCorrect * 100 / (i + 1)));
     }
-    for (const char* block : {"3", "4"}) {
+    for (const char* block : {"2", "3"}) {
         const QList<Row> test = rowsOfBlock(rows, QLatin1String(block));
         EXPECT_EQ(tally(test, QStringLiteral("trialcode")),
                   (QMap<QString, int>{{QStringLiteral("left"), 15}, {QStringLiteral("right"), 15}}));
@@ -263,6 +265,18 @@ void checkLexicalDecision(const QList<Row>& rows)
     EXPECT_EQ(words.size(), 20);
     EXPECT_EQ(nonwords.size(), 20);
     EXPECT_TRUE((words & nonwords).isEmpty());
+}
+
+// The score summary: one row of the counters as the last trial left them.
+void checkLexicalScore(const QString& folder, const QList<Row>& rows)
+{
+    QStringList header;
+    const QList<Row> summary = readRows(folder + QStringLiteral("/lexical_decision_score.ardat"), header);
+    EXPECT_EQ(header, (QStringList{"values.score", "values.answered", "values.best"}));
+    ASSERT_EQ(summary.size(), 1);
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QString& column : header)
+        EXPECT_EQ(summary.first().value(column), rows.last().value(column)) << column.toStdString();
 }
 
 void checkRatings(const QList<Row>& rows)
@@ -313,19 +327,19 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         {"stroop.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "stimulusitem1", "response", "correct",
                               "latency"},
-         numbering(1, 2, 7) + numbering(2, 2, 25) + numbering(3, 2, 25), checkStroop},
+         numbering(1, 1, 6) + numbering(2, 1, 24) + numbering(3, 1, 24), checkStroop},
         {"simple_rt.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "posttrialpause", "response", "correct",
                               "latency"},
-         numbering(2, 1, 20) + numbering(3, 1, 20), checkSimpleRt},
+         numbering(1, 1, 20) + numbering(2, 1, 20), checkSimpleRt},
         {"choice_rt.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "response", "correct", "latency",
                               "block.practice.percentcorrect"},
-         numbering(2, 1, 8) + numbering(3, 1, 30) + numbering(4, 1, 30), checkChoiceRt},
+         numbering(1, 1, 8) + numbering(2, 1, 30) + numbering(3, 1, 30), checkChoiceRt},
         {"lexical_decision.arx",
          common + QStringList{"trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency",
                               "values.score", "values.answered", "values.streak", "values.best"},
-         numbering(1, 2, 41), checkLexicalDecision},
+         numbering(1, 1, 40), checkLexicalDecision, checkLexicalScore},
         {"ratings.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "response", "latency"}, numbering(1, 1, 6),
          checkRatings},
@@ -367,6 +381,8 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         }
         EXPECT_EQ(numbers, e.numbers);
         e.check(rows);
+        if (e.checkFiles)
+            e.checkFiles(folder.path(), rows);
     }
 }
 
