@@ -318,6 +318,21 @@ class ExamplesTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr); }
+
+    // Copies the example into folder and runs it there by the monkey, as subject 7 of group 1: the
+    // program ends with exit code 1 (completed without errors), nothing red or yellow on the console.
+    static void runInMonkeyMode(const QString& name, const QTemporaryDir& folder)
+    {
+        ASSERT_TRUE(QFile::copy(example(name), folder.filePath(name)));
+        const ProgramRun run = runProgram({folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"),
+                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
+                                           QStringLiteral("monkey")},
+                                          folder.path());
+        ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.console.toStdString();
+        EXPECT_FALSE(run.console.contains(QStringLiteral("Error"))) << run.console.toStdString();
+        EXPECT_FALSE(run.console.contains(QStringLiteral("Warning"))) << run.console.toStdString();
+    }
 };
 
 TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
@@ -349,16 +364,7 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString name = QString::fromLatin1(e.file);
-        ASSERT_TRUE(QFile::copy(example(name), folder.filePath(name)));
-        const ProgramRun run = runProgram({folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"),
-                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
-                                           QStringLiteral("monkey")},
-                                          folder.path());
-        ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
-        // Exit code 1: completed without errors; nothing red or yellow on the console.
-        EXPECT_EQ(run.exitCode, 1) << run.console.toStdString();
-        EXPECT_FALSE(run.console.contains(QStringLiteral("Error"))) << run.console.toStdString();
-        EXPECT_FALSE(run.console.contains(QStringLiteral("Warning"))) << run.console.toStdString();
+        ASSERT_NO_FATAL_FAILURE(runInMonkeyMode(name, folder));
 
         QString dataFile = name;
         dataFile.replace(QStringLiteral(".arx"), QStringLiteral(".ardat"));
@@ -383,6 +389,52 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         e.check(rows);
         if (e.checkFiles)
             e.checkFiles(folder.path(), rows);
+    }
+}
+
+// The background questionnaire writes no main data file, only its survey's: a header and one line
+// per run, with an answer and the page's latency for every question, the monkey's answers drawn
+// from each question's /monkeyresponse.
+TEST_F(ExamplesTest, TheQuestionnaireWritesOneSurveyLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(runInMonkeyMode(QStringLiteral("about_you.arx"), folder));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("about_you.ardat"))));
+    QStringList header;
+    const QList<Row> rows = readRows(folder.filePath(QStringLiteral("about_you_survey.ardat")), header);
+    QStringList expected = {"date", "time", "group", "subject", "build"};
+    QStringList questions = {"age", "hand"};
+    for (int k = 1; k <= 5; ++k)
+        questions << QStringLiteral("languagesoption%1").arg(k);
+    questions << QStringLiteral("languagesother") << QStringLiteral("country") << QStringLiteral("sleep");
+    for (const QString& question : std::as_const(questions))
+        expected << question + QStringLiteral("_response") << question + QStringLiteral("_latency");
+    // A survey's lines end with a tab.
+    expected << QString();
+    EXPECT_EQ(header.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    ASSERT_EQ(rows.size(), 1);
+    const Row& row = rows.first();
+    EXPECT_EQ(row.value(QStringLiteral("subject")), QStringLiteral("7"));
+    EXPECT_EQ(row.value(QStringLiteral("group")), QStringLiteral("1"));
+    EXPECT_TRUE(QSet<QString>({"19", "23", "34", "61"}).contains(row.value(QStringLiteral("age_response"))));
+    EXPECT_EQ(row.value(QStringLiteral("hand_response")), QStringLiteral("right"));
+    // The monkey ticks only the languages its list names, English or German.
+    const QStringList languages = {"English", "French", "German", "Spanish", "Another:"};
+    bool ticked = false;
+    for (int k = 1; k <= 5; ++k) {
+        const QString answer = row.value(QStringLiteral("languagesoption%1_response").arg(k));
+        EXPECT_TRUE(answer.isEmpty() || (answer == languages.at(k - 1) && (k == 1 || k == 3))) << answer.toStdString();
+        ticked = ticked || !answer.isEmpty();
+    }
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(row.value(QStringLiteral("languagesother_response")), QString());
+    EXPECT_EQ(row.value(QStringLiteral("country_response")), QStringLiteral("DE"));
+    EXPECT_EQ(row.value(QStringLiteral("sleep_response")), QStringLiteral("7"));
+    for (const QString& question : std::as_const(questions)) {
+        bool ok = false;
+        EXPECT_GE(row.value(question + QStringLiteral("_latency")).toInt(&ok), 0) << question.toStdString();
+        EXPECT_TRUE(ok) << question.toStdString();
     }
 }
 
