@@ -20,6 +20,8 @@
 #include <QTextCursor>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace arvella::platform {
 
 namespace {
@@ -99,6 +101,8 @@ public:
             return;
         m_font = font;
         m_widget->setFont(font ? *font : QFont());
+        if (!m_rect.isNull())
+            place(m_rect);
         m_widget->update();
     }
     std::optional<QFont> font() const override { return m_font; }
@@ -145,8 +149,12 @@ private:
     {
         const QWidget* parent = m_widget->parentWidget();
         const qreal ratio = parent != nullptr ? parent->devicePixelRatioF() : 1.0;
-        m_widget->setGeometry(QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio,
-                                     rect.height() / ratio).toAlignedRect());
+        qreal height = rect.height() / ratio;
+        // A drop-down's rectangle holds its open list too: closed, the box keeps the height its
+        // font gives it.
+        if (const auto* box = qobject_cast<const QComboBox*>(m_widget.data()))
+            height = std::min<qreal>(height, box->sizeHint().height());
+        m_widget->setGeometry(QRectF(rect.x() / ratio, rect.y() / ratio, rect.width() / ratio, height).toAlignedRect());
     }
 
     QPointer<Widget> m_widget;
