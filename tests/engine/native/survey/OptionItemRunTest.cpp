@@ -6,6 +6,7 @@
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
 #include "platform/core/Platform.h"
+#include "tests/support/SimControlsCreated.h"
 #include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
@@ -58,20 +59,7 @@ protected:
     }
 
     // "id kind x,y wxh text" of each control made, in order.
-    static QStringList created()
-    {
-        QStringList found;
-        for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
-            found << QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
-                         .arg(record.id)
-                         .arg(record.kind)
-                         .arg(record.rect.x())
-                         .arg(record.rect.y())
-                         .arg(record.rect.width())
-                         .arg(record.rect.height())
-                         .arg(record.text);
-        return found;
-    }
+    static QStringList created() { return testsupport::createdControls(); }
 };
 
 // The answers a participant's clicks and typing give, and those a page refuses: a refused Next
