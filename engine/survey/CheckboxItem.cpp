@@ -64,12 +64,11 @@ bool CheckboxItem::getProperty(Property& property, ExpressionValue& value)
         value.setQuotedString(answer(-1));
         return true;
     case prop::maxvalue:
-    case prop::minvalue: {
-        ExpressionSetting* setting = property.code() == prop::maxvalue ? m_rangeMaximum.get() : m_rangeMinimum.get();
-        if (setting == nullptr || !setting->evaluate(value))
-            value.setInt(0);
+        readSetting(m_rangeMaximum.get(), value);
         return true;
-    }
+    case prop::minvalue:
+        readSetting(m_rangeMinimum.get(), value);
+        return true;
     default:
         return OptionItem::getProperty(property, value);
     }
@@ -84,12 +83,9 @@ bool CheckboxItem::setProperty(Property& property, const ExpressionValue& value)
         setAnswer(0, valueToString(value.resolved()));
         return true;
     case prop::maxvalue:
-    case prop::minvalue: {
-        std::unique_ptr<ExpressionSetting>& setting = property.code() == prop::maxvalue ? m_rangeMaximum : m_rangeMinimum;
-        if (!setting)
-            setting = std::make_unique<ExpressionSetting>(this, 0.0);
-        return setting->setValue(value.resolved());
-    }
+        return writeSetting(m_rangeMaximum, value);
+    case prop::minvalue:
+        return writeSetting(m_rangeMinimum, value);
     default:
         return OptionItem::setProperty(property, value);
     }
