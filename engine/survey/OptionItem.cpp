@@ -2,6 +2,7 @@
 
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/expressions/ExpressionValue.h"
+#include "engine/expressions/RandomGenerator.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
@@ -617,6 +618,21 @@ void OptionItem::destroyControls()
     m_controls.clear();
     if (TextboxItem* box = otherBox())
         box->destroyControls();
+}
+
+qint32 OptionItem::simulatedPosition(qint32 count)
+{
+    if (monkeyResponse() == nullptr) {
+        RandomGenerator generator;
+        return qint32(std::lround(generator.uniform() * 32767.0) % count);
+    }
+    QString drawn;
+    drawMonkeyResponse(drawn);
+    for (qint32 index = 0; index < optionCount(); ++index) {
+        if (optionTextCopy(index) == drawn)
+            return displayPosition(index);
+    }
+    return 0;
 }
 
 } // namespace arvella

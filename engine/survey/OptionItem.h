@@ -119,6 +119,9 @@ protected:
     bool isOtherChecked() const;
     // Shows the other box enabled, with the text it holds.
     void showOtherBox();
+    // The display position a simulated answer picks among count: that of the option whose text is
+    // drawn from /monkeyresponse (0 when none has it), else one at random.
+    qint32 simulatedPosition(qint32 count);
 
     const std::vector<std::unique_ptr<OptionControl>>& controls() const { return m_controls; }
 
