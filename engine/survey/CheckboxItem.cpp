@@ -123,22 +123,8 @@ void CheckboxItem::readAnswer()
 {
     if (!hasControl())
         return;
-    m_answerText.clear();
-    m_checked.clear();
-    m_optionAnswers.clear();
-    for (qint32 position = 0; position < qint32(controls().size()); ++position) {
-        const bool checked = controlAt(position)->isChecked();
-        QString value;
-        if (checked) {
-            optionValue(position, value);
-            value = normalizeAnswerText(value);
-            if (!m_answerText.isEmpty())
-                m_answerText += QStringLiteral(" & ");
-            m_answerText += value;
-        }
-        m_optionAnswers.append(value);
-        m_checked.append(checked);
-    }
+    const auto checked = [this](qint32 position) { return controlAt(position)->isChecked(); };
+    readChosen(qint32(controls().size()), checked, m_optionAnswers);
     TextboxItem* box = otherBox();
     m_otherText = box != nullptr && isOtherChecked() ? normalizeAnswerText(box->answer(0)) : QString();
 }

@@ -635,4 +635,24 @@ qint32 OptionItem::simulatedPosition(qint32 count)
     return 0;
 }
 
+void OptionItem::readChosen(qint32 count, const std::function<bool(qint32)>& chosen, QStringList& answers)
+{
+    m_answerText.clear();
+    m_checked.clear();
+    answers.clear();
+    for (qint32 position = 0; position < count; ++position) {
+        const bool isChosen = chosen(position);
+        QString value;
+        if (isChosen) {
+            optionValue(position, value);
+            value = normalizeAnswerText(value);
+            if (!m_answerText.isEmpty())
+                m_answerText += QStringLiteral(" & ");
+            m_answerText += value;
+        }
+        answers.append(value);
+        m_checked.append(isChosen);
+    }
+}
+
 } // namespace arvella
