@@ -64,12 +64,11 @@ bool CheckboxItem::getProperty(Property& property, ExpressionValue& value)
         value.setQuotedString(answer(-1));
         return true;
     case prop::maxvalue:
-    case prop::minvalue: {
-        ExpressionSetting* setting = property.code() == prop::maxvalue ? m_rangeMaximum.get() : m_rangeMinimum.get();
-        if (setting == nullptr || !setting->evaluate(value))
-            value.setInt(0);
+        readSetting(m_rangeMaximum.get(), value);
         return true;
-    }
+    case prop::minvalue:
+        readSetting(m_rangeMinimum.get(), value);
+        return true;
     default:
         return OptionItem::getProperty(property, value);
     }
@@ -84,12 +83,9 @@ bool CheckboxItem::setProperty(Property& property, const ExpressionValue& value)
         setAnswer(0, valueToString(value.resolved()));
         return true;
     case prop::maxvalue:
-    case prop::minvalue: {
-        std::unique_ptr<ExpressionSetting>& setting = property.code() == prop::maxvalue ? m_rangeMaximum : m_rangeMinimum;
-        if (!setting)
-            setting = std::make_unique<ExpressionSetting>(this, 0.0);
-        return setting->setValue(value.resolved());
-    }
+        return writeSetting(m_rangeMaximum, value);
+    case prop::minvalue:
+        return writeSetting(m_rangeMinimum, value);
     default:
         return OptionItem::setProperty(property, value);
     }
@@ -127,22 +123,8 @@ void CheckboxItem::readAnswer()
 {
     if (!hasControl())
         return;
-    m_answerText.clear();
-    m_checked.clear();
-    m_optionAnswers.clear();
-    for (qint32 position = 0; position < qint32(controls().size()); ++position) {
-        const bool checked = controlAt(position)->isChecked();
-        QString value;
-        if (checked) {
-            optionValue(position, value);
-            value = normalizeAnswerText(value);
-            if (!m_answerText.isEmpty())
-                m_answerText += QStringLiteral(" & ");
-            m_answerText += value;
-        }
-        m_optionAnswers.append(value);
-        m_checked.append(checked);
-    }
+    const auto checked = [this](qint32 position) { return controlAt(position)->isChecked(); };
+    readChosen(qint32(controls().size()), checked, m_optionAnswers);
     TextboxItem* box = otherBox();
     m_otherText = box != nullptr && isOtherChecked() ? normalizeAnswerText(box->answer(0)) : QString();
 }

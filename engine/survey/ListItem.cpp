@@ -58,22 +58,8 @@ void ListItem::readAnswer()
     const ListboxControl* box = static_cast<ListboxControl*>(control());
     if (box == nullptr || !box->exists())
         return;
-    m_answerText.clear();
-    m_checked.clear();
-    m_optionAnswers.clear();
-    for (qint32 position = 0; position < optionCount(); ++position) {
-        const bool selected = box->isSelected(position);
-        QString value;
-        if (selected) {
-            optionValue(position, value);
-            value = normalizeAnswerText(value);
-            if (!m_answerText.isEmpty())
-                m_answerText += QStringLiteral(" & ");
-            m_answerText += value;
-        }
-        m_optionAnswers.append(value);
-        m_checked.append(selected);
-    }
+    const auto selected = [box](qint32 position) { return box->isSelected(position); };
+    readChosen(optionCount(), selected, m_optionAnswers);
     QString current;
     if (box->currentValue(current))
         m_answerText = current;

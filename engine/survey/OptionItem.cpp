@@ -2,6 +2,7 @@
 
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/expressions/ExpressionValue.h"
+#include "engine/expressions/RandomGenerator.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
@@ -617,6 +618,41 @@ void OptionItem::destroyControls()
     m_controls.clear();
     if (TextboxItem* box = otherBox())
         box->destroyControls();
+}
+
+qint32 OptionItem::simulatedPosition(qint32 count)
+{
+    if (monkeyResponse() == nullptr) {
+        RandomGenerator generator;
+        return qint32(std::lround(generator.uniform() * 32767.0) % count);
+    }
+    QString drawn;
+    drawMonkeyResponse(drawn);
+    for (qint32 index = 0; index < optionCount(); ++index) {
+        if (optionTextCopy(index) == drawn)
+            return displayPosition(index);
+    }
+    return 0;
+}
+
+void OptionItem::readChosen(qint32 count, const std::function<bool(qint32)>& chosen, QStringList& answers)
+{
+    m_answerText.clear();
+    m_checked.clear();
+    answers.clear();
+    for (qint32 position = 0; position < count; ++position) {
+        const bool isChosen = chosen(position);
+        QString value;
+        if (isChosen) {
+            optionValue(position, value);
+            value = normalizeAnswerText(value);
+            if (!m_answerText.isEmpty())
+                m_answerText += QStringLiteral(" & ");
+            m_answerText += value;
+        }
+        answers.append(value);
+        m_checked.append(isChosen);
+    }
 }
 
 } // namespace arvella

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,13 @@ protected:
     bool isOtherChecked() const;
     // Shows the other box enabled, with the text it holds.
     void showOtherBox();
+    // The display position a simulated answer picks among count: that of the option whose text is
+    // drawn from /monkeyresponse (0 when none has it), else one at random.
+    qint32 simulatedPosition(qint32 count);
+    // Reads the answers of count options, chosen(position) telling whether the one at a display
+    // position is chosen: the answer is the chosen ones' values joined by " & "; answers gets each
+    // option's value (empty when not chosen) and m_checked whether it is chosen.
+    void readChosen(qint32 count, const std::function<bool(qint32)>& chosen, QStringList& answers);
 
     const std::vector<std::unique_ptr<OptionControl>>& controls() const { return m_controls; }
 

@@ -4,7 +4,6 @@
 #include "engine/expressions/ARExtent.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionValue.h"
-#include "engine/expressions/RandomGenerator.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/AttributeCommand.h"
 #include "engine/model/Property.h"
@@ -15,7 +14,6 @@
 #include <QRect>
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 
 namespace arvella {
@@ -248,21 +246,7 @@ void OptionListItem::simulateAnswer()
     const qint32 count = optionCount();
     if (!m_control || count == 0)
         return;
-    qint32 position = 0;
-    if (monkeyResponse() != nullptr) {
-        QString drawn;
-        drawMonkeyResponse(drawn);
-        for (qint32 index = 0; index < count; ++index) {
-            if (optionTextCopy(index) == drawn) {
-                position = displayPosition(index);
-                break;
-            }
-        }
-    } else {
-        RandomGenerator generator;
-        position = qint32(std::lround(generator.uniform() * 32767.0) % count);
-    }
-    m_control->select(position);
+    m_control->select(simulatedPosition(count));
 }
 
 } // namespace arvella

@@ -1,12 +1,9 @@
 #include "engine/survey/RadioButtonItem.h"
 
-#include "engine/expressions/RandomGenerator.h"
 #include "engine/host/RunContext.h"
 #include "engine/script/Script.h"
 #include "engine/survey/RadioButtonControl.h"
 #include "engine/survey/TextboxItem.h"
-
-#include <cmath>
 
 namespace arvella {
 
@@ -98,21 +95,7 @@ void RadioButtonItem::simulateAnswer()
     const qint32 count = qint32(controls().size());
     if (count == 0)
         return;
-    qint32 position = 0;
-    if (monkeyResponse() != nullptr) {
-        QString drawn;
-        drawMonkeyResponse(drawn);
-        for (qint32 index = 0; index < optionCount(); ++index) {
-            if (optionTextCopy(index) == drawn) {
-                position = displayPosition(index);
-                break;
-            }
-        }
-    } else {
-        RandomGenerator generator;
-        position = qint32(std::lround(generator.uniform() * 32767.0) % count);
-    }
-    OptionControl* control = controlAt(position);
+    OptionControl* control = controlAt(simulatedPosition(count));
     if (control == nullptr)
         return;
     control->setChecked(true);

@@ -149,18 +149,13 @@ bool SliderItem::getProperty(Property& property, ExpressionValue& value)
 bool SliderItem::setProperty(Property& property, const ExpressionValue& value)
 {
     const ExpressionValue resolved = value.resolved();
-    const auto writeRange = [this, &resolved](std::unique_ptr<ExpressionSetting>& setting) {
-        if (!setting)
-            setting = std::make_unique<ExpressionSetting>(this, ExpressionValue(qint64(0)));
-        return setting->setValue(resolved);
-    };
     switch (property.code()) {
     case prop::increment:
         return m_increment->setValue(resolved);
     case prop::maxvalue:
-        return writeRange(m_maximum);
+        return writeSetting(m_maximum, resolved);
     case prop::minvalue:
-        return writeRange(m_minimum);
+        return writeSetting(m_minimum, resolved);
     case prop::showticks:
         m_showTicks = qint32(resolved.toInteger());
         return true;

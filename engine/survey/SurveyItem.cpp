@@ -162,6 +162,18 @@ bool SurveyItem::writeExtent(std::unique_ptr<ExpressionSetting>& setting, qint32
     return setting->setValue(value.resolved());
 }
 
+void SurveyItem::readSetting(ExpressionSetting* setting, ExpressionValue& value)
+{
+    readExtent(setting, 0, value);
+}
+
+bool SurveyItem::writeSetting(std::unique_ptr<ExpressionSetting>& setting, const ExpressionValue& value)
+{
+    if (!setting)
+        setting = std::make_unique<ExpressionSetting>(this, 0.0);
+    return setting->setValue(value.resolved());
+}
+
 bool SurveyItem::getProperty(Property& property, ExpressionValue& value)
 {
     const auto extentOf = [&value](ARFont* font) {

@@ -165,6 +165,10 @@ protected:
     static void readExtent(ExpressionSetting* setting, qint32 fallback, ExpressionValue& value);
     // Sets a size or position setting, made on the axis when missing (a bare number is pixels).
     bool writeExtent(std::unique_ptr<ExpressionSetting>& setting, qint32 axis, const ExpressionValue& value);
+    // A numeric setting's value, else 0.
+    static void readSetting(ExpressionSetting* setting, ExpressionValue& value);
+    // Sets a numeric setting (no axis), made when missing.
+    bool writeSetting(std::unique_ptr<ExpressionSetting>& setting, const ExpressionValue& value);
     // Fills rect of the page's surface with the screen colour.
     bool fillOnSurface(const PixelRect& rect);
     // The text with its embedded expressions substituted (the item's cache of them).

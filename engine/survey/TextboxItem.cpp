@@ -28,21 +28,6 @@ QRect toQRect(const PixelRect& rect)
     return QRect(rect.left, rect.top, rect.width, rect.height);
 }
 
-// A setting's value, or 0 without the setting.
-void readSetting(ExpressionSetting* setting, ExpressionValue& value)
-{
-    if (setting == nullptr || !setting->evaluate(value))
-        value.setInt(0);
-}
-
-// Sets the value of a setting, made (constant 0) when missing.
-bool writeSetting(Element* owner, std::unique_ptr<ExpressionSetting>& setting, const ExpressionValue& value)
-{
-    if (!setting)
-        setting = std::make_unique<ExpressionSetting>(owner, 0.0);
-    return setting->setValue(value.resolved());
-}
-
 double numberOf(ExpressionSetting& setting)
 {
     ExpressionValue value;
@@ -140,13 +125,13 @@ bool TextboxItem::setProperty(Property& property, const ExpressionValue& value)
 {
     switch (property.code()) {
     case prop::maxchars:
-        return writeSetting(this, m_maxChars, value);
+        return writeSetting(m_maxChars, value);
     case prop::minchars:
-        return writeSetting(this, m_minChars, value);
+        return writeSetting(m_minChars, value);
     case prop::maxvalue:
-        return writeSetting(this, m_rangeMaximum, value);
+        return writeSetting(m_rangeMaximum, value);
     case prop::minvalue:
-        return writeSetting(this, m_rangeMinimum, value);
+        return writeSetting(m_rangeMinimum, value);
     case prop::textboxwidth:
         return writeExtent(m_boxWidth, ExpressionSetting::Horizontal, value);
     case prop::textboxheight:

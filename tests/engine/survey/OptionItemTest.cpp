@@ -9,12 +9,14 @@
 #include "engine/survey/TextboxItem.h"
 
 #include "engine/script/Script.h"
+#include "tests/support/PixelRectText.h"
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
 
 using namespace arvella;
 using arvella::testing::StimulusScript;
+using arvella::testsupport::rectText;
 
 namespace {
 
@@ -34,11 +36,6 @@ struct ItemScript
     StimulusScript s;
     bool built = false;
 };
-
-std::string text(const PixelRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
-}
 
 // Each option is its text's width, one average character and 25 px wide; stacked options are 5 px
 // apart one caption gap (9 px) below the caption, a row of them 5 px apart; the other option's box
@@ -74,12 +71,12 @@ TEST(OptionItemTest, OptionsStackOrLineUpAndTheOtherBoxFollowsItsText)
         OptionItem* item = run.item("q");
         ASSERT_EQ(item->optionRects().size(), qsizetype(c.options.size()));
         for (std::size_t i = 0; i < c.options.size(); ++i)
-            EXPECT_EQ(text(item->optionRects().at(qsizetype(i))), text(c.options[i])) << i;
-        EXPECT_EQ(text(item->otherRect()), text(c.other));
-        EXPECT_EQ(text(item->rect()), text(c.whole));
+            EXPECT_EQ(rectText(item->optionRects().at(qsizetype(i))), rectText(c.options[i])) << i;
+        EXPECT_EQ(rectText(item->otherRect()), rectText(c.other));
+        EXPECT_EQ(rectText(item->rect()), rectText(c.whole));
         if (TextboxItem* box = item->otherBox()) {
             EXPECT_FALSE(box->showsCaption());
-            EXPECT_EQ(text(box->rect()), text(c.other));
+            EXPECT_EQ(rectText(box->rect()), rectText(c.other));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "engine/survey/SurveyPage.h"
 
 #include "engine/script/Script.h"
+#include "tests/support/PixelRectText.h"
 #include "tests/support/RecordingRunControls.h"
 #include "tests/support/StimulusScript.h"
 
@@ -16,6 +17,7 @@ using namespace arvella;
 using arvella::testing::StimulusScript;
 using arvella::testsupport::RecordedSlider;
 using arvella::testsupport::RecordingRunControls;
+using arvella::testsupport::rectText;
 
 namespace {
 
@@ -38,11 +40,6 @@ struct SliderScript
     bool laidOut = false;
     SliderItem* slider = nullptr;
 };
-
-std::string text(const PixelRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
-}
 
 // The track is 200 px long and 38 thick (26 with ticks switched off) unless /slidersize says
 // otherwise; the item covers the thickness asked for even where the track is thinner.
@@ -76,7 +73,7 @@ TEST(SliderItemTest, TheTrackTakesItsDefaultOrGivenSize)
         EXPECT_EQ(track.width, c.width);
         EXPECT_EQ(track.height, c.height);
         // No caption and no labels: the track starts at the frame's top.
-        EXPECT_EQ(text(run.slider->rect()), text(PixelRect{80, 12, c.width, c.itemHeight}));
+        EXPECT_EQ(rectText(run.slider->rect()), rectText(PixelRect{80, 12, c.width, c.itemHeight}));
         EXPECT_EQ(track.left, 80);
         EXPECT_EQ(track.top, 12);
     }
@@ -98,14 +95,14 @@ TEST(SliderItemTest, LabelsAreCentredOnTheirTicks)
         const QList<PixelRect>& rects = run.slider->labelRects();
         ASSERT_EQ(rects.size(), 5);
         // The caption is 20 high at 12; the labels 9 (1.5 % of 600) below it; the track 9 below them.
-        EXPECT_EQ(text(track), text(PixelRect{80 + 20, 12 + 20 + 9 + 20 + 9, 200, 38}));
+        EXPECT_EQ(rectText(track), rectText(PixelRect{80 + 20, 12 + 20 + 9 + 20 + 9, 200, 38}));
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(rects[i].top, 41);
             EXPECT_EQ(rects[i].left * 2 + rects[i].width - track.left * 2, ticks[i] * 2);
         }
-        EXPECT_EQ(text(run.slider->labelsRect()), text(PixelRect{95, 41, 300 - 95, 20}));
-        EXPECT_EQ(text(run.slider->rect()), text(PixelRect{80, 12, 220, 29 + 20 + 9 + 38}));
+        EXPECT_EQ(rectText(run.slider->labelsRect()), rectText(PixelRect{95, 41, 300 - 95, 20}));
+        EXPECT_EQ(rectText(run.slider->rect()), rectText(PixelRect{80, 12, 220, 29 + 20 + 9 + 38}));
     }
     {
         SliderScript run(QStringLiteral("/orientation = vertical\n") + labels);
@@ -115,14 +112,14 @@ TEST(SliderItemTest, LabelsAreCentredOnTheirTicks)
         const QList<PixelRect>& rects = run.slider->labelRects();
         ASSERT_EQ(rects.size(), 5);
         // Every label is 20 high: the track starts half of one lower than the labels' first place.
-        EXPECT_EQ(text(track), text(PixelRect{80, 22, 38, 200}));
+        EXPECT_EQ(rectText(track), rectText(PixelRect{80, 22, 38, 200}));
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(rects[i].left, 80 + 38 + 1);
             EXPECT_EQ(rects[i].top + rects[i].height / 2 - track.top, ticks[i]);
         }
         // The labels beside the track are not part of the item.
-        EXPECT_EQ(text(run.slider->rect()), text(track));
+        EXPECT_EQ(rectText(run.slider->rect()), rectText(track));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/survey/SurveyPage.h"
 
 #include "engine/script/Script.h"
+#include "tests/support/PixelRectText.h"
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 using namespace arvella;
 using arvella::testing::StimulusScript;
+using arvella::testsupport::rectText;
 
 namespace {
 
@@ -122,17 +124,14 @@ TEST(SurveyItemTest, CaptionBlocksStackAndQuestionsAreNumbered)
         {"q2", "", {80, 174, 640, 0}, {80, 177, 90, 20}, {80, 177, 100, 59}},
         {"q3", "", {80, 263, 640, 0}, {80, 263, 640, 0}, {80, 263, 100, 30}},
     };
-    const auto text = [](const PixelRect& r) {
-        return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
-    };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.item);
         SurveyItem* item = run.item(e.item);
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->displayedCaption(), QLatin1String(e.displayed));
-        EXPECT_EQ(text(item->captionRect()), text(e.caption));
-        EXPECT_EQ(text(item->subcaptionRect()), text(e.subcaption));
-        EXPECT_EQ(text(item->rect()), text(e.whole));
+        EXPECT_EQ(rectText(item->captionRect()), rectText(e.caption));
+        EXPECT_EQ(rectText(item->subcaptionRect()), rectText(e.subcaption));
+        EXPECT_EQ(rectText(item->rect()), rectText(e.whole));
         EXPECT_TRUE(item->isLaidOut());
     }
     EXPECT_FALSE(run.item("note")->isQuestion());
@@ -249,18 +248,15 @@ TEST(SurveyItemTest, ImagesStandBelowTheirCaptions)
     ASSERT_NE(own, nullptr);
     ASSERT_NE(boxed, nullptr);
     ASSERT_TRUE(page->layout()) << s.messages().join(u'\n').toStdString();
-    const auto text = [](const PixelRect& r) {
-        return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
-    };
     // The caption "Look" (never numbered) is 20 high at 12; the gap is 9.
     EXPECT_EQ(own->displayedCaption(), QStringLiteral("Look"));
-    EXPECT_EQ(text(own->imageRect()), text(PixelRect{80, 41, 40, 39}));
-    EXPECT_EQ(text(own->rect()), text(PixelRect{80, 12, 40, 68}));
+    EXPECT_EQ(rectText(own->imageRect()), rectText(PixelRect{80, 41, 40, 39}));
+    EXPECT_EQ(rectText(own->rect()), rectText(PixelRect{80, 12, 40, 68}));
     EXPECT_EQ(s.integer(QStringLiteral("image.own.imageheight")), 68);
     EXPECT_EQ(s.integer(QStringLiteral("image.own.imagewidth")), 40);
     // The next item 30 below: half of 800 by a fifth of 600, no caption and so no gap.
-    EXPECT_EQ(text(boxed->imageRect()), text(PixelRect{80, 110, 400, 120}));
-    EXPECT_EQ(text(boxed->rect()), text(PixelRect{80, 110, 400, 120}));
+    EXPECT_EQ(rectText(boxed->imageRect()), rectText(PixelRect{80, 110, 400, 120}));
+    EXPECT_EQ(rectText(boxed->rect()), rectText(PixelRect{80, 110, 400, 120}));
 
     // Drawn into the page's surface at the image rectangle's corner.
     s.display->log.clear();

@@ -9,6 +9,7 @@
 
 #include "engine/expressions/ExpressionValue.h"
 #include "engine/script/Script.h"
+#include "tests/support/PixelRectText.h"
 #include "tests/support/RecordingRunControls.h"
 #include "tests/support/StimulusScript.h"
 
@@ -20,6 +21,7 @@ using namespace arvella;
 using arvella::testing::StimulusScript;
 using arvella::testsupport::RecordedEdit;
 using arvella::testsupport::RecordingRunControls;
+using arvella::testsupport::rectText;
 
 namespace {
 
@@ -56,11 +58,6 @@ QString onePage(const QString& settings)
         .arg(settings);
 }
 
-std::string text(const PixelRect& r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.left).arg(r.top).arg(r.width).arg(r.height).toStdString();
-}
-
 // The page's items start 12 px from the top and 80 px from the left, 640 px wide; the caption gap
 // is 9 px. A line of the response font is 20 px high, the box 6 more.
 TEST(TextboxItemTest, TheBoxStandsBelowOrBesideItsCaption)
@@ -94,8 +91,8 @@ TEST(TextboxItemTest, TheBoxStandsBelowOrBesideItsCaption)
         ASSERT_TRUE(run.page()->layout());
         TextboxItem* item = run.item();
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(text(item->controlRect()), text(c.box));
-        EXPECT_EQ(text(item->rect()), text(c.whole));
+        EXPECT_EQ(rectText(item->controlRect()), rectText(c.box));
+        EXPECT_EQ(rectText(item->rect()), rectText(c.whole));
     }
 }
 
@@ -272,7 +269,7 @@ TEST(TextboxItemTest, AnOwnersBoxShowsNoCaptionAndIsEnabledByItsOwner)
     box->setShowsCaption(false);
     box->setPosition(300, 100);
     ASSERT_TRUE(box->layout(*run.page(), -1, 0));
-    EXPECT_EQ(text(box->controlRect()), text(PixelRect{300, 100, 120, 26}));
+    EXPECT_EQ(rectText(box->controlRect()), rectText(PixelRect{300, 100, 120, 26}));
     EXPECT_EQ(box->captionSpacing(), 0);
     EXPECT_EQ(box->editLineHeight(*run.page()), 26);
 

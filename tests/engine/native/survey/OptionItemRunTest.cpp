@@ -6,9 +6,8 @@
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
 #include "platform/core/Platform.h"
-#include "platform/files/FileSystem.h"
-#include "platform/files/SimFileSystem.h"
-#include "tests/support/HostScriptRun.h"
+#include "tests/support/SimControlsCreated.h"
+#include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +25,9 @@ const QString FixedColumns = QStringLiteral("date\ttime\tgroup\tsubject\tbuild\t
 constexpr int Next = 5005;
 constexpr int Back = 5006;
 
-class OptionItemRunTest : public testsupport::HostScriptRun
+class OptionItemRunTest : public testsupport::SurveyItemRun
 {
 protected:
-    void SetUp() override
-    {
-        HostScriptRun::SetUp();
-        platform::setFileSystemForTesting(&m_disk);
-        platform::simControlLog().clear();
-    }
-
-    void TearDown() override
-    {
-        platform::SimParticipant::setNextScript(std::nullopt);
-        platform::setFileSystemForTesting(nullptr);
-        HostScriptRun::TearDown();
-    }
-
     // Runs items and pages with the survey s over pages, the participant acting from actions;
     // without actions, by the monkey.
     bool runSurvey(const QString& items, const QString& pages, const QString& actions = QString())
@@ -74,22 +59,7 @@ protected:
     }
 
     // "id kind x,y wxh text" of each control made, in order.
-    static QStringList created()
-    {
-        QStringList found;
-        for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
-            found << QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
-                         .arg(record.id)
-                         .arg(record.kind)
-                         .arg(record.rect.x())
-                         .arg(record.rect.y())
-                         .arg(record.rect.width())
-                         .arg(record.rect.height())
-                         .arg(record.text);
-        return found;
-    }
-
-    platform::SimFileSystem m_disk;
+    static QStringList created() { return testsupport::createdControls(); }
 };
 
 // The answers a participant's clicks and typing give, and those a page refuses: a refused Next

@@ -7,7 +7,7 @@
 #include "engine/native/host/Computer.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
-#include "tests/support/HostScriptRun.h"
+#include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
 
@@ -73,14 +73,13 @@ private:
     qint32 m_saved = oscode::None;
 };
 
-class OptionListItemRunTest : public testsupport::HostScriptRun
+class OptionListItemRunTest : public testsupport::SurveyItemRun
 {
 protected:
     void TearDown() override
     {
-        platform::SimParticipant::setNextScript(std::nullopt);
         qunsetenv("ARVELLA_FRAMELOG");
-        HostScriptRun::TearDown();
+        SurveyItemRun::TearDown();
     }
 
     // The survey file's lines (header first), each split at its tabs.
@@ -104,13 +103,6 @@ protected:
         for (const QString& column : columns)
             cells << lines.last().value(lines.first().indexOf(column), QStringLiteral("(none)"));
         return cells;
-    }
-    // Runs the script as a human whose actions are these.
-    bool runAs(const QString& script, const QString& actions)
-    {
-        platform::simControlLog().clear();
-        platform::SimParticipant::setNextScript(actions);
-        return run(script, QStringLiteral("human"));
     }
     static QStringList columns() { return {QStringLiteral("country_response"), QStringLiteral("colour_response")}; }
 };

@@ -4,9 +4,7 @@
 
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
-#include "platform/files/FileSystem.h"
-#include "platform/files/SimFileSystem.h"
-#include "tests/support/HostScriptRun.h"
+#include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,23 +24,9 @@ constexpr int Slider = 5555;
 // The fixed columns of a values line: date, time, group, subject, build.
 const QString FixedValues = QStringLiteral("\\d{6}\t\\d\\d:\\d\\d:\\d\\d\t\\d+\t17\t\\d+\\.\\d+\\.\\d+\\.\\d+\t");
 
-class SliderRunTest : public testsupport::HostScriptRun
+class SliderRunTest : public testsupport::SurveyItemRun
 {
 protected:
-    void SetUp() override
-    {
-        HostScriptRun::SetUp();
-        platform::setFileSystemForTesting(&m_disk);
-        platform::simControlLog().clear();
-    }
-
-    void TearDown() override
-    {
-        platform::SimParticipant::setNextScript(std::nullopt);
-        platform::setFileSystemForTesting(nullptr);
-        HostScriptRun::TearDown();
-    }
-
     // One page with the slider s of settings, in the survey "answers".
     static QString onePage(const QString& settings)
     {
@@ -88,8 +72,6 @@ protected:
         }
         return lines;
     }
-
-    platform::SimFileSystem m_disk;
 };
 
 // What the participant does to an untouched, keyed or dragged slider, and what the file gets.

@@ -3,9 +3,7 @@
 // pages.
 
 #include "engine/host/RuntimeMessage.h"
-#include "platform/files/FileSystem.h"
-#include "platform/files/SimFileSystem.h"
-#include "tests/support/HostScriptRun.h"
+#include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
 
@@ -71,20 +69,9 @@ const QString EveryKind = QStringLiteral(R"(
 </survey>
 )");
 
-class SurveyItemsRunTest : public testsupport::HostScriptRun
+class SurveyItemsRunTest : public testsupport::SurveyItemRun
 {
 protected:
-    void SetUp() override
-    {
-        HostScriptRun::SetUp();
-        platform::setFileSystemForTesting(&m_disk);
-    }
-    void TearDown() override
-    {
-        platform::setFileSystemForTesting(nullptr);
-        HostScriptRun::TearDown();
-    }
-
     QStringList lines(const QString& name) const
     {
         QFile file(QDir(folderPath()).filePath(name));
@@ -105,8 +92,6 @@ protected:
                 return true;
         return false;
     }
-
-    platform::SimFileSystem m_disk;
 };
 
 TEST_F(SurveyItemsRunTest, EveryKindWritesItsColumnsAndTheMonkeysAnswers)

@@ -6,9 +6,7 @@
 #include "engine/host/RuntimeMessage.h"
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
-#include "platform/files/FileSystem.h"
-#include "platform/files/SimFileSystem.h"
-#include "tests/support/HostScriptRun.h"
+#include "tests/support/SurveyItemRun.h"
 
 #include <gtest/gtest.h>
 
@@ -36,31 +34,9 @@ QString onePage(const QString& settings)
                         .arg(settings);
 }
 
-class TextboxRunTest : public testsupport::HostScriptRun
+class TextboxRunTest : public testsupport::SurveyItemRun
 {
 protected:
-    void SetUp() override
-    {
-        HostScriptRun::SetUp();
-        platform::setFileSystemForTesting(&m_disk);
-        platform::simControlLog().clear();
-    }
-
-    void TearDown() override
-    {
-        platform::SimParticipant::setNextScript(std::nullopt);
-        platform::setFileSystemForTesting(nullptr);
-        HostScriptRun::TearDown();
-    }
-
-    // Runs the script with the participant acting out the lines of actions.
-    bool runWith(const QString& script, const QString& actions)
-    {
-        platform::simControlLog().clear();
-        platform::SimParticipant::setNextScript(actions);
-        return run(script, QStringLiteral("human"));
-    }
-
     // The values lines of the survey's file (the header dropped), and the file removed.
     QStringList takeValues(const QString& name = QStringLiteral("answers.ardat"))
     {
@@ -91,7 +67,7 @@ protected:
     // values line with the answers.
     void expectRecorded(const QString& script, const QString& actions, const QStringList& answers)
     {
-        ASSERT_TRUE(runWith(script, actions)) << receivedText();
+        ASSERT_TRUE(runAs(script, actions)) << receivedText();
         const QStringList values = takeValues();
         ASSERT_EQ(values.size(), 1);
         EXPECT_TRUE(holds(values.at(0), answers)) << values.at(0).toStdString();
@@ -99,7 +75,6 @@ protected:
 
     static int beeps() { return int(platform::simControlLog().records(QStringLiteral("beep")).size()); }
 
-    platform::SimFileSystem m_disk;
 };
 
 // The participant types, clicks Next and, where the page refuses, mends the answer and clicks Next
@@ -169,7 +144,7 @@ TEST_F(TextboxRunTest, KeysTheMaskOrTheLimitRefuseBeepAndTypeNothing)
 // typed so far, and types nothing.
 TEST_F(TextboxRunTest, CtrlQInABoxEndsTheRun)
 {
-    runWith(onePage(QString()), QStringLiteral("click 5555\ntype ab\nkey Ctrl+q\ntype cd\nclick %1\n").arg(Next));
+    runAs(onePage(QString()), QStringLiteral("click 5555\ntype ab\nkey Ctrl+q\ntype cd\nclick %1\n").arg(Next));
     const QStringList values = takeValues();
     ASSERT_EQ(values.size(), 1) << receivedText();
     EXPECT_TRUE(holds(values.at(0), {QStringLiteral("ab")})) << values.at(0).toStdString();
