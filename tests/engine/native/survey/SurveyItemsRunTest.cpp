@@ -159,8 +159,8 @@ TEST_F(SurveyItemsRunTest, BuildMessages)
     EXPECT_TRUE(reported(QStringLiteral("surveypage 2 is unassigned."))) << receivedText();
 }
 
-// Texts a script writes into survey and page properties are kept without their quotes.
-TEST_F(SurveyItemsRunTest, WrittenTextsKeepNoQuotes)
+// Texts a script writes into survey and page properties read back as written, into values and the data file.
+TEST_F(SurveyItemsRunTest, WrittenTextsReadBackAsWritten)
 {
     const QString script = QStringLiteral(R"(
 <values>
