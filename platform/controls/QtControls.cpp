@@ -287,7 +287,18 @@ protected:
         int end = 0;
         selection(start, end);
         deliverToWidget(message);
-        if (!exists() || (textOfMessage(message).isEmpty() && !isPasteKey(message)) || text() == before)
+        if (!exists())
+            return;
+        // The toolkit's own limit of a box of one line refuses a character without a sound: it
+        // beeps as every other refusal does.
+        const QString typedText = textOfMessage(message);
+        if (text() == before && m_maxLength > 0 && !typedText.isEmpty() && typedText.front().isPrint() &&
+            before.size() - std::abs(end - start) >= m_maxLength) {
+            if (host() != nullptr)
+                host()->beep();
+            return;
+        }
+        if ((typedText.isEmpty() && !isPasteKey(message)) || text() == before)
             return;
         // The toolkit's box of several lines has no limit of its own (nor one of one line holding
         // a longer text from the program); one of one line would scroll.

@@ -18,7 +18,7 @@ namespace arvella::platform {
 // QListWidget of single selection, sliders QSlider; right to left through the layout direction. A key typed while a
 // control has the focus is held back from it by the window's input (see holdsKeys) and given to
 // it again when the run's pump dispatches the message nobody consumed.
-class QtControlHost final : public ControlHost
+class QtControlHost : public ControlHost
 {
 public:
     explicit QtControlHost(QWidget* window);

@@ -14,7 +14,7 @@ class SimParticipant;
 // logs every event with the virtual time to simControlLog(). Deterministic; no window is made.
 // When ARVELLA_SIM_PARTICIPANT names a file of actions (or SimParticipant::setNextScript gave
 // one), the host runs the simulated participant on it.
-class SimControlHost final : public ControlHost
+class SimControlHost : public ControlHost
 {
 public:
     explicit SimControlHost(QWidget* window);

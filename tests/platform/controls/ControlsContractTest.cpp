@@ -50,6 +50,21 @@ enum class Back
     Qt
 };
 
+// A host of either back end that counts its beeps.
+template <typename Host> class BeepCounting final : public Host
+{
+public:
+    BeepCounting(QWidget* window, int& beeps) : Host(window), m_beeps(beeps) {}
+    void beep() override
+    {
+        ++m_beeps;
+        Host::beep();
+    }
+
+private:
+    int& m_beeps;
+};
+
 class ControlsContractTest : public ::testing::TestWithParam<Back>
 {
 protected:
@@ -68,9 +83,9 @@ protected:
         hotKeys->registerBuiltInHotKeys();
         hotKeys->install();
         if (GetParam() == Back::Sim)
-            host = std::make_unique<SimControlHost>(window.get());
+            host = std::make_unique<BeepCounting<SimControlHost>>(window.get(), beeps);
         else
-            host = std::make_unique<QtControlHost>(window.get());
+            host = std::make_unique<BeepCounting<QtControlHost>>(window.get(), beeps);
         translator->setKeyHoldBack([this] { return host->holdsKeys(); });
     }
 
@@ -154,6 +169,7 @@ protected:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<WindowInputTranslator> translator;
     std::unique_ptr<HotKeyFilter> hotKeys;
+    int beeps = 0;
     std::unique_ptr<ControlHost> host;
     std::unique_ptr<SimParticipant> participant;
     std::function<bool(const RunMessage&)> runConsumes;
@@ -321,8 +337,11 @@ TEST_P(ControlsContractTest, TheMaximumLengthStopsTyping)
         edit->setMaxLength(3);
         EXPECT_EQ(edit->maxLength(), 3);
         edit->setFocus();
+        beeps = 0;
         type(QStringLiteral("abcde"));
         EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+        // Each refused character beeps.
+        EXPECT_EQ(beeps, 2);
         // The limit is the typing's: the program's longer text stays whole, takes no typing and
         // may be shortened.
         edit->setText(QStringLiteral("abcdef"));
