@@ -29,8 +29,7 @@ bool CheckboxItem::setAttribute(AttributeCommand& command)
     try {
         return parseRange(command.value, m_rangeMinimum, m_rangeMaximum) >= 0;
     } catch (const std::exception&) {
-        reportError(QStringLiteral("Unable to parse command."));
-        return false;
+        return reportUnparsable();
     }
 }
 

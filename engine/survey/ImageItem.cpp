@@ -40,8 +40,7 @@ bool ImageItem::setAttribute(AttributeCommand& command)
         try {
             result = parseSize(command.value, m_imageWidth, m_imageHeight, ARExtent::Pct);
         } catch (const std::exception&) {
-            reportError(QStringLiteral("Unable to parse command."));
-            return false;
+            return reportUnparsable();
         }
         if (result < 0)
             return false;

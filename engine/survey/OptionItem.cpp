@@ -22,7 +22,6 @@ namespace arvella {
 
 namespace {
 
-const QLatin1String UnableToParse{"Unable to parse command."};
 const QLatin1String MandatoryAttribute{"Mandatory attribute is not defined."};
 const QLatin1String ValueCountMismatch{"The number of option values must be equal to the number of options."};
 
@@ -89,8 +88,7 @@ bool OptionItem::setAttribute(AttributeCommand& command)
             break;
         }
     } catch (const std::exception&) {
-        reportError(UnableToParse);
-        return false;
+        return reportUnparsable();
     }
     if (result == -2)
         return SurveyItem::setAttribute(command);

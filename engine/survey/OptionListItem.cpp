@@ -63,8 +63,7 @@ bool OptionListItem::setAttribute(AttributeCommand& command)
         try {
             return parseSize(command.value, m_listWidth, m_listHeight, ARExtent::Pct) >= 0;
         } catch (const std::exception&) {
-            reportError(QStringLiteral("Unable to parse command."));
-            return false;
+            return reportUnparsable();
         }
     case attr::other:
         // No other choice here.

@@ -90,8 +90,7 @@ bool SliderItem::setAttribute(AttributeCommand& command)
             break;
         }
     } catch (const std::exception&) {
-        reportError(QStringLiteral("Unable to parse command."));
-        return false;
+        return reportUnparsable();
     }
     if (result == -2)
         return SurveyItem::setAttribute(command);

@@ -130,12 +130,17 @@ bool SurveyItem::setAttribute(AttributeCommand& command)
             break;
         }
     } catch (const std::exception&) {
-        reportError(UnableToParse);
-        return false;
+        return reportUnparsable();
     }
     if (result == -2)
         return Element::setAttribute(command);
     return result >= 0;
+}
+
+bool SurveyItem::reportUnparsable()
+{
+    reportError(UnableToParse);
+    return false;
 }
 
 // ---- Properties --------------------------------------------------------------------------------

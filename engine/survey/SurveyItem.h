@@ -153,6 +153,8 @@ protected:
     // valid, else in red; false when drawing failed.
     virtual bool flagCaption(bool valid);
 
+    // Reports a value of an attribute that could not be parsed ("Unable to parse command."); false.
+    bool reportUnparsable();
     // The frame (x, y, available width, height) of the last layout.
     void placeFrame(qint32 top);
     // A rectangle from canvas to window coordinates.

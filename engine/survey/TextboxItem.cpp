@@ -79,8 +79,7 @@ bool TextboxItem::setAttribute(AttributeCommand& command)
             break;
         }
     } catch (const std::exception&) {
-        reportError(QStringLiteral("Unable to parse command."));
-        return false;
+        return reportUnparsable();
     }
     if (result == -2)
         return SurveyItem::setAttribute(command);
