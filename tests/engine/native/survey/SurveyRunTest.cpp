@@ -517,6 +517,109 @@ TEST_F(SurveyRunTest, ATrialInPagesFailsTheBuild)
         << receivedText();
 }
 
+// A page that branches to a trial of another kind is not followed there: the run reports it and
+// the survey goes on with its next entry, so its line is still written.
+TEST_F(SurveyRunTest, ABranchToATrialIsReportedAndTheSurveyGoesOn)
+{
+    testing::TestSurveyItemFactory items;
+    const QString script = QStringLiteral(R"(
+<textbox q1>
+</textbox>
+<trial t>
+/validresponse = (" ")
+</trial>
+<surveypage p1>
+/branch = [trial.t]
+</surveypage>
+<surveypage p2>
+/questions = [1 = q1]
+</surveypage>
+<survey answers>
+/pages = [1 = p1; 2 = p2]
+</survey>
+<data>
+/columns = [trialcode]
+</data>
+)");
+    items.typed = {{QStringLiteral("q1"), {QStringLiteral("A")}}};
+    clickInOrder({5005, 5005});
+    run(script, QStringLiteral("human"));
+    EXPECT_EQ(received(RuntimeMessageKind::ExecutionError),
+              QStringList{QStringLiteral("Error running trial 't'. A trial can not be run from within a survey.")})
+        << receivedText();
+    // The page after the branch ran and answered; the trial never ran.
+    const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    expectValues(lines.at(1), QStringLiteral("A\t\\d+\t"));
+    EXPECT_TRUE(read(QStringLiteral("exp.ardat")).isEmpty());
+}
+
+// A last entry of two pages: its first page offers Next and its second Finish, also when Back
+// and Next walk over them again.
+TEST_F(SurveyRunTest, OnlyTheLastPageOfTheLastEntryFinishes)
+{
+    if (platform::selectedBackend() != platform::Backend::Sim)
+        GTEST_SKIP() << "the control log belongs to the simulated controls";
+    platform::simControlLog().clear();
+    clickInOrder({5005, 5005, 5006, 5005, 5005});
+    ASSERT_TRUE(run(QStringLiteral(R"(
+<surveypage p1>
+</surveypage>
+<surveypage p2>
+</surveypage>
+<surveypage p3>
+</surveypage>
+<survey s>
+/pages = [1 = p1; 2 = p2, p3]
+</survey>
+)"), QStringLiteral("human"))) << receivedText();
+    QStringList created;
+    for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
+        created << QStringLiteral("%1 %2").arg(record.id).arg(record.text);
+    EXPECT_EQ(created, (QStringList{"5005 Next", "5005 Next", "5006 Back", "5005 Finish", "5006 Back", "5005 Next",
+                                    "5006 Back", "5005 Finish", "5006 Back"}));
+}
+
+// The fixed columns of a survey line hold what the data element writes in its columns of those
+// names in the same run.
+TEST_F(SurveyRunTest, TheFixedColumnsAreTheDataElementsOwn)
+{
+    ASSERT_TRUE(run(TwoPages + RunTwiceAndCount + QStringLiteral("<data>\n/columns = [date, time, group, subject, build]\n</data>\n")))
+        << receivedText();
+    const QStringList main = linesOf(read(QStringLiteral("exp.ardat")));
+    ASSERT_EQ(main.size(), 2);
+    EXPECT_EQ(main.at(0) + u'\t', Header);
+    const QStringList lines = linesOf(read(QStringLiteral("exp_survey.ardat")));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(1), main.at(1) + u'\t');
+    EXPECT_EQ(lines.at(2), main.at(1) + u'\t');
+}
+
+// A rating question, an open question and a page without items in a block, answered by the
+// participant: the button's value, the typed text, and the page's name with an empty response.
+TEST_F(SurveyRunTest, QuestionsAndAPageInABlockWriteTheirAnswersAsRows)
+{
+    platform::SimParticipant::setNextScript(QStringLiteral("click 4002\nclick 5000\ntype two words\nclick 6000\nclick 5005\n"));
+    ASSERT_TRUE(run(QStringLiteral(R"(
+<likert rate>
+/numpoints = 3
+/buttonvalues = [1 = "low"; 2 = "mid"; 3 = "high"]
+</likert>
+<openended words>
+</openended>
+<surveypage welcome>
+</surveypage>
+<block b>
+/trials = [1 = rate; 2 = words; 3 = welcome]
+</block>
+<data>
+/columns = [trialcode, response]
+</data>
+)"), QStringLiteral("human"))) << receivedText();
+    EXPECT_EQ(QString::fromUtf8(read(QStringLiteral("exp.ardat"))),
+              QStringLiteral("trialcode\tresponse\r\nrate\tmid\r\nwords\ttwo words\r\nwelcome\t\r\n"));
+}
+
 // A page on its own in a block writes a main data row: its name and an empty response.
 TEST_F(SurveyRunTest, APageInABlockWritesAMainDataRow)
 {
