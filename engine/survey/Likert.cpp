@@ -12,6 +12,7 @@
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/Script.h"
 #include "engine/survey/LikertButton.h"
+#include "engine/survey/SurveySettings.h"
 #include "platform/window/RunMessage.h"
 
 #include <QList>
@@ -191,7 +192,8 @@ bool Likert::setAttribute(AttributeCommand& command)
         }
         case attr::validkeys:
         case attr::validresponse:
-            return Element::setAttribute(command);
+            // The points are the valid answers.
+            return refuseAttribute(*this, command.code);
         default:
             break;
         }

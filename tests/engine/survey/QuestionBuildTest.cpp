@@ -84,7 +84,7 @@ TEST_F(QuestionBuildTest, TheRatingScaleTakesItsPointsAnchorsAndValues)
         // written before it stay.
         {"/buttonvalues = [1=\"a\"] /numpoints = 3", 3, {}, {"a", "2", "3"}, ""},
         {"/numpoints = 3 /buttonvalues = [3=\"c\"]", 3, {}, {"1", "2", "c"}, ""},
-        {"/validresponse = (1)", 5, {}, {}, "is not a valid attribute"},
+        {"/validresponse = (1)", 5, {}, {}, "/validresponse is not a known attribute."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
