@@ -12,6 +12,7 @@
 #include "engine/files/Path.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/host/RuntimeMessage.h"
+#include "engine/native/display/QtFont.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/native/window/RunWindow.h"
 
@@ -40,10 +41,6 @@ const QString RendererSource = reports::sourceName(__FILE__);
 // Result codes of failed decoding steps.
 constexpr qint32 WicComponentNotFound = qint32(0x88982F50u);
 constexpr qint32 WicBadImage = qint32(0x88982F60u);
-
-// Font weights: DirectWrite takes 1..950; a weight below 1 ("don't care") is normal.
-constexpr qint32 HeaviestTextWeight = 950;
-constexpr qint32 NormalTextWeight = 400;
 
 // Alignment codes of the text operations.
 constexpr qint32 AlignLeading = 1;
@@ -575,18 +572,10 @@ bool Direct2DGraphics::textFont(ARFont* font, QFont& out)
 {
     qint64 pixels = 0;
     if (font) {
+        // The font the window controls get, so that what is measured here is what they show.
         const LogicalFont* logical = font->gdiFont();
-        out = QFont(logical->face);
+        out = toQFont(*logical);
         pixels = std::llabs(qint64(logical->height));
-        qint32 weight = logical->weight;
-        if (weight > HeaviestTextWeight)
-            weight = HeaviestTextWeight;
-        if (weight < 1)
-            weight = NormalTextWeight;
-        out.setWeight(QFont::Weight(weight));
-        out.setItalic(logical->italic);
-        out.setUnderline(logical->underline);
-        out.setStrikeOut(logical->strikeout);
     } else {
         // The run window's font, as its device context would give it.
         RunWindow* window = RunWindow::current();

@@ -9,7 +9,7 @@ namespace arvella {
 namespace {
 
 constexpr int LightestWeight = 1;
-constexpr int HeaviestWeight = 1000;
+constexpr int HeaviestWeight = 950;
 
 QFont::StyleHint styleHintOf(qint32 pitchAndFamily)
 {

@@ -9,6 +9,7 @@
 #include "engine/native/display/Direct2DGraphics.h"
 #include "engine/native/display/GraphicsSurface.h"
 #include "engine/native/display/ImageCache.h"
+#include "engine/native/display/QtFont.h"
 #include "engine/native/window/RunWindow.h"
 #include "platform/core/SimClock.h"
 #include "platform/present/FrameLog.h"
@@ -23,6 +24,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -485,6 +488,44 @@ TEST_F(DrawingTest, MeasuredTextSizes)
     EXPECT_FALSE(display->drawText(QStringLiteral("x"), black.setting, black.setting, false, 0, empty.get(),
                                    QRect(0, 0, 10, 10), nullptr, false, nullptr));
     EXPECT_TRUE(messageTexts(RuntimeMessageKind::ExecutionError).last().startsWith(QStringLiteral("DirectWrite Error:")));
+}
+
+// The renderer measures in the font the window controls are given (toQFont): a button sized by a
+// measured label shows that label in the same face, weight and style, also where the system lacks
+// the face and the kind of face the font asks for (serif, fixed pitch) stands in for it.
+TEST_F(DrawingTest, TextIsMeasuredInTheFontTheControlsGet)
+{
+    struct Case
+    {
+        const char* face;
+        qint32 weight;
+        qint32 pitchAndFamily;
+    };
+    const Case cases[] = {
+        {"Liberation Sans", 400, 0},
+        {"Liberation Sans", 1000, 0},
+        {"No Such Face", 400, fontpitch::Modern | fontpitch::Fixed},
+        {"No Such Face", 700, fontpitch::Roman | fontpitch::Variable},
+    };
+    const QString wide = QStringLiteral("WWWWWWWWWW");
+    const QString narrow = QStringLiteral("iiiiiiiiii");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.weight) + " " + std::to_string(c.pitchAndFamily));
+        auto font = makeFont(QLatin1String(c.face), 20, c.weight);
+        font->setPitchAndFamily(c.pitchAndFamily);
+        const QFont control = toQFont(*font);
+        const QFontInfo shown(control);
+        for (const QString& text : {wide, narrow}) {
+            qint32 width = 0;
+            qint32 height = 0;
+            ASSERT_TRUE(display->measureText(text, font.get(), 0, width, height));
+            // Hinting may move a glyph's advance by a fraction of a pixel.
+            QFont unhinted = control;
+            unhinted.setHintingPreference(QFont::PreferNoHinting);
+            const double expected = QFontMetricsF(unhinted).horizontalAdvance(text);
+            EXPECT_NEAR(width, expected, 2.0) << text.toStdString() << " in " << shown.family().toStdString();
+        }
+    }
 }
 
 // Golden pictures of text: each case draws on a cleared screen and presents; the hash is the

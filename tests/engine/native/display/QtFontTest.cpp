@@ -37,7 +37,7 @@ TEST(QtFontTest, PlatformFontsBecomeToolkitFonts)
          QFont::Bold, QFont::SansSerif, QFont::PreferAntialias, false},
         {make(-12, 0, fontpitch::Modern | fontpitch::Fixed, fontquality::NonAntialiased), 12,
          QFont::Normal, QFont::Monospace, QFont::NoAntialias, true},
-        {make(-12, 5000, fontpitch::Roman, fontquality::Antialiased), 12, QFont::Weight(1000),
+        {make(-12, 5000, fontpitch::Roman, fontquality::Antialiased), 12, QFont::Weight(950),
          QFont::Serif, QFont::PreferAntialias, false},
         {make(-12, -3, fontpitch::Script, fontquality::Draft), 12, QFont::Normal, QFont::Cursive,
          QFont::PreferDefault, false},
