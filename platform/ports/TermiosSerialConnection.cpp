@@ -8,10 +8,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/major.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace arvella::platform {
@@ -63,8 +65,9 @@ quint32 TermiosSerialConnection::rateOf(speed_t speed)
     return 0;
 }
 
-TermiosSerialConnection::TermiosSerialConnection(int fd, const QString& devicePath, const termios& saved)
-    : m_fd(fd), m_devicePath(devicePath), m_saved(saved)
+TermiosSerialConnection::TermiosSerialConnection(int fd, const QString& devicePath, const termios& saved,
+                                                 bool pseudoTerminal)
+    : m_fd(fd), m_devicePath(devicePath), m_saved(saved), m_pseudoTerminal(pseudoTerminal)
 {
     m_settings.baudRate = rateOf(cfgetospeed(&saved));
 }
@@ -117,7 +120,9 @@ std::unique_ptr<ISerialConnection> TermiosSerialConnection::open(const QString& 
         const int code = errno;
         return refuse(code, QStringLiteral("cannot take %1 for this program alone").arg(devicePath));
     }
-    return std::unique_ptr<ISerialConnection>(new TermiosSerialConnection(fd, devicePath, saved));
+    const bool pseudoTerminal = major(status.st_rdev) >= UNIX98_PTY_SLAVE_MAJOR
+        && major(status.st_rdev) < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+    return std::unique_ptr<ISerialConnection>(new TermiosSerialConnection(fd, devicePath, saved, pseudoTerminal));
 }
 
 bool TermiosSerialConnection::applyLineSettings(const SerialLineSettings& settings, SerialFailure& failure)
@@ -257,7 +262,11 @@ bool TermiosSerialConnection::purge(SerialFailure& failure)
 {
     if (m_fd < 0)
         return true;
-    if (tcflush(m_fd, TCIOFLUSH) != 0)
+    // A line's output queue holds what the wire has not taken yet. A pseudo-terminal has no wire:
+    // what was written and drained already waits in the far end's input, and discarding the
+    // output would take it from there, so a command sent before the purge (a timer reset) would
+    // never arrive.
+    if (tcflush(m_fd, m_pseudoTerminal ? TCIFLUSH : TCIOFLUSH) != 0)
         return fail(failure, errno, QStringLiteral("cannot discard the buffers of"));
     return true;
 }

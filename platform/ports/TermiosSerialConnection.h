@@ -45,13 +45,15 @@ public:
     static quint32 rateOf(speed_t speed);
 
 private:
-    TermiosSerialConnection(int fd, const QString& devicePath, const termios& saved);
+    TermiosSerialConnection(int fd, const QString& devicePath, const termios& saved, bool pseudoTerminal);
     bool fail(SerialFailure& failure, int code, const QString& what) const;
 
     int m_fd = -1;
     QString m_devicePath;
     termios m_saved{};
     SerialLineSettings m_settings;
+    // A pseudo-terminal's far end: written bytes wait in the peer's input once drained.
+    bool m_pseudoTerminal = false;
 };
 
 } // namespace arvella::platform

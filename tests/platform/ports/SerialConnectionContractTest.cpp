@@ -35,6 +35,8 @@ public:
     // What the engine wrote, once at least size bytes came (or a second passed).
     virtual QByteArray received(qsizetype size) = 0;
     virtual quint32 lineRate() const = 0;
+    // Stops and resumes taking what the port sends, as a device that is slow to read would.
+    virtual void holdReading(bool) {}
 };
 
 class SimFarEnd final : public FarEnd
@@ -80,6 +82,13 @@ public:
         return m_pty.received();
     }
     quint32 lineRate() const override { return m_pty.baudRate(); }
+    void holdReading(bool hold) override
+    {
+        if (hold)
+            m_pty.stop();
+        else
+            m_pty.start();
+    }
 
 private:
     testsupport::PtyFarEnd m_pty;
@@ -189,6 +198,23 @@ TEST_P(SerialConnectionContractTest, PurgeDiscardsWhatWasNotRead)
     ASSERT_TRUE(connection->purge(failure)) << failure.text.toStdString();
     m_far->send("fresh");
     EXPECT_EQ(readUpTo(*connection, 5), QByteArray("fresh"));
+}
+
+TEST_P(SerialConnectionContractTest, WhatWasSentAndDrainedArrivesThoughAPurgeFollows)
+{
+    // A command flushed out before a response window opens (a device's timer reset) must reach
+    // the device, though the window's start discards the port's pending input and output.
+    std::unique_ptr<ISerialConnection> connection = open();
+    ASSERT_NE(connection, nullptr);
+    SerialFailure failure;
+    ASSERT_TRUE(connection->applyLineSettings(SerialLineSettings(), failure)) << failure.text.toStdString();
+    m_far->holdReading(true);
+    qint64 written = 0;
+    ASSERT_TRUE(connection->write("e5", 2, written, failure)) << failure.text.toStdString();
+    ASSERT_TRUE(connection->drain(failure)) << failure.text.toStdString();
+    ASSERT_TRUE(connection->purge(failure)) << failure.text.toStdString();
+    m_far->holdReading(false);
+    EXPECT_EQ(m_far->received(2), QByteArray("e5"));
 }
 
 TEST_P(SerialConnectionContractTest, AnOpenPortIsTheProgramsAloneUntilClosed)
