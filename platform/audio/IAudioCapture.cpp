@@ -44,13 +44,20 @@ IAudioCapture::IAudioCapture() = default;
 
 IAudioCapture::~IAudioCapture() = default;
 
-IAudioCapture::ConsumerId IAudioCapture::addConsumer(quint32 rate, Sink sink)
+bool IAudioCapture::open(AudioFailure& failure)
+{
+    std::lock_guard lock(m_openMutex);
+    return isOpen() || openDevice(failure);
+}
+
+IAudioCapture::ConsumerId IAudioCapture::addConsumer(quint32 rate, Sink sink, FailureHandler failureHandler)
 {
     std::lock_guard lock(m_mutex);
     const ConsumerId id = m_nextId++;
     Consumer& consumer = m_consumers[id];
     consumer.rate = rate;
     consumer.sink = std::move(sink);
+    consumer.failureHandler = std::move(failureHandler);
     return id;
 }
 
@@ -63,11 +70,8 @@ void IAudioCapture::removeConsumer(ConsumerId id)
 
 bool IAudioCapture::start(ConsumerId id, qint64 from, AudioFailure& failure)
 {
-    {
-        std::lock_guard lock(m_openMutex);
-        if (!isOpen() && !openDevice(failure))
-            return false;
-    }
+    if (!open(failure))
+        return false;
     bool first = false;
     {
         std::lock_guard lock(m_mutex);
@@ -138,9 +142,16 @@ void IAudioCapture::setFailureHandler(FailureHandler handler)
 
 void IAudioCapture::reportFailure(const AudioFailure& failure)
 {
-    std::lock_guard lock(m_failureMutex);
-    if (m_failureHandler)
-        m_failureHandler(failure);
+    {
+        std::lock_guard lock(m_failureMutex);
+        if (m_failureHandler)
+            m_failureHandler(failure);
+    }
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, consumer] : m_consumers) {
+        if (consumer.failureHandler)
+            consumer.failureHandler(failure);
+    }
 }
 
 void IAudioCapture::firstStarted(qint64) {}

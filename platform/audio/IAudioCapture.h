@@ -76,16 +76,21 @@ public:
     // Whether the device is open (from the first successful start until the capture is destroyed).
     virtual bool isOpen() const = 0;
 
+    // Opens the device when it is not open; false, with failure filled in, when it cannot be
+    // opened (the caller reports it; nothing falls back to another input). start opens it too:
+    // a consumer that times from its start opens first, so that the opening is over by then.
+    bool open(AudioFailure& failure);
+
     // A consumer taking the stream at rate (frames per second, above 0); it receives nothing
-    // until it starts.
-    ConsumerId addConsumer(quint32 rate, Sink sink);
+    // until it starts. Failures met while the device runs (an overrun, a device that stops
+    // working) go to its failure handler, when it has one, on the thread that met them.
+    ConsumerId addConsumer(quint32 rate, Sink sink, FailureHandler failureHandler = {});
     // Stops the consumer and forgets it.
     void removeConsumer(ConsumerId id);
     // Starts a new session of the consumer: from now on it receives the frames captured at or
     // after the clock instant from (the start of a response window), the first of them as frame 0
-    // of the session. Opens the device first when it is not open; false, with failure filled in,
-    // when it cannot be opened (the caller reports it; nothing falls back to another input).
-    // Starting a consumer that has started already begins a new session.
+    // of the session. Opens the device first when it is not open (false, with failure filled
+    // in, when it cannot be opened). Starting a consumer that has started already begins a new session.
     bool start(ConsumerId id, qint64 from, AudioFailure& failure);
     // Ends the consumer's session; its sink is not called again until the next start.
     void stop(ConsumerId id);
@@ -94,8 +99,7 @@ public:
     // The consumer's current session (0 before its first start).
     quint64 session(ConsumerId id) const;
 
-    // Failures met while the device runs (an overrun, a device that stops working) go to handler,
-    // on the thread that met them.
+    // Failures met while the device runs go to handler too, on the thread that met them.
     void setFailureHandler(FailureHandler handler);
 
 protected:
@@ -123,6 +127,7 @@ private:
     {
         quint32 rate = 0;
         Sink sink;
+        FailureHandler failureHandler;
         bool started = false;
         quint64 session = 0;
         qint64 from = 0;
