@@ -21,8 +21,8 @@ class IClock;
 // A consumer at the file's rate thus receives each of its buffers at the instant of its last
 // frame, with exactly the file's samples.
 //
-// Faults for tests: an open that fails (failOpen); a file that cannot be read or is no PCM file
-// fails the open with the reason.
+// Faults for tests: an open that fails (failOpen), failures while it runs (injectFailure); a file
+// that cannot be read or is no PCM file fails the open with the reason.
 class SimAudioCapture final : public IAudioCapture
 {
 public:
@@ -38,6 +38,9 @@ public:
     // The next opens fail with failure until clearFailure is called.
     void failOpen(const AudioFailure& failure);
     void clearFailure();
+    // A failure while the input runs (an overrun, a device that stops working), reported as a
+    // device input reports it: to the failure handlers, on the calling thread.
+    void injectFailure(const AudioFailure& failure) { reportFailure(failure); }
 
     // The input's rate and frames once open (the file's, mixed to mono; none when silent).
     quint32 rate() const { return m_rate; }

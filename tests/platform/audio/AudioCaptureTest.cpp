@@ -287,6 +287,30 @@ TEST_F(SimAudioCaptureTest, AnInputThatCannotOpenSaysWhy)
     capture.removeConsumer(id);
 }
 
+TEST_F(SimAudioCaptureTest, FailuresWhileRunningReachEveryConsumerAndTheOwner)
+{
+    ScopedVariable file(SimAudioCapture::FileVariable, QByteArray());
+    SimAudioCapture capture(clock);
+    QStringList heard;
+    capture.setFailureHandler([&](const AudioFailure& failure) { heard << QStringLiteral("owner: ") + failure.detail; });
+    const auto consumer = [&](const char* name) {
+        return capture.addConsumer(16000, {}, [&heard, name](const AudioFailure& failure) {
+            heard << QLatin1String(name) + QStringLiteral(": ") + failure.detail;
+        });
+    };
+    const IAudioCapture::ConsumerId key = consumer("key");
+    const IAudioCapture::ConsumerId recogniser = consumer("recogniser");
+    AudioFailure lost;
+    lost.kind = AudioFailure::Kind::Lost;
+    lost.detail = QStringLiteral("gone");
+    capture.injectFailure(lost);
+    EXPECT_EQ(heard, (QStringList{"owner: gone", "key: gone", "recogniser: gone"}));
+    capture.removeConsumer(key);
+    capture.injectFailure(lost);
+    EXPECT_EQ(heard.mid(3), (QStringList{"owner: gone", "recogniser: gone"})) << "a consumer removed hears no more";
+    capture.removeConsumer(recogniser);
+}
+
 TEST(SimAudioCaptureFile, ChannelsAreMixedAndEightBitSamplesCentred)
 {
     struct Case

@@ -236,6 +236,10 @@ TEST_F(VoiceKeyRunTest, ARecordingEndsAtSilenceLongEnoughOrBeforeTheTimeOut)
         // A voice that never falls silent is recorded up to 15 ms before the time-out: the
         // buffers whole by 985 ms, the last of them ending at sample 19711.
         {"no silence before the time-out", voice(60000), 1000, 154 * 128},
+        // Silence is no sample reaching half the threshold in whole percent (5 / 2 = 2): -655 is
+        // 1.999 % of full scale, -656 is 2.002 %.
+        {"a hum of -655 after the voice", joined({voice(2005), voice(40000, 655)}), 1000, (16 + 1 + 94 + 1) * 128},
+        {"a hum of -656 after the voice", joined({voice(2005), voice(40000, 656)}), 1000, 154 * 128},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -311,6 +315,24 @@ TEST_F(VoiceKeyRunTest, AMicrophoneThatCannotOpenIsAVoiceKeyError)
         EXPECT_TRUE(QRegularExpression(QLatin1String(c.error)).match(errors.first()).hasMatch()) << lines(errors);
         platform::setAudioCaptureFactoryForTesting(nullptr);
     }
+}
+
+TEST_F(VoiceKeyRunTest, AnInputThatStopsWorkingIsReportedOnce)
+{
+    speak(voiceAt(-5000, 20050));
+    afterWindowOpens(100, [](int) {
+        auto input = std::dynamic_pointer_cast<platform::SimAudioCapture>(platform::sharedAudioCapture());
+        ASSERT_NE(input, nullptr);
+        platform::AudioFailure lost;
+        lost.kind = platform::AudioFailure::Kind::Lost;
+        lost.detail = QStringLiteral("the microphone was unplugged");
+        input->injectFailure(lost);
+        input->injectFailure(lost);
+    });
+    run(script(5, trial("voicekey", 3000)));
+    EXPECT_EQ(lines(received(RuntimeMessageKind::ExecutionError)),
+              "Voice Key Error 1: Unspecified error (the microphone was unplugged). | File native\\devices\\VoiceKeyEngine");
+    EXPECT_EQ(lines(rows(RowColumns)), "trialcode=t response=1 latency=1000") << "the input goes on";
 }
 
 } // namespace
