@@ -1,5 +1,6 @@
 #include "platform/audio/AlsaAudioCapture.h"
 
+#include "platform/audio/AlsaStream.h"
 #include "platform/core/IClock.h"
 
 #include <alsa/asoundlib.h>
@@ -12,17 +13,8 @@ namespace arvella::platform {
 
 namespace {
 
-// ALSA's own messages on stderr are not for the participant: every failure is reported with its
-// text by the caller instead.
-void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
-
 // How long the reading thread waits for frames before it looks at its stop request again.
 constexpr int FrameWaitMs = 50;
-
-QString alsaText(int error)
-{
-    return QString::fromLocal8Bit(snd_strerror(error));
-}
 
 } // namespace
 
@@ -47,69 +39,19 @@ bool AlsaAudioCapture::openDevice(AudioFailure& failure)
 {
     if (m_pcm)
         return true;
-    snd_lib_error_set_handler(&quietErrorHandler);
-    const QByteArray device = m_device.toLocal8Bit();
-    const auto fail = [&](AudioFailure::Kind kind, int error, const QString& step) {
-        failure.kind = kind;
-        failure.error = -error;
-        failure.detail = QStringLiteral("ALSA device \"%1\": %2: %3").arg(m_device, step, alsaText(error));
-        if (m_pcm) {
-            snd_pcm_close(m_pcm);
-            m_pcm = nullptr;
-        }
+    AlsaStreamRequest request;
+    request.capture = true;
+    request.channels = 1;
+    request.rate = PreferredRate;
+    request.bufferMicroseconds = BufferMicroseconds;
+    request.periodMicroseconds = PeriodMicroseconds;
+    AlsaStream stream;
+    if (!openAlsaStream(m_device, request, stream, failure))
         return false;
-    };
-
-    // Without blocking: the reading thread waits for frames with a time-out, so that it always
-    // sees a request to stop, also from a device that has stalled.
-    int error = snd_pcm_open(&m_pcm, device.constData(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
-    if (error < 0) {
-        m_pcm = nullptr;
-        return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot open it"));
-    }
-
-    snd_pcm_hw_params_t* hardware = nullptr;
-    snd_pcm_hw_params_alloca(&hardware);
-    snd_pcm_hw_params_any(m_pcm, hardware);
-    if ((error = snd_pcm_hw_params_set_access(m_pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no interleaved access"));
-    if ((error = snd_pcm_hw_params_set_format(m_pcm, hardware, SND_PCM_FORMAT_S16_LE)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no 16-bit samples"));
-    unsigned int channels = 1;
-    if ((error = snd_pcm_hw_params_set_channels_near(m_pcm, hardware, &channels)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no channel count"));
-    unsigned int rate = PreferredRate;
-    if ((error = snd_pcm_hw_params_set_rate_near(m_pcm, hardware, &rate, nullptr)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no sample rate"));
-    unsigned int bufferTime = BufferMicroseconds;
-    snd_pcm_hw_params_set_buffer_time_near(m_pcm, hardware, &bufferTime, nullptr);
-    unsigned int periodTime = PeriodMicroseconds;
-    snd_pcm_hw_params_set_period_time_near(m_pcm, hardware, &periodTime, nullptr);
-    if ((error = snd_pcm_hw_params(m_pcm, hardware)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("cannot set the stream up"));
-    snd_pcm_uframes_t period = 0;
-    snd_pcm_hw_params_get_period_size(hardware, &period, nullptr);
-    snd_pcm_hw_params_get_channels(hardware, &channels);
-    if (period == 0 || rate == 0 || channels == 0)
-        return fail(AudioFailure::Kind::Format, -EINVAL, QStringLiteral("no period size"));
-
-    snd_pcm_sw_params_t* software = nullptr;
-    snd_pcm_sw_params_alloca(&software);
-    snd_pcm_sw_params_current(m_pcm, software);
-    // The device stamps its status on CLOCK_MONOTONIC.
-    snd_pcm_sw_params_set_avail_min(m_pcm, software, period);
-    snd_pcm_sw_params_set_tstamp_mode(m_pcm, software, SND_PCM_TSTAMP_ENABLE);
-    snd_pcm_sw_params_set_tstamp_type(m_pcm, software, SND_PCM_TSTAMP_TYPE_MONOTONIC);
-    if ((error = snd_pcm_sw_params(m_pcm, software)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("cannot set the stream's timestamps"));
-    if ((error = snd_pcm_prepare(m_pcm)) < 0)
-        return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot prepare it"));
-    if ((error = snd_pcm_start(m_pcm)) < 0)
-        return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot start it"));
-
-    m_rate = rate;
-    m_channels = channels;
-    m_period = qint64(period);
+    m_pcm = stream.pcm;
+    m_rate = stream.rate;
+    m_channels = stream.channels;
+    m_period = stream.periodFrames;
     m_paceStart = 0;
     m_read = 0;
     m_stop = false;
@@ -195,7 +137,7 @@ void AlsaAudioCapture::read()
                 AudioFailure failure;
                 failure.kind = AudioFailure::Kind::Lost;
                 failure.error = -error;
-                failure.detail = QStringLiteral("ALSA device \"%1\": %2").arg(m_device, alsaText(error));
+                failure.detail = QStringLiteral("ALSA device \"%1\": %2").arg(m_device, alsaErrorText(error));
                 reportFailure(failure);
                 working = false;
             } else if (error == -EPIPE) {

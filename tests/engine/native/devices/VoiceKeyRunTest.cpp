@@ -11,6 +11,7 @@
 #include "platform/audio/SimAudioCapture.h"
 #include "platform/core/PerformanceCounter.h"
 #include "tests/support/HostScriptRun.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TextLines.h"
 
 #include <gtest/gtest.h>
@@ -81,18 +82,9 @@ QString trial(const char* device, int timeout)
 class VoiceKeyRunTest : public testsupport::HostScriptRun
 {
 protected:
-    void SetUp() override
-    {
-        HostScriptRun::SetUp();
-        m_savedInput = qgetenv(platform::SimAudioCapture::FileVariable);
-    }
     void TearDown() override
     {
         platform::setAudioCaptureFactoryForTesting(nullptr);
-        if (m_savedInput.isNull())
-            qunsetenv(platform::SimAudioCapture::FileVariable);
-        else
-            qputenv(platform::SimAudioCapture::FileVariable, m_savedInput);
         HostScriptRun::TearDown();
     }
 
@@ -143,7 +135,8 @@ protected:
     }
 
 private:
-    QByteArray m_savedInput;
+    // The microphone hears nothing until the test says otherwise.
+    testsupport::ScopedVariable m_input{platform::SimAudioCapture::FileVariable, QByteArray()};
 };
 
 TEST_F(VoiceKeyRunTest, TheOnsetIsTheFirstSampleAtTheThresholdTimedByItsPlace)
@@ -259,7 +252,6 @@ TEST_F(VoiceKeyRunTest, TheMonkeyAnswersAtItsTimeAndARecordingOfItEnds)
 {
     // The microphone hears nothing: the monkey's voice is the answer, and the silence after it
     // ends the recording.
-    qunsetenv(platform::SimAudioCapture::FileVariable);
     const QString monkey = QStringLiteral("<monkey> /latencydistribution = constant(300) </monkey>\n");
     const QString text = Columns + monkey +
                          QStringLiteral("<trial key> /inputdevice = voicekey /timeout = 3000 </trial>\n"
