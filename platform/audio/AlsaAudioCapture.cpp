@@ -52,6 +52,7 @@ bool AlsaAudioCapture::openDevice(AudioFailure& failure)
     m_rate = stream.rate;
     m_channels = stream.channels;
     m_period = stream.periodFrames;
+    m_bufferFrames = stream.bufferFrames;
     m_paceStart = 0;
     m_read = 0;
     m_stop = false;
@@ -96,7 +97,7 @@ void AlsaAudioCapture::pace()
     // waiting) is read no faster than real time.
     const snd_pcm_sframes_t waiting = snd_pcm_avail_update(m_pcm);
     const qint64 now = m_clock.counts();
-    if (waiting < 0 || waiting < m_period * 4) {
+    if (waiting < 0 || waiting < m_bufferFrames) {
         m_paceStart = 0;
         return;
     }

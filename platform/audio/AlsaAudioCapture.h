@@ -64,6 +64,7 @@ private:
     unsigned int m_rate = 0;
     unsigned int m_channels = 0;
     qint64 m_period = 0;
+    qint64 m_bufferFrames = 0;
     // Where pacing on the clock began (0: the device paces), and the frames read by then.
     qint64 m_paceStart = 0;
     qint64 m_paceFrames = 0;
