@@ -134,7 +134,11 @@ void AlsaAudioCapture::read()
             continue;
         if (got < 0) {
             const int error = int(got);
-            if (snd_pcm_recover(m_pcm, error, 1) < 0 || snd_pcm_start(m_pcm) < 0) {
+            // A recovered capture stream is prepared again (after an overrun) and must be started.
+            int recovered = snd_pcm_recover(m_pcm, error, 1);
+            if (recovered >= 0 && snd_pcm_state(m_pcm) == SND_PCM_STATE_PREPARED)
+                recovered = snd_pcm_start(m_pcm);
+            if (recovered < 0) {
                 AudioFailure failure;
                 failure.kind = AudioFailure::Kind::Lost;
                 failure.error = -error;
