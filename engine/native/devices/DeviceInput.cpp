@@ -609,15 +609,15 @@ bool DeviceInput::pollGaze(GazeSample& sample)
     sample = *m_dispatched->gaze;
     // The cursor follows the gaze while the run window shows it.
     if (m_window != nullptr && m_window->cursorVisible())
-        QCursor::setPos(m_window->mapToGlobal(QPoint(int(sample.focusX), int(sample.focusY))));
+        QCursor::setPos(m_window->mapToGlobal(QPoint(int(sample.focusPixelX), int(sample.focusPixelY))));
     return true;
 }
 
 void DeviceInput::makeGazeSample(platform::RunMessage& message, double x, double y)
 {
     GazeSample sample;
-    sample.leftX = sample.rightX = sample.focusX = x;
-    sample.leftY = sample.rightY = sample.focusY = y;
+    sample.leftPixelX = sample.rightPixelX = sample.focusPixelX = x;
+    sample.leftPixelY = sample.rightPixelY = sample.focusPixelY = y;
     sample.leftPupilWidth = sample.leftPupilHeight = sample.rightPupilWidth = sample.rightPupilHeight = 1.0f;
     sample.leftValidity = sample.rightValidity = GazeSample::Valid;
     message.id = RunMessageId::GazeSample;
