@@ -15,6 +15,7 @@
 
 #include "engine/eyetracking/EyeTrackerPlugin.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -308,7 +309,7 @@ private:
     std::string m_label;
     std::vector<Sample> m_samples;
     GazeSample m_record;
-    int m_marker = 0;
+    std::atomic<int> m_marker{0}; // read by the sending thread
     int m_sampleCount = 0;
     bool m_connected = false;
     std::thread m_sender;
