@@ -252,8 +252,10 @@ TEST_F(EyeTrackerProgramTest, TheWindowsStatisticsReachTheDataColumns)
     };
     runCases({
         {"samples sent on the run thread", QStringLiteral("%1\n%2").arg(Plugin, samples), 1, {}, {}, row},
+        // Whether the thread's samples or the monkey's gaze reach the box first is up to the
+        // threads; every sample of both windows is delivered either way.
         {"samples sent from the plug-in's own thread", QStringLiteral("%1\n%2\n/threaded = \"1\"").arg(Plugin, samples), 1,
-         {}, {}, row},
+         {}, {}, {{QStringLiteral("correct"), QStringLiteral("1")}, {QStringLiteral("eyetracker.samplecount"), QStringLiteral("4")}}},
     });
 }
 
