@@ -214,6 +214,10 @@ TEST_F(EyeTrackerProgramTest, ARunConnectsWithTheStoredAttributesAndEndsByDiscon
              EXPECT_EQ(journal.count(QStringLiteral("DestroyEyeTracker")), 1) << journal.toStdString();
              EXPECT_EQ(journal.count(QStringLiteral("disconnect")), 1) << journal.toStdString();
          }},
+        {"a property the plug-in answers without a text reads as empty",
+         QStringLiteral("%1\n%2\n/label = \"L1\"").arg(Plugin, samples), 1, {}, {},
+         {{QStringLiteral("correct"), QStringLiteral("1")}, {QStringLiteral("eyetracker.label"), QString()}},
+         {{QStringLiteral("SAMPLETRACKER_FAIL"), QStringLiteral("silentproperties")}}},
         {"a refused connect stops the run, which still disconnects and destroys",
          QStringLiteral("%1\n/connectresult = \"0\"").arg(Plugin), 0, {QStringLiteral("Sample tracker refused to connect.")},
          {QStringLiteral("connect"), QStringLiteral("disconnect"), QStringLiteral("DestroyEyeTracker")}},
