@@ -1,6 +1,6 @@
 #include "engine/devices/InputDevice.h"
 
-#include "engine/eyetracking/GazeSample.h"
+#include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "engine/host/OpenEndedWait.h"
 #include "platform/core/PerformanceCounter.h"
 

@@ -13,6 +13,7 @@
 #include "engine/devices/Mouse.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/display/GraphicsBase.h"
+#include "engine/eyetracking/GazeTracking.h"
 #include "engine/host/EngineReports.h"
 #include "engine/host/Logger.h"
 #include "engine/host/RunContext.h"
@@ -609,25 +610,25 @@ bool DeviceInput::pollGaze(GazeSample& sample)
     sample = *m_dispatched->gaze;
     // The cursor follows the gaze while the run window shows it.
     if (m_window != nullptr && m_window->cursorVisible())
-        QCursor::setPos(m_window->mapToGlobal(QPoint(int(sample.focusX), int(sample.focusY))));
+        QCursor::setPos(m_window->mapToGlobal(QPoint(int(sample.focusPixelX), int(sample.focusPixelY))));
     return true;
 }
 
 void DeviceInput::makeGazeSample(platform::RunMessage& message, double x, double y)
 {
-    GazeSample sample;
-    sample.leftX = sample.rightX = sample.focusX = x;
-    sample.leftY = sample.rightY = sample.focusY = y;
-    sample.leftPupilWidth = sample.leftPupilHeight = sample.rightPupilWidth = sample.rightPupilHeight = 1.0f;
-    sample.leftValidity = sample.rightValidity = GazeSample::Valid;
     message.id = RunMessageId::GazeSample;
     message.wParam = 0;
     message.lParam = 0;
-    message.payload = platform::makePayload(sample);
+    message.payload = platform::makePayload(simulatedGazeSample(x, y, 0));
 }
 
 void DeviceInput::simulateGaze(double x, double y)
 {
+    // The script's eye tracker stamps the sample with its current marker.
+    const Script* script = Script::current();
+    if (auto* tracking = script != nullptr ? dynamic_cast<GazeTracking*>(script->eyeTracker()) : nullptr;
+        tracking != nullptr && tracking->postSimulatedGaze(x, y))
+        return;
     platform::RunMessage message;
     makeGazeSample(message, x, y);
     platform::runQueue().post(std::move(message));

@@ -2,7 +2,7 @@
 
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/JoystickEvents.h"
-#include "engine/eyetracking/GazeSample.h"
+#include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "platform/input/IJoystickDevice.h"
 #include "platform/input/IKeySource.h"
 #include "platform/input/KeyRing.h"

@@ -15,7 +15,7 @@
 #include "engine/devices/VoiceKeyEngineBase.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ExpressionSetting.h"
-#include "engine/eyetracking/GazeSample.h"
+#include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "engine/eyetracking/GazeTracking.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/EngineReports.h"
@@ -680,8 +680,8 @@ bool Input::peekDeviceResponse()
         GazeSample sample;
         if (!m_devices.pollGaze(sample))
             return false;
-        m_event.gazeX = sample.focusX;
-        m_event.gazeY = sample.focusY;
+        m_event.gazeX = sample.focusPixelX;
+        m_event.gazeY = sample.focusPixelY;
         m_event.leftValidity = sample.leftValidity;
         m_event.rightValidity = sample.rightValidity;
         return true;
@@ -1321,7 +1321,7 @@ void Input::applyGazeSample(const GazeSample& sample)
         return;
     if (sample.leftValidity > 1 && sample.rightValidity > 1)
         return;
-    QPoint point(qint32(sample.focusX), qint32(sample.focusY));
+    QPoint point(qint32(sample.focusPixelX), qint32(sample.focusPixelY));
     if (GraphicsBase* display = GraphicsBase::current())
         display->windowToCanvas(point);
     m_trial->setDrawPoint(point.x(), point.y());

@@ -6,7 +6,7 @@
 #include "engine/devices/SimulatedResponse.h"
 #include "engine/devices/TrialInput.h"
 #include "engine/devices/VoiceKeyInput.h"
-#include "engine/eyetracking/GazeSample.h"
+#include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "engine/host/RunContext.h"
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Element.h"
@@ -108,7 +108,7 @@ class FakeTrialInput final : public TrialInput
 {
 public:
     void recordMousePosition(const InputEventRecord& event) override { mouse.push_back(event); }
-    void applyGazeSample(const GazeSample& sample) override { gaze.push_back(sample.focusX); }
+    void applyGazeSample(const GazeSample& sample) override { gaze.push_back(sample.focusPixelX); }
     bool offerMessage(const RunMessage& message) override
     {
         offered.push_back(message.id);
@@ -124,7 +124,7 @@ public:
 class FakeGazeReceiver final : public GazeReceiver
 {
 public:
-    void processGazeSample(const GazeSample& sample) override { samples.push_back(sample.focusY); }
+    void processGazeSample(const GazeSample& sample) override { samples.push_back(sample.focusPixelY); }
     std::vector<double> samples;
 };
 
@@ -406,7 +406,7 @@ TEST_F(DeviceInputMessagesTest, SimulatedResponsesReachThePollOfTheirDevice)
          [&](QString& out) {
              GazeSample sample;
              const bool result = input->pollGaze(sample);
-             out = QStringLiteral("%1,%2").arg(sample.focusX).arg(sample.focusY);
+             out = QStringLiteral("%1,%2").arg(sample.focusPixelX).arg(sample.focusPixelY);
              return result;
          },
          "640,480"},
@@ -451,8 +451,8 @@ TEST_F(DeviceInputMessagesTest, GazeSamplesGoToTheTrialAndTheTrackerAndStillReac
     input->simulateGaze(150, 250);
     GazeSample sample;
     ASSERT_TRUE(pollUntil([&] { return input->pollGaze(sample); }));
-    EXPECT_DOUBLE_EQ(sample.focusX, 150);
-    EXPECT_DOUBLE_EQ(sample.focusY, 250);
+    EXPECT_DOUBLE_EQ(sample.focusPixelX, 150);
+    EXPECT_DOUBLE_EQ(sample.focusPixelY, 250);
     EXPECT_EQ(trial.gaze, std::vector<double>{150});
     EXPECT_EQ(tracker.samples, std::vector<double>{250});
     EXPECT_TRUE(platform::runQueue().isEmpty());

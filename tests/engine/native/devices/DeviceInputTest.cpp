@@ -321,7 +321,7 @@ TEST_F(DeviceInputTest, GazeSamplesReachThePollAndAreFreedByTheQueue)
         got = input->pollGaze(sample);
     ASSERT_TRUE(got);
     EXPECT_EQ(sample.size, 200);
-    EXPECT_DOUBLE_EQ(sample.focusX, 300);
+    EXPECT_DOUBLE_EQ(sample.focusPixelX, 300);
     EXPECT_EQ(sample.leftValidity, GazeSample::Valid);
     EXPECT_TRUE(platform::runQueue().isEmpty());
 }

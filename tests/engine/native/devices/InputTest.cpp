@@ -10,7 +10,7 @@
 #include "engine/devices/TcpIpListenerInput.h"
 #include "engine/devices/VoiceKeyEngineBase.h"
 #include "engine/expressions/RandomGenerator.h"
-#include "engine/eyetracking/GazeSample.h"
+#include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "engine/flow/Trial.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/host/RunClock.h"
@@ -711,14 +711,14 @@ TEST_F(InputTest, MousePositionsAreRecordedInCanvasCoordinates)
     display->updateLayout();
     ASSERT_TRUE(input->attachTrial(trial));
     GazeSample sample;
-    sample.focusX = 700.0;
-    sample.focusY = 400.0;
+    sample.focusPixelX = 700.0;
+    sample.focusPixelY = 400.0;
     sample.leftValidity = 0;
     sample.rightValidity = 2;
     input->applyGazeSample(sample);
     EXPECT_EQ(trial->responseX(), windowWidth - 700 - canvas.x());
     EXPECT_EQ(trial->responseY(), 400 - canvas.y());
-    sample.focusX = 10.0;
+    sample.focusPixelX = 10.0;
     sample.leftValidity = 2;
     input->applyGazeSample(sample);
     EXPECT_EQ(trial->responseX(), windowWidth - 700 - canvas.x());
