@@ -46,8 +46,7 @@ private:
     QString m_recordingPath;
 };
 
-// The run's voice key. Until wave input exists on this platform the engine made is a stand-in
-// that reports "The voice key is not available." when it is asked to listen, and never triggers.
+// The run's voice key (VoiceKeyEngine, on the platform's sound input).
 std::unique_ptr<VoiceKeyEngineBase> createVoiceKeyEngine(RunContext& context);
 
 } // namespace arvella

@@ -1,5 +1,6 @@
 #include "platform/audio/AlsaAudioOutput.h"
 
+#include "platform/audio/AlsaStream.h"
 #include "platform/core/IClock.h"
 
 #include <alsa/asoundlib.h>
@@ -12,17 +13,8 @@ namespace arvella::platform {
 
 namespace {
 
-// ALSA's own messages on stderr ("ALSA lib pcm.c: ...") are not for the participant: every
-// failure is reported with its text by the caller instead.
-void quietErrorHandler(const char*, int, const char*, int, const char*, ...) {}
-
 // How long the feeding thread waits for room in the device's buffer before it looks again.
 constexpr int RoomWaitMs = 50;
-
-QString alsaText(int error)
-{
-    return QString::fromLocal8Bit(snd_strerror(error));
-}
 
 qint16 toSample(float value)
 {
@@ -58,64 +50,17 @@ bool AlsaAudioOutput::open(AudioFailure& failure)
 {
     if (m_pcm)
         return true;
-    snd_lib_error_set_handler(&quietErrorHandler);
-    const QByteArray device = m_device.toLocal8Bit();
-    const auto fail = [&](AudioFailure::Kind kind, int error, const QString& step) {
-        failure.kind = kind;
-        failure.error = -error;
-        failure.detail = QStringLiteral("ALSA device \"%1\": %2: %3").arg(m_device, step, alsaText(error));
-        if (m_pcm) {
-            snd_pcm_close(m_pcm);
-            m_pcm = nullptr;
-        }
+    AlsaStreamRequest request;
+    request.channels = AudioMixer::Channels;
+    request.rate = PreferredRate;
+    request.bufferMicroseconds = BufferMicroseconds;
+    request.periodMicroseconds = PeriodMicroseconds;
+    request.startWithFirstPeriod = true;
+    AlsaStream stream;
+    if (!openAlsaStream(m_device, request, stream, failure))
         return false;
-    };
-
-    // Without blocking: the feeding thread waits for room with a time-out, so that it always sees
-    // a request to stop, also from a device that has stalled.
-    int error = snd_pcm_open(&m_pcm, device.constData(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (error < 0) {
-        m_pcm = nullptr;
-        return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot open it"));
-    }
-
-    snd_pcm_hw_params_t* hardware = nullptr;
-    snd_pcm_hw_params_alloca(&hardware);
-    snd_pcm_hw_params_any(m_pcm, hardware);
-    if ((error = snd_pcm_hw_params_set_access(m_pcm, hardware, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no interleaved access"));
-    if ((error = snd_pcm_hw_params_set_format(m_pcm, hardware, SND_PCM_FORMAT_S16_LE)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no 16-bit samples"));
-    if ((error = snd_pcm_hw_params_set_channels(m_pcm, hardware, AudioMixer::Channels)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no stereo"));
-    unsigned int rate = PreferredRate;
-    if ((error = snd_pcm_hw_params_set_rate_near(m_pcm, hardware, &rate, nullptr)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("no sample rate"));
-    unsigned int bufferTime = BufferMicroseconds;
-    snd_pcm_hw_params_set_buffer_time_near(m_pcm, hardware, &bufferTime, nullptr);
-    unsigned int periodTime = PeriodMicroseconds;
-    snd_pcm_hw_params_set_period_time_near(m_pcm, hardware, &periodTime, nullptr);
-    if ((error = snd_pcm_hw_params(m_pcm, hardware)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("cannot set the stream up"));
-    snd_pcm_uframes_t period = 0;
-    snd_pcm_uframes_t buffer = 0;
-    snd_pcm_hw_params_get_period_size(hardware, &period, nullptr);
-    snd_pcm_hw_params_get_buffer_size(hardware, &buffer);
-    if (period == 0 || rate == 0)
-        return fail(AudioFailure::Kind::Format, -EINVAL, QStringLiteral("no period size"));
-
-    snd_pcm_sw_params_t* software = nullptr;
-    snd_pcm_sw_params_alloca(&software);
-    snd_pcm_sw_params_current(m_pcm, software);
-    // The stream starts with its first period; the device stamps its status on CLOCK_MONOTONIC.
-    snd_pcm_sw_params_set_start_threshold(m_pcm, software, period);
-    snd_pcm_sw_params_set_avail_min(m_pcm, software, period);
-    snd_pcm_sw_params_set_tstamp_mode(m_pcm, software, SND_PCM_TSTAMP_ENABLE);
-    snd_pcm_sw_params_set_tstamp_type(m_pcm, software, SND_PCM_TSTAMP_TYPE_MONOTONIC);
-    if ((error = snd_pcm_sw_params(m_pcm, software)) < 0)
-        return fail(AudioFailure::Kind::Format, error, QStringLiteral("cannot set the stream's start"));
-    if ((error = snd_pcm_prepare(m_pcm)) < 0)
-        return fail(AudioFailure::Kind::Open, error, QStringLiteral("cannot prepare it"));
+    m_pcm = stream.pcm;
+    const unsigned int rate = stream.rate;
 
     if (!openLogFile(m_clock.frequency(), failure)) {
         snd_pcm_close(m_pcm);
@@ -123,8 +68,8 @@ bool AlsaAudioOutput::open(AudioFailure& failure)
         return false;
     }
     m_rate = rate;
-    m_period = qint64(period);
-    m_bufferFrames = qint64(std::max(buffer, period));
+    m_period = stream.periodFrames;
+    m_bufferFrames = stream.bufferFrames;
     if (!m_mixer || m_mixer->outputRate() != qint32(rate))
         m_mixer = std::make_unique<AudioMixer>(qint32(rate));
     m_written = m_mixer->renderedFrames();
@@ -220,7 +165,7 @@ bool AlsaAudioOutput::writePeriod(const std::vector<qint16>& frames)
                 AudioFailure failure;
                 failure.kind = AudioFailure::Kind::Lost;
                 failure.error = -error;
-                failure.detail = QStringLiteral("ALSA device \"%1\": %2").arg(m_device, alsaText(error));
+                failure.detail = QStringLiteral("ALSA device \"%1\": %2").arg(m_device, alsaErrorText(error));
                 reportFailure(failure);
                 return false;
             }

@@ -684,15 +684,19 @@ bool DeviceInput::pollSpeech(QString& text, qint32 speechEventId)
 
 bool DeviceInput::pollVoiceKey(qint32& flag)
 {
-    if (isAbortPending())
-        return true;
-    pumpStep();
-    if (isAbortPending())
-        return true;
-    if (m_peers.voiceKey != nullptr && m_peers.voiceKey->isTriggered()) {
-        flag = 1;
-        return true;
-    }
+    // The sound input posts a buffer every few ms: each look takes all that wait, so that the
+    // voice (or the monkey's answer queued behind a buffer) is found in the look it came for.
+    do {
+        if (isAbortPending())
+            return true;
+        pumpStep();
+        if (isAbortPending())
+            return true;
+        if (m_peers.voiceKey != nullptr && m_peers.voiceKey->isTriggered()) {
+            flag = 1;
+            return true;
+        }
+    } while (m_context.hasPendingMessages());
     return false;
 }
 

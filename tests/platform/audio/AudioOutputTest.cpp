@@ -9,6 +9,7 @@
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
 #include "tests/support/EnvironmentSkip.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,7 @@ namespace {
 
 constexpr qint64 Ms = CountsPerSecond / 1000;
 
-// Sets an environment variable for the length of a test.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_old);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
+using testsupport::ScopedVariable;
 
 QString describe(const QList<SoundRecord>& records)
 {

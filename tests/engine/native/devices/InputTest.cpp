@@ -928,16 +928,18 @@ TEST_F(InputTest, DevicesThatAreNotAvailableSaySoWhenTheWindowOpens)
         input->reset();
     }
 
-    // Until the recogniser and the voice key exist here, the engines a run makes say the same.
+    // The voice key a run makes listens on the platform's sound input (the simulated one here).
     g_inputMessages.clear();
     EXPECT_TRUE(input->createSpeechDevices(false, true));
     ASSERT_NE(input->voiceKeyEngine(), nullptr);
     EXPECT_EQ(input->speechEngine(), nullptr);
     Trial* trial = build(QStringLiteral("<trial t> /inputdevice = voicekey /timeout = 5000 </trial>"));
     ASSERT_TRUE(input->attachTrial(trial));
-    EXPECT_FALSE(input->startListening());
-    EXPECT_EQ(executionErrors(), QStringList{QStringLiteral("The voice key is not available.")});
+    EXPECT_TRUE(input->startListening());
+    EXPECT_EQ(executionErrors(), QStringList());
+    input->stopListening();
     input->reset();
+    // Until the recogniser exists here, the engine a run makes says so.
     g_inputMessages.clear();
     EXPECT_FALSE(input->createSpeechDevices(true, true));
     EXPECT_EQ(executionErrors(), QStringList{QStringLiteral("Speech recognition is not available.")});
