@@ -67,6 +67,9 @@ public:
     // Audio for the listening recogniser: count samples, the first one captured at the clock
     // reading firstSampleStamp. Ignored while it does not listen. Any thread.
     virtual void pushAudio(const qint16* samples, qsizetype count, qint64 firstSampleStamp) = 0;
+    // Whether it hears the pushed audio at all (a simulated recogniser does not, and needs no
+    // sound input).
+    virtual bool hearsAudio() const { return true; }
 
     // Decodes a whole recording with the selected search on the calling thread (the first sample
     // at clock reading 0): every phrase goes to the sink, then an EndOfStream. False when no

@@ -72,6 +72,7 @@ public:
     void stop() override;
     bool isListening() const override { return m_listening; }
     void pushAudio(const qint16*, qsizetype, qint64) override {}
+    bool hearsAudio() const override { return false; }
     bool recognize(const std::vector<qint16>& samples, const PhraseSink& sink) override;
 
     // The phrases of a grammar search (empty for dictation or none), and whether name is dictation.
