@@ -1,4 +1,5 @@
 #include "engine/native/devices/SpeechEngine.h"
+#include "engine/native/devices/Input.h"
 #include "engine/native/devices/MicrophoneCheck.h"
 
 #include "engine/devices/InputDevice.h"
@@ -67,11 +68,7 @@ SpeechEngine* SpeechEngine::instance()
 
 qint64 SpeechEngine::phraseLatency(qint64 startCount, qint64 phraseStart, qint64 frequency)
 {
-    if (frequency <= 0)
-        return 0;
-    const qint64 counts = phraseStart - startCount;
-    // Split so that counts x 1000 never overflows; truncated towards zero as the plain quotient.
-    return counts / frequency * 1000 + counts % frequency * 1000 / frequency;
+    return Input::countsToMs(startCount, phraseStart, frequency);
 }
 
 void SpeechEngine::reportSpeechError(int line, const QString& detail) const
@@ -296,11 +293,11 @@ QString SpeechEngine::ruleSpelling(const QString& heard) const
 
 void SpeechEngine::onRecognition(const platform::RecognizedPhrase& phrase)
 {
-    const qint64 latency = phraseLatency(m_startCount.load(), phrase.phraseStart, platform::clock().frequency());
-    // A phrase begun before the window opened is no answer to it.
-    if (latency < 0)
+    // A phrase begun before the window opened (by however little) is no answer to it.
+    const qint64 start = m_startCount.load();
+    if (phrase.phraseStart < start)
         return;
-    m_lastLatency = latency;
+    m_lastLatency = phraseLatency(start, phrase.phraseStart, platform::clock().frequency());
     platform::runQueue().post(platform::RunMessageId::SpeechResult, quint64(qint64(phrase.eventId)), 0,
                               platform::makePayload(ruleSpelling(phrase.text)));
 }

@@ -93,7 +93,9 @@ TEST_F(SpeechEngineTest, RuleTextsMakeOneRuleOfTheirLinesOrDictation)
 
 TEST_F(SpeechEngineTest, PhrasesArePostedAsOwnedTextsUnlessTheyBeganBeforeTheWindow)
 {
-    platform::simSpeechScript().setPhrases({{QStringLiteral("early"), 38, -20, 100},
+    platform::simSpeechScript().setPhrases({{QStringLiteral("early"), 38, -1, 100},
+                                            // Begun as the window opened: an answer of latency 0.
+                                            {QStringLiteral("at once"), 38, 0, 150},
                                             {QStringLiteral("bl"), 39, 420, 500},
                                             {QStringLiteral("blue"), 38, 420, 900}});
     platform::SimRecognizer* recognizer = nullptr;
@@ -108,7 +110,7 @@ TEST_F(SpeechEngineTest, PhrasesArePostedAsOwnedTextsUnlessTheyBeganBeforeTheWin
     clock.sleepUntil(clock.counts() + ms(1000));
     ASSERT_TRUE(engine->stopRecognition());
     // The rule's own spelling; the hypothesis keeps what was heard.
-    EXPECT_EQ(lines(postedResults()), lines(QStringList{"39 bl", "38 Blue"}));
+    EXPECT_EQ(lines(postedResults()), lines(QStringList{"38 at once", "39 bl", "38 Blue"}));
     EXPECT_EQ(engine->lastLatency(), 420);
 
     // flush takes what the run did not.
