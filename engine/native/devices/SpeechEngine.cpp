@@ -92,7 +92,6 @@ bool SpeechEngine::initialize()
         reportLoadFailure(failure);
         return false;
     }
-    m_loaded = true;
     return loadGrammars();
 }
 

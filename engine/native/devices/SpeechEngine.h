@@ -102,7 +102,6 @@ private:
     std::unique_ptr<platform::ISpeechRecognizer> m_recognizer;
     std::shared_ptr<platform::IAudioCapture> m_capture;
     platform::IAudioCapture::ConsumerId m_consumer = 0;
-    bool m_loaded = false;
     QString m_activeRule;
     bool m_ruleActive = false;
     // The phrases of each rule as the script wrote them; changed only while not listening.
