@@ -7,6 +7,7 @@
 
 namespace arvella {
 
+class SpeechEngineBase;
 class Trial;
 struct ResponseEvent;
 
@@ -39,6 +40,8 @@ public:
     // response window; does nothing when one was asked for already in this window or its
     // responder is still pending.
     virtual void scheduleSimulatedResponse() {}
+    // The run's speech recogniser, whose rules the trials switch; null when the run uses none.
+    virtual SpeechEngineBase* speechEngine() const { return nullptr; }
 
     // The results of the last response.
     virtual const ResponseEvent& event() const = 0;

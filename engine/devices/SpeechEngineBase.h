@@ -47,9 +47,7 @@ private:
     QString m_responseText = QStringLiteral("0");
 };
 
-// The run's speech recogniser. Until the recogniser exists on this platform the engine made is a
-// stand-in that reports "Speech recognition is not available." when it is initialised or asked
-// to listen, and never recognises anything.
+// The run's speech recogniser (SpeechEngine on the platform's recogniser).
 std::unique_ptr<SpeechEngineBase> createSpeechEngine(RunContext& context);
 
 } // namespace arvella

@@ -37,6 +37,7 @@ class Stimulus;
 class ResponseTrialRule;
 class ResponseValues;
 class Shape;
+class SpeechEngineBase;
 class ValidResponseValues;
 
 // Whether a set of response values matches the response collected now. The response collection
@@ -290,6 +291,9 @@ private:
     // ---- The run (TrialRun.cpp)
     RunContext* runContext() const;
     ResponseCollection* responseCollection() const;
+    // The run's speech recogniser when the trial has spoken responses and the run recognises
+    // speech; else null.
+    SpeechEngineBase* speechRuleEngine() const;
     // Leaves nothing of a failed run behind: the response window closed, the collection reset,
     // the prepared stimuli released.
     void abandonRun();

@@ -8,6 +8,7 @@
 #include "engine/data/DataServices.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ResponseCollection.h"
+#include "engine/devices/SpeechEngineBase.h"
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ColorSetting.h"
 #include "engine/expressions/ExpressionSetting.h"
@@ -127,6 +128,14 @@ ResponseCollection* Trial::responseCollection() const
 {
     RunContext* context = runContext();
     return context != nullptr ? context->responseCollection() : nullptr;
+}
+
+SpeechEngineBase* Trial::speechRuleEngine() const
+{
+    if (m_speechWords.isEmpty())
+        return nullptr;
+    ResponseCollection* collection = responseCollection();
+    return collection != nullptr ? collection->speechEngine() : nullptr;
 }
 
 bool Trial::isSimulatedRun() const
@@ -302,8 +311,9 @@ bool Trial::prepare()
         }
     }
 
-    // TODO(speech): activate the speech rule named by the qualified name when the trial has
-    // speech words and the run recognises speech.
+    // The recogniser listens for this trial's spoken responses while it runs.
+    if (SpeechEngineBase* speech = speechRuleEngine())
+        speech->activateRule(qualifiedName());
 
     QList<Element*> stimuli;
     gatherStimuli(stimuli, GatherAll);
@@ -586,7 +596,8 @@ void Trial::waitForTrialEnd(qint64 margin)
 void Trial::finish()
 {
     setBegun(false);
-    // TODO(speech): deactivate the trial's speech rule.
+    if (SpeechEngineBase* speech = speechRuleEngine())
+        speech->deactivateRule(qualifiedName());
 
     // Counters and lists of the correct and error modes take back the item of a response that
     // did not count.

@@ -124,6 +124,10 @@ public:
     qint32 fontQuality() const { return m_fontQuality; }
     double voiceKeyThreshold() const { return m_voiceKeyThreshold; }
     qint32 joystickThreshold() const { return m_joystickThreshold; }
+    // How the speech recogniser listens: 2, a rule of the spoken responses of each trial; 1,
+    // dictation for every trial. No attribute sets it.
+    qint32 recognitionMode() const { return m_recognitionMode; }
+    void setRecognitionMode(qint32 mode) { m_recognitionMode = mode; }
     QuitCommand* quitCommand() const { return m_quitCommand.get(); }
     const std::vector<qint32>& baudRates() const { return m_baudRates; }
     CorrectResponseValues& correctResponses() { return *m_correctResponses; }
@@ -168,6 +172,7 @@ private:
     qint32 m_fontQuality = 0;
     double m_voiceKeyThreshold = 5.0;
     qint32 m_joystickThreshold = 5000;
+    qint32 m_recognitionMode = 2;
     std::unique_ptr<QuitCommand> m_quitCommand;
     std::vector<qint32> m_baudRates;
     std::unique_ptr<CorrectResponseValues> m_correctResponses;

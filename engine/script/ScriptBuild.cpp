@@ -16,6 +16,7 @@
 #include "engine/flow/Block.h"
 #include "engine/flow/Expt.h"
 #include "engine/flow/Instruct.h"
+#include "engine/flow/NamingTrial.h"
 #include "engine/flow/Trial.h"
 #include "engine/flow/TrialCodeIndex.h"
 #include "engine/host/RunContext.h"
@@ -164,6 +165,8 @@ Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
     switch (type) {
     case element::trial:
         return createElement<Trial>(name, QString());
+    case element::namingtrial:
+        return createElement<NamingTrial>(name, QString());
     case element::block:
         return createElement<Block>(name, QString());
     case element::expt:

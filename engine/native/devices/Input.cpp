@@ -489,7 +489,8 @@ void Input::stampDeviceLatency()
     switch (device()) {
     case InputDeviceSpeech:
     case InputDeviceVoice:
-        if (m_speech)
+        // A simulated answer has no phrase of its own: it is timed from the window's start.
+        if (m_speech && !isSimulatedRun())
             m_latency = m_speech->lastLatency();
         break;
     case InputDeviceVoiceKey:
@@ -733,6 +734,11 @@ void Input::idle()
         return;
     platform::IClock& counter = platform::clock();
     platform::RunQueue& queue = platform::runQueue();
+    // A message already waiting (one that a pump step handed on, such as a simulated answer
+    // becoming its device's message) is looked at without waiting: the simulated clock's idle
+    // wait would move time on by the millisecond first.
+    if (!queue.isEmpty())
+        return;
     const platform::RunQueue::UserInputHold hold(queue, device() == InputDeviceKeyboard &&
                                                             m_devices.keysWakeRunThread());
     counter.idleBetweenPolls(counter.counts() + std::max<qint64>(1, counter.frequency() / 1000), &queue);

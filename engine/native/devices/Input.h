@@ -91,7 +91,7 @@ public:
     // leaves none.
     void setSpeechDevices(std::unique_ptr<SpeechEngineBase> speech,
                           std::unique_ptr<VoiceKeyEngineBase> voiceKey);
-    SpeechEngineBase* speechEngine() const { return m_speech.get(); }
+    SpeechEngineBase* speechEngine() const override { return m_speech.get(); }
     VoiceKeyEngineBase* voiceKeyEngine() const { return m_voiceKey.get(); }
     // Discards what the devices hold from before: the voice key's buffers, the speech results and
     // the device input's pending input; in the simulated run modes the simulated response not yet

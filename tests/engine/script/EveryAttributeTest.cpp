@@ -225,13 +225,7 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     warn("response rsp", "srthreshold");
     warn("response rsp", "srtimeout");
     // A trial reads /blocktimeout as its time-out and /responseframe and /responsetime as the
-    // begin-response settings, and so do the questions; the naming trial has no class of its own
-    // yet.
-    for (const char* trialKind : {"namingtrial nt"}) {
-        warn(trialKind, "blocktimeout");
-        warn(trialKind, "responseframe");
-        warn(trialKind, "responsetime");
-    }
+    // begin-response settings, and so do the questions and the naming trial.
     // A survey page is answered through its items and the survey runs pages: the trial and
     // block settings they have no use for are refused, whatever the attribute table lists.
     // The eye tracker knows its plug-in's attributes only once the plug-in has loaded, and no

@@ -30,6 +30,7 @@
 #include "platform/input/SimKeySource.h"
 #include "platform/present/FrameLog.h"
 #include "platform/present/SimPresenter.h"
+#include "platform/speech/SimRecognizer.h"
 #include "platform/window/RunMessage.h"
 #include "platform/window/RunQueue.h"
 #include "tests/support/MessageCapture.h"
@@ -939,10 +940,15 @@ TEST_F(InputTest, DevicesThatAreNotAvailableSaySoWhenTheWindowOpens)
     EXPECT_EQ(executionErrors(), QStringList());
     input->stopListening();
     input->reset();
-    // Until the recogniser exists here, the engine a run makes says so.
+    // A recogniser that cannot load names itself and what failed.
     g_inputMessages.clear();
+    platform::simSpeechScript().setLoadFailure(QStringLiteral("model folder '/nowhere'"));
     EXPECT_FALSE(input->createSpeechDevices(true, true));
-    EXPECT_EQ(executionErrors(), QStringList{QStringLiteral("Speech recognition is not available.")});
+    platform::simSpeechScript().clear();
+    ASSERT_EQ(executionErrors().size(), 1);
+    EXPECT_EQ(executionErrors().constFirst().simplified(),
+              QStringLiteral("Failed to load the PocketSphinx Speech Recognition Engine. Make sure the engine is "
+                             "installed. Internal error message: model folder '/nowhere'"));
 }
 
 TEST_F(InputTest, NoResponseModeRecordsNothingInBothForms)
