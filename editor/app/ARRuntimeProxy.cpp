@@ -2,6 +2,7 @@
 
 #include "editor/app/ArvellaApp.h"
 #include "editor/shell/SubjectCodeDialog.h"
+#include "engine/eyetracking/AREyeTrackerBuiltinLoader.h"
 #include "engine/native/host/EngineHost.h"
 #include "platform/core/ConsoleWriter.h"
 #include "platform/prompts/Prompts.h"
@@ -15,6 +16,14 @@ using arvella::RuntimeMessageKind;
 ARRuntimeProxy::ARRuntimeProxy()
 {
     arvella::registerRuntimeMessageType();
+    // The built-in eye-tracker plug-ins, asked before plug-in libraries are searched. Seam for
+    // the program's own loader: m_eyeTrackerLoader = std::make_unique<...BuiltinLoader>();
+    arvella::setBuiltinEyeTrackerLoader(m_eyeTrackerLoader.get());
+}
+
+ARRuntimeProxy::~ARRuntimeProxy()
+{
+    arvella::setBuiltinEyeTrackerLoader(nullptr);
 }
 
 ARRuntimeProxy* ARRuntimeProxy::instance()

@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace arvella {
+class AREyeTrackerBuiltinLoader;
 class RunWindow;
 class Script;
 } // namespace arvella
@@ -86,6 +89,9 @@ private slots:
 
 private:
     ARRuntimeProxy();
+    ~ARRuntimeProxy() override;
 
     int m_consoleFd = 2;
+    // The eye-tracker plug-ins the program carries, installed in the engine while the proxy lives.
+    std::unique_ptr<arvella::AREyeTrackerBuiltinLoader> m_eyeTrackerLoader;
 };

@@ -25,6 +25,9 @@ public:
         Q_UNUSED(value);
         return false;
     }
+    // Disconnects the tracker and destroys its plug-in; later calls do nothing. The run manager
+    // calls it when a run ends; the tracker calls it itself when it goes.
+    virtual void releasePlugin() {}
 };
 
 } // namespace arvella

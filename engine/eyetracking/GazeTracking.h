@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace arvella {
 
 // What response collection does with the script's eye tracker (the eyetracker element) around
@@ -18,6 +20,14 @@ public:
     // The plug-in starts or stops delivering samples.
     virtual void activate() = 0;
     virtual void deactivate() = 0;
+    // Posts a simulated sample at the point (the monkey's gaze) to the run thread; false when the
+    // tracker posts none, and the caller posts its own.
+    virtual bool postSimulatedGaze(double x, double y)
+    {
+        Q_UNUSED(x);
+        Q_UNUSED(y);
+        return false;
+    }
 };
 
 } // namespace arvella

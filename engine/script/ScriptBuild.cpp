@@ -12,6 +12,7 @@
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
+#include "engine/eyetracking/EyeTrackerEngine.h"
 #include "engine/flow/Block.h"
 #include "engine/flow/Expt.h"
 #include "engine/flow/Instruct.h"
@@ -253,11 +254,10 @@ Element* Script::createElement(const QString& text, int position, ElementTypeCod
         created = m_systemBeep;
         break;
     case element::eyetracker:
-        // TODO(eyetracking): the eye-tracker engine, once it has a class of its own.
         if (m_eyeTracker)
             duplicate = true;
         else
-            created = m_eyeTracker = createGenericElement(type, name);
+            created = m_eyeTracker = createElement<EyeTrackerEngine>();
         break;
     case element::expt:
         if (!name.isEmpty()) {

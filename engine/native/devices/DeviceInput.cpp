@@ -13,6 +13,7 @@
 #include "engine/devices/Mouse.h"
 #include "engine/attributes/QuitCommand.h"
 #include "engine/display/GraphicsBase.h"
+#include "engine/eyetracking/GazeTracking.h"
 #include "engine/host/EngineReports.h"
 #include "engine/host/Logger.h"
 #include "engine/host/RunContext.h"
@@ -628,6 +629,11 @@ void DeviceInput::makeGazeSample(platform::RunMessage& message, double x, double
 
 void DeviceInput::simulateGaze(double x, double y)
 {
+    // The script's eye tracker stamps the sample with its current marker.
+    const Script* script = Script::current();
+    if (auto* tracking = script != nullptr ? dynamic_cast<GazeTracking*>(script->eyeTracker()) : nullptr;
+        tracking != nullptr && tracking->postSimulatedGaze(x, y))
+        return;
     platform::RunMessage message;
     makeGazeSample(message, x, y);
     platform::runQueue().post(std::move(message));

@@ -3,6 +3,7 @@
 #include "engine/attributes/PortSetting.h"
 #include "engine/data/DataServices.h"
 #include "engine/data/DiagnosticsFile.h"
+#include "engine/devices/GazeReceiver.h"
 #include "engine/devices/InputDevice.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/devices/SerialDevice.h"
@@ -10,6 +11,7 @@
 #include "engine/devices/VoiceKeyEngineBase.h"
 #include "engine/devices/XIDComPort.h"
 #include "engine/expressions/EmbeddedExpressions.h"
+#include "engine/eyetracking/EyeTrackerServices.h"
 #include "engine/files/Path.h"
 #include "engine/flow/EventServices.h"
 #include "engine/host/EngineReports.h"
@@ -97,7 +99,7 @@ Manager::~Manager()
     if (g_currentManager == this)
         g_currentManager = nullptr;
     // No simulated response outlives the run's devices.
-    // TODO(eyetracking): delete the eye tracker once it has a class of its own.
+    releaseEyeTracker();
     if (Monkey* monkey = runMonkey())
         monkey->detachFromRun();
     // No tone outlives the run, and no sound plays on into the next one.
@@ -190,7 +192,14 @@ bool Manager::prepareRun()
     }
     m_runWindow.reset();
 
-    // TODO(eyetracking): connect the script's eye tracker (and calibrate it when asked) here.
+    // The eye tracker connects and calibrates before the run window opens; a tracker that
+    // cannot stops the run.
+    if (auto* tracker = m_script ? dynamic_cast<EyeTrackerServices*>(m_script->eyeTracker()) : nullptr) {
+        if (!tracker->connect())
+            return false;
+        if (tracker->calibrationEnabled() && !tracker->calibrate())
+            return false;
+    }
 
     m_runWindow = std::make_unique<RunWindow>(m_context);
     if (!m_runWindow->create())
@@ -267,6 +276,7 @@ bool Manager::prepareRun()
         DeviceInputPeers peers = input->peers();
         peers.trialInput = m_input.get();
         peers.voiceKey = m_input->voiceKeyEngine();
+        peers.gazeReceiver = m_script ? dynamic_cast<GazeReceiver*>(m_script->eyeTracker()) : nullptr;
         peers.parallelPort = m_parallelPort.get();
         peers.serialPorts.clear();
         for (const auto& [name, port] : m_serialPorts)
@@ -542,8 +552,8 @@ void Manager::closeOpenDataFiles()
 void Manager::finishRun()
 {
     if (m_script) {
-        // A response still on its way is cancelled before the devices go.
-        // TODO(eyetracking): delete the eye tracker.
+        // A response still on its way is cancelled before the devices go; the eye tracker stops.
+        releaseEyeTracker();
         if (Monkey* monkey = runMonkey())
             monkey->detachFromRun();
         if (DataServices* data = dataServices(); data != nullptr && data->isOpen())
@@ -575,6 +585,21 @@ void Manager::releaseOutputs()
             m_context.setSoundPlayer(nullptr);
         m_soundPlayer.reset();
     }
+}
+
+void Manager::releaseEyeTracker()
+{
+    Element* tracker = m_script ? m_script->eyeTracker() : nullptr;
+    if (tracker == nullptr)
+        return;
+    if (auto* devices = dynamic_cast<DeviceInput*>(m_deviceInput.get())) {
+        DeviceInputPeers peers = devices->peers();
+        peers.gazeReceiver = nullptr;
+        devices->setPeers(peers);
+    }
+    // The script owns the tracker; its plug-in goes once, whoever asks first.
+    if (auto* services = dynamic_cast<EyeTrackerServices*>(tracker))
+        services->releasePlugin();
 }
 
 void Manager::releaseInput()

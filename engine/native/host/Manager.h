@@ -141,6 +141,9 @@ public:
 private:
     // Takes the response collection out of the device input's peers and destroys it.
     void releaseInput();
+    // Stops the script's eye tracker: samples no longer reach it and its plug-in is disconnected
+    // and destroyed (once; the script keeps the element).
+    void releaseEyeTracker();
     enum class Outcome
     {
         Completed, // the experiment ran (or was stopped by a stop flag)
