@@ -48,8 +48,10 @@ CalibrationWindow::CalibrationWindow(TobiiEyeTracker* plugin) : m_plugin(plugin)
     abort->setContext(Qt::WindowShortcut);
     connect(abort, &QShortcut::activated, this, &CalibrationWindow::abortCalibration);
 
-    connect(plugin, &TobiiEyeTracker::connectionError, this, &CalibrationWindow::abortCalibration, Qt::QueuedConnection);
-    connect(this, &CalibrationWindow::dialogShown, this, &CalibrationWindow::startNextOrFinish, Qt::QueuedConnection);
+    connect(plugin, &TobiiEyeTracker::connectionError, this, &CalibrationWindow::abortCalibration,
+            Qt::QueuedConnection);
+    connect(this, &CalibrationWindow::dialogShown, this, &CalibrationWindow::startNextOrFinish,
+            Qt::QueuedConnection);
     connect(this, &CalibrationWindow::pointCompleted, this, &CalibrationWindow::handlePointCompleted,
             Qt::QueuedConnection);
     connect(this, &CalibrationWindow::computeCompleted, this, &CalibrationWindow::handleComputeCompleted,
@@ -239,7 +241,8 @@ void CalibrationWindow::handleComputeCompleted()
     try {
         m_calibration = m_tracker->calibration();
     } catch (const tobiisdk::EyeTrackerException& e) {
-        qWarning().noquote() << QStringLiteral("The computed calibration could not be fetched: %1").arg(QString::fromUtf8(e.what()));
+        qWarning().noquote() << QStringLiteral("The computed calibration could not be fetched: %1")
+                                    .arg(QString::fromUtf8(e.what()));
     }
 }
 

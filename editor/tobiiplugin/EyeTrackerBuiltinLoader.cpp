@@ -5,8 +5,6 @@
 
 #include <QDebug>
 
-#include <memory>
-
 namespace {
 
 bool isTobii(const QString& name)
@@ -14,26 +12,7 @@ bool isTobii(const QString& name)
     return name.compare(QLatin1String("Tobii"), Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<EyeTrackerBuiltinLoader> g_loader;
-
 } // namespace
-
-void installBuiltinEyeTrackerLoader()
-{
-    if (g_loader)
-        return;
-    g_loader = std::make_unique<EyeTrackerBuiltinLoader>();
-    arvella::setBuiltinEyeTrackerLoader(g_loader.get());
-}
-
-void removeBuiltinEyeTrackerLoader()
-{
-    if (!g_loader)
-        return;
-    if (arvella::builtinEyeTrackerLoader() == g_loader.get())
-        arvella::setBuiltinEyeTrackerLoader(nullptr);
-    g_loader.reset();
-}
 
 bool EyeTrackerBuiltinLoader::isBuiltin(const QString& name)
 {
@@ -41,8 +20,9 @@ bool EyeTrackerBuiltinLoader::isBuiltin(const QString& name)
         return false;
     if (tobiisdk::sdk() != nullptr)
         return true;
-    qDebug().noquote() << QStringLiteral("Built-in eye tracker plugin '%1' needs an eye-tracker SDK; none is present "
-                                         "(ARVELLA_TOBII_SDK).")
+    qDebug().noquote() << QStringLiteral(
+                              "Built-in eye tracker plugin '%1' needs an eye-tracker SDK; none is present "
+                              "(ARVELLA_TOBII_SDK).")
                               .arg(name);
     return false;
 }

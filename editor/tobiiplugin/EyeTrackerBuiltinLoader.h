@@ -6,8 +6,8 @@
 // SDK is present (tobiisdk::sdk(): the simulated SDK when ARVELLA_TOBII_SDK=sim). Without one the
 // engine looks for a plug-in library of that name instead.
 //
-// The runtime bridge installs the process's loader when it is first used
-// (installBuiltinEyeTrackerLoader) and removes it when it is destroyed.
+// The runtime bridge makes one when it is first used and installs it with
+// arvella::setBuiltinEyeTrackerLoader; it clears that pointer before the loader goes.
 class EyeTrackerBuiltinLoader : public arvella::AREyeTrackerBuiltinLoader
 {
 public:
@@ -15,9 +15,3 @@ public:
     bool load(const QString& name, arvella::CreateEyeTrackerFunction* create,
               arvella::DestroyEyeTrackerFunction* destroy) override;
 };
-
-// Makes the process's loader and installs it into the engine (arvella::setBuiltinEyeTrackerLoader);
-// a second call keeps the first. GUI thread.
-void installBuiltinEyeTrackerLoader();
-// Clears the engine's pointer, then destroys the loader; nothing when none is installed.
-void removeBuiltinEyeTrackerLoader();

@@ -20,7 +20,7 @@ Focus focusOf(quint32 left, quint32 right)
         quint32 right;
         Focus focus;
     } pairs[] = {
-        {0, 0, Focus::Mean}, {2, 2, Focus::Mean}, {0, 4, Focus::Left},
+        {0, 0, Focus::Mean}, {2, 2, Focus::Mean},  {0, 4, Focus::Left},
         {1, 3, Focus::Left}, {3, 1, Focus::Right}, {4, 0, Focus::Right},
     };
     for (const auto& pair : pairs) {
@@ -37,7 +37,8 @@ double scaled(double value, int size)
 
 } // namespace
 
-bool gazeSampleOf(const tobiisdk::GazeDataItem& item, const QRect& display, int marker, arvella::GazeSample& sample)
+bool gazeSampleOf(const tobiisdk::GazeDataItem& item, const QRect& display, int marker,
+                  arvella::GazeSample& sample)
 {
     sample = arvella::GazeSample();
     sample.timestamp = item.timestamp;

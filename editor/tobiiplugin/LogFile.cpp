@@ -12,11 +12,36 @@ namespace {
 constexpr int ExecutionError = 5;
 
 constexpr const char* Columns[] = {
-    "date",         "time",           "groupid",         "subjectid",       "timestamp",        "marker",
-    "leftpixelx",   "leftpixely",     "rightpixelx",     "rightpixely",     "focuspixelx",      "focuspixely",
-    "leftgazex",    "leftgazey",      "leftgazez",       "rightgazex",      "rightgazey",       "rightgazez",
-    "lefteyex",     "lefteyey",       "lefteyez",        "righteyex",       "righteyey",        "righteyez",
-    "leftpupilwidth", "leftpupilheight", "rightpupilwidth", "rightpupilheight", "leftvalidity", "rightvalidity",
+    "date",
+    "time",
+    "groupid",
+    "subjectid",
+    "timestamp",
+    "marker",
+    "leftpixelx",
+    "leftpixely",
+    "rightpixelx",
+    "rightpixely",
+    "focuspixelx",
+    "focuspixely",
+    "leftgazex",
+    "leftgazey",
+    "leftgazez",
+    "rightgazex",
+    "rightgazey",
+    "rightgazez",
+    "lefteyex",
+    "lefteyey",
+    "lefteyez",
+    "righteyex",
+    "righteyey",
+    "righteyez",
+    "leftpupilwidth",
+    "leftpupilheight",
+    "rightpupilwidth",
+    "rightpupilheight",
+    "leftvalidity",
+    "rightvalidity",
 };
 
 QByteArray number(double value)
@@ -69,8 +94,8 @@ bool LogFile::open(const QString& date, const QString& time, const QString& grou
         return true;
     QFile file(m_filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        m_notify(ExecutionError,
-                 QStringLiteral("Failed to open eye tracker log file: '%1'! Error: %2!").arg(m_fileName, file.errorString()));
+        m_notify(ExecutionError, QStringLiteral("Failed to open eye tracker log file: '%1'! Error: %2!")
+                                     .arg(m_fileName, file.errorString()));
         return false;
     }
     const QByteArray header = headerLine();
@@ -94,11 +119,11 @@ QByteArray LogFile::recordLine(const arvella::GazeSample& sample) const
                       m_subjectId.toLatin1() + '\t' + QByteArray::number(qint64(sample.timestamp)) + '\t' +
                       QByteArray::number(qint32(sample.marker));
     const double values[] = {
-        sample.leftPixelX,     sample.leftPixelY,      sample.rightPixelX,     sample.rightPixelY,
-        sample.focusPixelX,    sample.focusPixelY,     sample.leftGazeX,       sample.leftGazeY,
-        sample.leftGazeZ,      sample.rightGazeX,      sample.rightGazeY,      sample.rightGazeZ,
-        sample.leftEyeX,       sample.leftEyeY,        sample.leftEyeZ,        sample.rightEyeX,
-        sample.rightEyeY,      sample.rightEyeZ,       sample.leftPupilWidth,  sample.leftPupilHeight,
+        sample.leftPixelX,      sample.leftPixelY,       sample.rightPixelX,    sample.rightPixelY,
+        sample.focusPixelX,     sample.focusPixelY,      sample.leftGazeX,      sample.leftGazeY,
+        sample.leftGazeZ,       sample.rightGazeX,       sample.rightGazeY,     sample.rightGazeZ,
+        sample.leftEyeX,        sample.leftEyeY,         sample.leftEyeZ,       sample.rightEyeX,
+        sample.rightEyeY,       sample.rightEyeZ,        sample.leftPupilWidth, sample.leftPupilHeight,
         sample.rightPupilWidth, sample.rightPupilHeight,
     };
     for (double value : values)
@@ -123,8 +148,8 @@ bool LogFile::flush()
     }
     const qint64 sizeBefore = file.size();
     if (file.write(block) != block.size() || !file.flush()) {
-        qWarning().noquote() << QStringLiteral("Failed to write data to the Tobii Gaze Data file '") + m_filePath +
-                                    QStringLiteral("'! Error: ") + file.errorString();
+        qWarning().noquote() << QStringLiteral("Failed to write data to the Tobii Gaze Data file '") +
+                                    m_filePath + QStringLiteral("'! Error: ") + file.errorString();
         // Nothing half-written stays behind: the whole block goes out again with the next flush.
         file.resize(sizeBefore);
         return false;

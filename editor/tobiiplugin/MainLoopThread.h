@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/core/IClock.h"
 #include "platform/core/WaitSignal.h"
 #include "platform/tobii/TobiiSdk.h"
 
 #include <QThread>
+
+#include <memory>
+#include <mutex>
 
 namespace tobiiplugin {
 
@@ -31,6 +35,11 @@ protected:
 private:
     tobiisdk::MainLoop::pointer_t m_loop;
     arvella::platform::WaitSignal m_ended;
+    // A seat among the clock's workers, reserved by shutdown and given up by the thread as it ends:
+    // on simulated time the wait for the end does not run ahead of the thread.
+    std::mutex m_seatMutex;
+    std::unique_ptr<arvella::platform::IClock::WorkerSeat> m_endSeat;
+    bool m_runEnded = false;
 };
 
 } // namespace tobiiplugin

@@ -31,9 +31,9 @@ constexpr quint32 SearchTimedOutCode = 30;
 
 constexpr const char* AttributeNames[] = {"calibrationmode", "framerate",    "hostname", "illuminationmode",
                                           "ipaddress",       "lowblinkmode", "unitname"};
-constexpr const char* PropertyNames[] = {"framerate", "framerates",        "generation", "hostname",
-                                         "illuminationmode", "illuminationmodes", "ipaddress", "lowblinkmode",
-                                         "model",     "serialnumber",      "unitname",   "version"};
+constexpr const char* PropertyNames[] = {
+    "framerate", "framerates",   "generation", "hostname",     "illuminationmode", "illuminationmodes",
+    "ipaddress", "lowblinkmode", "model",      "serialnumber", "unitname",         "version"};
 
 std::atomic<TobiiEyeTracker*> g_instance{nullptr};
 
@@ -126,7 +126,8 @@ TobiiEyeTracker::~TobiiEyeTracker()
         delete m_mainLoopThread;
     } else {
         // Never terminated: it goes when it ends by itself.
-        qWarning().noquote() << QStringLiteral("Tobii eye tracker thread still runs; it is left to end by itself.");
+        qWarning().noquote() << QStringLiteral(
+            "Tobii eye tracker thread still runs; it is left to end by itself.");
         QObject::connect(m_mainLoopThread, &QThread::finished, m_mainLoopThread, &QObject::deleteLater);
     }
 }
@@ -220,8 +221,9 @@ bool TobiiEyeTracker::setContext(void* context)
     return true;
 }
 
-bool TobiiEyeTracker::setSessionData(const char* date, const char* time, const char* groupId, const char* subjectId,
-                                     const char* dataDirectory, const char* gazeDataFileName)
+bool TobiiEyeTracker::setSessionData(const char* date, const char* time, const char* groupId,
+                                     const char* subjectId, const char* dataDirectory,
+                                     const char* gazeDataFileName)
 {
     return m_log->open(QString::fromUtf8(date), QString::fromUtf8(time), QString::fromUtf8(groupId),
                        QString::fromUtf8(subjectId), QString::fromUtf8(dataDirectory),
@@ -273,7 +275,8 @@ bool TobiiEyeTracker::connect()
                 previous->stop();
             browser->start();
             arvella::platform::IClock& clock = arvella::platform::clock();
-            const qint64 deadline = clock.counts() + BrowseTimeoutMs * (arvella::platform::CountsPerSecond / 1000);
+            const qint64 deadline =
+                clock.counts() + BrowseTimeoutMs * (arvella::platform::CountsPerSecond / 1000);
             const auto found = [this] {
                 std::lock_guard lock(m_stateMutex);
                 return m_factory;
@@ -333,7 +336,8 @@ bool TobiiEyeTracker::configureEyeTracker(const tobiisdk::EyeTracker::pointer_t&
         if (!m_illuminationMode.isEmpty())
             tracker->setIlluminationMode(m_illuminationMode);
         tracker->addConnectionErrorHandler([this](quint32 code) { handleConnectionError(code); });
-        tracker->addGazeDataHandler([this](tobiisdk::GazeDataItem::pointer_t item) { emit gazeDataReceived(item); });
+        tracker->addGazeDataHandler(
+            [this](tobiisdk::GazeDataItem::pointer_t item) { emit gazeDataReceived(item); });
         tracker->addFrameRateChangedHandler([this](float rate) { m_frameRate = rate; });
         return true;
     });
@@ -571,13 +575,15 @@ bool TobiiEyeTracker::propertyText(const QByteArray& name, QByteArray& text, boo
     if (name == "framerate") {
         text = number(tracker ? tracker->frameRate() : m_frameRate.load());
     } else if (name == "framerates") {
-        text = tracker ? joined(tracker->frameRates(), [](float rate) { return number(rate); }) : QByteArray();
+        text =
+            tracker ? joined(tracker->frameRates(), [](float rate) { return number(rate); }) : QByteArray();
     } else if (name == "generation") {
         text = tracker ? tracker->unitInfo().generation.toUtf8() : QByteArray();
     } else if (name == "hostname") {
         text = m_hostName.toUtf8();
     } else if (name == "illuminationmode") {
-        text = tracker ? quietly([&] { return tracker->illuminationMode().toUtf8(); }) : m_illuminationMode.toUtf8();
+        text = tracker ? quietly([&] { return tracker->illuminationMode().toUtf8(); })
+                       : m_illuminationMode.toUtf8();
     } else if (name == "illuminationmodes") {
         text = tracker ? quietly([&] {
             return joined(tracker->illuminationModes(), [](const QString& mode) { return mode.toUtf8(); });
@@ -639,10 +645,31 @@ void TobiiEyeTracker::processGazeData(tobiisdk::GazeDataItem::pointer_t gazeData
 
 // ---- Entry points
 
+namespace {
+
+// Runs an entry point; what it throws goes to the debug log as "<entry>: Caught ...", and the
+// entry point fails.
+bool caughtAtEntry(const char* entry, const std::function<bool()>& body)
+{
+    try {
+        return body();
+    } catch (const tobiisdk::EyeTrackerException& ex) {
+        qWarning("%s: Caught tobiisdk::EyeTrackerException ex.what()=%s ex.code()=%d", entry, ex.what(),
+                 int(ex.code()));
+    } catch (const std::exception& ex) {
+        qWarning("%s: Caught std:exception ex.what()=%s", entry, ex.what());
+    } catch (...) {
+        qWarning("%s: Caught Unknown Exception", entry);
+    }
+    return false;
+}
+
+} // namespace
+
 bool CreateEyeTracker(arvella::IAREyeTracker** tracker)
 {
     qDebug().noquote() << QStringLiteral("CreateEyeTracker");
-    try {
+    return caughtAtEntry("CreateEyeTracker", [tracker] {
         if (tracker == nullptr)
             return false;
         *tracker = nullptr;
@@ -655,35 +682,19 @@ bool CreateEyeTracker(arvella::IAREyeTracker** tracker)
         }
         *tracker = instance;
         return true;
-    } catch (const tobiisdk::EyeTrackerException& ex) {
-        qWarning("CreateEyeTracker: Caught tobiisdk::EyeTrackerException ex.what()=%s ex.code()=%d", ex.what(),
-                 int(ex.code()));
-    } catch (const std::exception& ex) {
-        qWarning("CreateEyeTracker: Caught std:exception ex.what()=%s", ex.what());
-    } catch (...) {
-        qWarning("CreateEyeTracker: Caught Unknown Exception");
-    }
-    return false;
+    });
 }
 
 bool DestroyEyeTracker(arvella::IAREyeTracker* tracker)
 {
-    try {
+    return caughtAtEntry("DestroyEyeTracker", [tracker] {
         TobiiEyeTracker* instance = TobiiEyeTracker::instance();
         if (instance == nullptr || tracker != static_cast<arvella::IAREyeTracker*>(instance))
             return false;
         delete instance;
         qDebug().noquote() << QStringLiteral("Deleted TobiiEyeTracker");
         return true;
-    } catch (const tobiisdk::EyeTrackerException& ex) {
-        qWarning("DestroyEyeTracker: Caught tobiisdk::EyeTrackerException ex.what()=%s ex.code()=%d", ex.what(),
-                 int(ex.code()));
-    } catch (const std::exception& ex) {
-        qWarning("DestroyEyeTracker: Caught std:exception ex.what()=%s", ex.what());
-    } catch (...) {
-        qWarning("DestroyEyeTracker: Caught Unknown Exception");
-    }
-    return false;
+    });
 }
 
 } // namespace tobiiplugin

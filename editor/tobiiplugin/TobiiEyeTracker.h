@@ -113,7 +113,7 @@ private:
     QString m_hostName;
     QString m_unitName;
     QString m_illuminationMode;
-    QString m_calibrationMode; // kept: the SDK offers no calibration modes
+    QString m_calibrationMode;         // kept: the SDK offers no calibration modes
     std::atomic<float> m_frameRate{0}; // also set by the frame-rate handler
     int m_lowBlinkMode = 0;
     int m_marker = 0;

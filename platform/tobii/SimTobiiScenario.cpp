@@ -51,8 +51,7 @@ public:
         out = value.toBool();
     }
 
-    template <typename Number>
-    void number(const char* key, Number& out)
+    template <typename Number> void number(const char* key, Number& out)
     {
         const QJsonValue value = take(key);
         if (value.isUndefined())
@@ -116,7 +115,8 @@ private:
     QSet<QString> m_known;
 };
 
-void readFaults(const QJsonObject& object, const QString& where, QMap<QString, SimFault>& faults, QString& error)
+void readFaults(const QJsonObject& object, const QString& where, QMap<QString, SimFault>& faults,
+                QString& error)
 {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isObject()) {
@@ -211,8 +211,8 @@ SimTrackerScript readTracker(const QJsonValue& value, int index, QString& error)
     reader.number("computeResult", tracker.computeResult);
     const QJsonArray lost = reader.array("connectionErrors");
     for (int i = 0; i < lost.size(); ++i) {
-        ObjectReader errorReader(lost.at(i).toObject(), where + QStringLiteral(" connection error %1").arg(i + 1),
-                                 error);
+        ObjectReader errorReader(lost.at(i).toObject(),
+                                 where + QStringLiteral(" connection error %1").arg(i + 1), error);
         SimConnectionError connectionError;
         errorReader.number("code", connectionError.code);
         errorReader.number("afterMs", connectionError.afterMs);
@@ -245,7 +245,8 @@ bool SimScenario::parse(const QByteArray& json, SimScenario& scenario, QString& 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error = QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
+        error =
+            QStringLiteral("not JSON: %1 at offset %2").arg(parseError.errorString()).arg(parseError.offset);
         return false;
     }
     if (!document.isObject()) {

@@ -60,7 +60,7 @@ struct SimTrackerScript
     QString productId; // defaults to the address, else the host name
     QString address;
     QString hostName;
-    bool browsable = false;  // the browser finds it
+    bool browsable = false;     // the browser finds it
     qint64 browseDelayMs = 100; // after the browser started
     qint64 lostAfterMs = -1;    // the browser reports it gone this long after finding it
     UnitInfo unit;
@@ -70,9 +70,9 @@ struct SimTrackerScript
     QString illuminationMode;
     int lowBlinkMode = 0;
     QString unitName;
-    QList<SimGazeFrame> gaze; // delivered at the frame rate while tracking
-    bool repeatGaze = true;   // from the start again after the last item
-    qint64 pointDelayMs = 200;   // a calibration point is measured this long after it is added
+    QList<SimGazeFrame> gaze;  // delivered at the frame rate while tracking
+    bool repeatGaze = true;    // from the start again after the last item
+    qint64 pointDelayMs = 200; // a calibration point is measured this long after it is added
     quint32 pointResult = 0;
     qint64 computeDelayMs = 500; // the calibration is computed this long after it is asked for
     quint32 computeResult = 0;   // 0 succeeds

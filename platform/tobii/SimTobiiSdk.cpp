@@ -185,7 +185,8 @@ std::weak_ptr<SimMainLoop> simLoop(MainLoop& loop)
 {
     auto* sim = dynamic_cast<SimMainLoop*>(&loop);
     if (sim == nullptr)
-        throw EyeTrackerException(SimTobiiSdk::ForeignLoop, QStringLiteral("The main loop was not made by this SDK."));
+        throw EyeTrackerException(SimTobiiSdk::ForeignLoop,
+                                  QStringLiteral("The main loop was not made by this SDK."));
     return sim->weak_from_this();
 }
 
@@ -230,8 +231,9 @@ public:
     {
         enter(QStringLiteral("setFrameRate"), number(rate));
         if (!script().frameRates.contains(rate))
-            throw EyeTrackerException(SimTobiiSdk::InvalidFrameRate,
-                                      QStringLiteral("The eye tracker does not offer the frame rate %1.").arg(number(rate)));
+            throw EyeTrackerException(
+                SimTobiiSdk::InvalidFrameRate,
+                QStringLiteral("The eye tracker does not offer the frame rate %1.").arg(number(rate)));
         {
             std::lock_guard lock(m_mutex);
             m_frameRate = rate;
@@ -261,8 +263,9 @@ public:
     {
         enter(QStringLiteral("setIlluminationMode"), mode);
         if (!script().illuminationModes.contains(mode))
-            throw EyeTrackerException(SimTobiiSdk::InvalidMode,
-                                      QStringLiteral("The eye tracker does not offer the illumination mode '%1'.").arg(mode));
+            throw EyeTrackerException(
+                SimTobiiSdk::InvalidMode,
+                QStringLiteral("The eye tracker does not offer the illumination mode '%1'.").arg(mode));
         std::lock_guard lock(m_mutex);
         m_illuminationMode = mode;
     }
@@ -353,7 +356,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (!m_calibrating)
-                throw EyeTrackerException(SimTobiiSdk::NotCalibrating, QStringLiteral("The eye tracker is not calibrating."));
+                throw EyeTrackerException(SimTobiiSdk::NotCalibrating,
+                                          QStringLiteral("The eye tracker is not calibrating."));
             m_points.append(point);
         }
         const quint32 result = script().pointResult;
@@ -370,10 +374,12 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (!m_calibrating)
-                throw EyeTrackerException(SimTobiiSdk::NotCalibrating, QStringLiteral("The eye tracker is not calibrating."));
+                throw EyeTrackerException(SimTobiiSdk::NotCalibrating,
+                                          QStringLiteral("The eye tracker is not calibrating."));
             points = m_points;
         }
-        const quint32 result = points.isEmpty() ? quint32(SimTobiiSdk::CalibrationFailed) : script().computeResult;
+        const quint32 result =
+            points.isEmpty() ? quint32(SimTobiiSdk::CalibrationFailed) : script().computeResult;
         std::weak_ptr<SimEyeTracker> weak = weak_from_this();
         scheduleAfterMs(m_loop, script().computeDelayMs, [weak, done = std::move(done), result, points] {
             if (auto self = weak.lock()) {
@@ -423,7 +429,8 @@ private:
         m_state->raiseIfScripted(m_index, operation);
         std::lock_guard lock(m_mutex);
         if (m_lost)
-            throw EyeTrackerException(SimTobiiSdk::ConnectionLost, QStringLiteral("The connection to the eye tracker was lost."));
+            throw EyeTrackerException(SimTobiiSdk::ConnectionLost,
+                                      QStringLiteral("The connection to the eye tracker was lost."));
     }
 
     // Calls every handler of the list outside the lock (a handler may call the tracker).
@@ -569,7 +576,10 @@ private:
 class SimEyeTrackerInfo final : public EyeTrackerInfo
 {
 public:
-    SimEyeTrackerInfo(std::shared_ptr<SimTobiiSdk::State> state, int index) : m_state(std::move(state)), m_index(index) {}
+    SimEyeTrackerInfo(std::shared_ptr<SimTobiiSdk::State> state, int index)
+        : m_state(std::move(state)), m_index(index)
+    {
+    }
 
     QString productId() const override { return m_state->scenario.trackers.at(m_index).productId; }
 
@@ -577,8 +587,8 @@ public:
     {
         const SimTrackerScript& script = m_state->scenario.trackers.at(m_index);
         m_state->raiseIfScripted(m_index, QStringLiteral("factory"));
-        return std::make_shared<SimEyeTrackerFactory>(m_state, m_index,
-                                                      !script.address.isEmpty() ? script.address : script.hostName);
+        return std::make_shared<SimEyeTrackerFactory>(
+            m_state, m_index, !script.address.isEmpty() ? script.address : script.hostName);
     }
 
 private:
@@ -586,7 +596,8 @@ private:
     int m_index;
 };
 
-class SimEyeTrackerBrowser final : public EyeTrackerBrowser, public std::enable_shared_from_this<SimEyeTrackerBrowser>
+class SimEyeTrackerBrowser final : public EyeTrackerBrowser,
+                                   public std::enable_shared_from_this<SimEyeTrackerBrowser>
 {
 public:
     SimEyeTrackerBrowser(std::shared_ptr<SimTobiiSdk::State> state, std::weak_ptr<SimMainLoop> loop)
@@ -615,7 +626,8 @@ public:
                 continue;
             report(generation, i, TrackerFound, trackers.at(i).browseDelayMs);
             if (trackers.at(i).lostAfterMs >= 0)
-                report(generation, i, TrackerRemoved, trackers.at(i).browseDelayMs + trackers.at(i).lostAfterMs);
+                report(generation, i, TrackerRemoved,
+                       trackers.at(i).browseDelayMs + trackers.at(i).lostAfterMs);
         }
     }
 
@@ -642,9 +654,10 @@ private:
                 handler = self->m_handler;
             }
             auto info = std::make_shared<SimEyeTrackerInfo>(self->m_state, index);
-            self->m_state->record(QStringLiteral("browser: %1 %2")
-                                      .arg(kind == TrackerFound ? QStringLiteral("found") : QStringLiteral("removed"),
-                                           info->productId()));
+            self->m_state->record(
+                QStringLiteral("browser: %1 %2")
+                    .arg(kind == TrackerFound ? QStringLiteral("found") : QStringLiteral("removed"),
+                         info->productId()));
             if (handler)
                 handler(kind, info);
         });
@@ -690,7 +703,8 @@ EyeTrackerFactory::pointer_t SimTobiiSdk::createFactory(const QString& addressOr
     for (int i = 0; i < trackers.size(); ++i) {
         const SimTrackerScript& tracker = trackers.at(i);
         if ((!tracker.address.isEmpty() && tracker.address == addressOrHostName) ||
-            (!tracker.hostName.isEmpty() && tracker.hostName.compare(addressOrHostName, Qt::CaseInsensitive) == 0))
+            (!tracker.hostName.isEmpty() &&
+             tracker.hostName.compare(addressOrHostName, Qt::CaseInsensitive) == 0))
             return std::make_shared<SimEyeTrackerFactory>(m_state, i, addressOrHostName);
     }
     return std::make_shared<SimEyeTrackerFactory>(m_state, -1, addressOrHostName);

@@ -30,9 +30,10 @@ std::unique_ptr<Sdk> chooseSdk()
     if (kind.isEmpty())
         return nullptr;
     if (kind.toLower() != "sim") {
-        warnAboutEnvironmentSetting(SdkVariable, kind,
-                                    QStringLiteral("Warning: %1=\"%2\" names no eye-tracker SDK (only \"sim\" is "
-                                                   "known); the built-in Tobii plug-in is not offered."));
+        warnAboutEnvironmentSetting(
+            SdkVariable, kind,
+            QStringLiteral("Warning: %1=\"%2\" names no eye-tracker SDK (only \"sim\" is "
+                           "known); the built-in Tobii plug-in is not offered."));
         return nullptr;
     }
     const QByteArray path = environmentSetting(ScenarioVariable);
@@ -43,10 +44,10 @@ std::unique_ptr<Sdk> chooseSdk()
     } else if (SimScenario::load(QFile::decodeName(path), scenario, error)) {
         return std::make_unique<SimTobiiSdk>(std::move(scenario));
     }
-    warnAboutEnvironmentSetting(ScenarioVariable, path,
-                                QStringLiteral("Warning: the simulated eye-tracker SDK cannot start (%1=\"%2\": ") +
-                                    error +
-                                    QStringLiteral("); the built-in Tobii plug-in is not offered."));
+    warnAboutEnvironmentSetting(
+        ScenarioVariable, path,
+        QStringLiteral("Warning: the simulated eye-tracker SDK cannot start (%1=\"%2\": ") + error +
+            QStringLiteral("); the built-in Tobii plug-in is not offered."));
     return nullptr;
 }
 

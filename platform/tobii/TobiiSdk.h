@@ -23,7 +23,9 @@ namespace tobiisdk {
 class EyeTrackerException : public std::exception
 {
 public:
-    EyeTrackerException(quint32 code, const QString& message) : m_code(code), m_message(message.toStdString()) {}
+    EyeTrackerException(quint32 code, const QString& message) : m_code(code), m_message(message.toStdString())
+    {
+    }
 
     const char* what() const noexcept override { return m_message.c_str(); }
     quint32 code() const noexcept { return m_code; }

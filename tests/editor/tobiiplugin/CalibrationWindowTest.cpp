@@ -51,7 +51,8 @@ protected:
 
     // While the calibration runs: once the window shows, calls what with it, on the window's
     // thread (from inside the calibration's own loop).
-    void whenShown(std::function<void(CalibrationWindow&)> what, std::function<bool(CalibrationWindow&)> ready = {})
+    void whenShown(std::function<void(CalibrationWindow&)> what,
+                   std::function<bool(CalibrationWindow&)> ready = {})
     {
         auto* poll = new QTimer(QCoreApplication::instance());
         poll->setInterval(0);
@@ -68,18 +69,28 @@ protected:
         poll->start();
     }
 
-    static void pressCtrlQ(CalibrationWindow& window) { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); }
+    static void pressCtrlQ(CalibrationWindow& window)
+    {
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    }
 
-    // A picture of the first target, as the screen shows it, saved at path.
+    // A picture of the first target, as the screen shows it, saved at path. On a busy machine the
+    // X server may show the window's new picture some time after it was painted: the picture is
+    // taken again until the target is in it (a set-up wait of at most 10 s, not a measurement).
     static void takeShot(CalibrationWindow& window, const QString& path)
     {
         window.repaint();
-        QTest::qWait(200);
+        const QPoint target(window.width() / 10, window.height() / 10);
         QImage image;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            image = window.screen()->grabWindow(0).toImage();
-        else
-            image = window.grab().toImage();
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            QTest::qWait(50);
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                image = window.screen()->grabWindow(0).toImage();
+            else
+                image = window.grab().toImage();
+            if (image.valid(target) && QColor(image.pixel(target)) == QColor(Qt::green))
+                break;
+        }
         ASSERT_TRUE(image.save(path));
     }
 };
@@ -97,8 +108,9 @@ void expectFirstTarget(const QImage& shot, QSize screen)
     EXPECT_EQ(colour(cx + 10, cy + 5), QColor(Qt::green));
     EXPECT_EQ(colour(cx, cy), QColor(Qt::black)) << "the dot";
     EXPECT_EQ(colour(cx - 1, cy - 1), QColor(Qt::black)) << "the dot";
-    for (const QPoint& outside : {QPoint(cx + 30, cy), QPoint(cx, cy - 30), QPoint(screen.width() / 2, screen.height() / 2),
-                                  QPoint(screen.width() - 2, screen.height() - 2)})
+    for (const QPoint& outside :
+         {QPoint(cx + 30, cy), QPoint(cx, cy - 30), QPoint(screen.width() / 2, screen.height() / 2),
+          QPoint(screen.width() - 2, screen.height() - 2)})
         EXPECT_EQ(colour(outside.x(), outside.y()), QColor(Qt::gray)) << outside.x() << "," << outside.y();
     // The edge: the darkest pixel across the disc's right and top rims is near black.
     for (const auto& [dx, dy] : {std::pair{1, 0}, {0, -1}}) {
@@ -115,11 +127,14 @@ TEST_F(CalibrationTest, FiveTargetsInOrderThenTheComputedCalibration)
     const qint64 started = nowMs();
     ASSERT_TRUE(plugin->calibrate());
     EXPECT_TRUE(host.takeMessages().isEmpty());
-    EXPECT_EQ(calibrationCalls(),
-              (QStringList{QStringLiteral("A: startCalibration"), QStringLiteral("A: addCalibrationPoint 0.1,0.1"),
-                           QStringLiteral("A: addCalibrationPoint 0.5,0.5"), QStringLiteral("A: addCalibrationPoint 0.9,0.1"),
-                           QStringLiteral("A: addCalibrationPoint 0.9,0.9"), QStringLiteral("A: addCalibrationPoint 0.1,0.9"),
-                           QStringLiteral("A: computeCalibration"), QStringLiteral("A: calibration")}));
+    EXPECT_EQ(
+        calibrationCalls(),
+        (QStringList{QStringLiteral("A: startCalibration"), QStringLiteral("A: addCalibrationPoint 0.1,0.1"),
+                     QStringLiteral("A: addCalibrationPoint 0.5,0.5"),
+                     QStringLiteral("A: addCalibrationPoint 0.9,0.1"),
+                     QStringLiteral("A: addCalibrationPoint 0.9,0.9"),
+                     QStringLiteral("A: addCalibrationPoint 0.1,0.9"),
+                     QStringLiteral("A: computeCalibration"), QStringLiteral("A: calibration")}));
     // 3 s before the first target, each measured 2 s after it shows and done 0.2 s later, then
     // 0.5 s of computing: all on the clock.
     EXPECT_EQ(nowMs() - started, 3000 + 5 * 2200 + 500);
@@ -155,12 +170,20 @@ TEST_F(CalibrationTest, CtrlQOrALostConnectionCancelsTheCalibration)
         QStringList messages;
     } cases[] = {
         {"Ctrl+Q in the first wait", "", true, 0, {CalibrationFailed}},
-        {"a lost connection while the first target shows", R"(, "connectionErrors": [{"code": 1234, "afterMs": 4000,
+        {"a lost connection while the first target shows",
+         R"(, "connectionErrors": [{"code": 1234, "afterMs": 4000,
                                                                                     "from": "calibration"}])",
-         false, 0, {QStringLiteral("5 handleConnectionError: Eye tracker failed with error code 4d2: "), CalibrationFailed}},
-        {"a lost connection after two targets", R"(, "connectionErrors": [{"code": 9, "afterMs": 9300,
+         false,
+         0,
+         {QStringLiteral("5 handleConnectionError: Eye tracker failed with error code 4d2: "),
+          CalibrationFailed}},
+        {"a lost connection after two targets",
+         R"(, "connectionErrors": [{"code": 9, "afterMs": 9300,
                                                                          "from": "calibration"}])",
-         false, 2, {QStringLiteral("5 handleConnectionError: Eye tracker failed with error code 9: "), CalibrationFailed}},
+         false,
+         2,
+         {QStringLiteral("5 handleConnectionError: Eye tracker failed with error code 9: "),
+          CalibrationFailed}},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -170,7 +193,8 @@ TEST_F(CalibrationTest, CtrlQOrALostConnectionCancelsTheCalibration)
             whenShown(&CalibrationTest::pressCtrlQ);
         EXPECT_FALSE(plugin->calibrate());
         EXPECT_EQ(host.takeMessages(), row.messages);
-        EXPECT_EQ(calibrationCalls().filter(QStringLiteral("addCalibrationPoint")).size(), row.pointsMeasured);
+        EXPECT_EQ(calibrationCalls().filter(QStringLiteral("addCalibrationPoint")).size(),
+                  row.pointsMeasured);
         EXPECT_FALSE(calibrationCalls().join(u' ').contains(QStringLiteral("computeCalibration")));
         EXPECT_FALSE(TobiiEyeTracker::instance()->calibrationWindow()->isVisible());
     }
@@ -180,7 +204,8 @@ TEST_F(CalibrationTest, AnSdkFailureDuringTheCalibrationIsReportedAsTheCalibrati
 {
     connectTo(trackerWith(R"(, "faults": {"addCalibrationPoint": {"code": 44, "message": "no eyes"}})"));
     EXPECT_FALSE(plugin->calibrate());
-    EXPECT_EQ(host.takeMessages(), QStringList{QStringLiteral("5 Tobii Eyetracker Error 44: 'no eyes' [function calibrate]")});
+    EXPECT_EQ(host.takeMessages(),
+              QStringList{QStringLiteral("5 Tobii Eyetracker Error 44: 'no eyes' [function calibrate]")});
 }
 
 TEST_F(CalibrationTest, TheFirstTargetIsAGreenDiscWithABlackEdge)

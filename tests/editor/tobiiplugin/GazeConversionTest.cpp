@@ -30,9 +30,9 @@ TEST(GazeConversionTest, PixelsAndFocusByTheValidityPair)
         double focusX;
         double focusY;
     } cases[] = {
-        {0, 0, true, 960, 540}, {2, 2, true, 960, 540},  {0, 4, true, 480, 540},  {1, 3, true, 480, 540},
+        {0, 0, true, 960, 540},  {2, 2, true, 960, 540},  {0, 4, true, 480, 540}, {1, 3, true, 480, 540},
         {3, 1, true, 1440, 540}, {4, 0, true, 1440, 540}, {0, 1, false, 0, 0},    {1, 1, false, 0, 0},
-        {4, 4, false, 0, 0},    {1, 0, false, 0, 0},     {2, 0, false, 0, 0},     {0, 2, false, 0, 0},
+        {4, 4, false, 0, 0},     {1, 0, false, 0, 0},     {2, 0, false, 0, 0},    {0, 2, false, 0, 0},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(testing::Message() << row.left << "," << row.right);
@@ -81,9 +81,9 @@ TEST(GazeConversionTest, EveryOtherFieldIsCopied)
     EXPECT_EQ(sample.size, 200u);
     EXPECT_EQ(sample.timestamp, 123456789012LL);
     const double expected[] = {7, 8, 9, 10, 11, 12, 1, 2, 3, 4, 5, 6};
-    const double copied[] = {sample.leftGazeX, sample.leftGazeY, sample.leftGazeZ, sample.rightGazeX,
-                             sample.rightGazeY, sample.rightGazeZ, sample.leftEyeX, sample.leftEyeY,
-                             sample.leftEyeZ,  sample.rightEyeX, sample.rightEyeY, sample.rightEyeZ};
+    const double copied[] = {sample.leftGazeX,  sample.leftGazeY,  sample.leftGazeZ, sample.rightGazeX,
+                             sample.rightGazeY, sample.rightGazeZ, sample.leftEyeX,  sample.leftEyeY,
+                             sample.leftEyeZ,   sample.rightEyeX,  sample.rightEyeY, sample.rightEyeZ};
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(copied[i], expected[i]) << i;
     EXPECT_EQ(sample.leftPupilWidth, 2.5f);

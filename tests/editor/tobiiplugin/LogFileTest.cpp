@@ -15,7 +15,9 @@ class LogFileTest : public ::testing::Test
 protected:
     LogFile::Notify notifier()
     {
-        return [this](int kind, const QString& text) { messages.append(QStringLiteral("%1 %2").arg(kind).arg(text)); };
+        return [this](int kind, const QString& text) {
+            messages.append(QStringLiteral("%1 %2").arg(kind).arg(text));
+        };
     }
 
     bool open(LogFile& log, const QString& subject = QStringLiteral("S1"))
@@ -78,7 +80,8 @@ TEST_F(LogFileTest, OneHeaderOfThirtyFieldsAndOneCrLfLinePerSample)
     EXPECT_TRUE(lines.at(0).startsWith("date\ttime\tgroupid\tsubjectid\ttimestamp\tmarker\tleftpixelx\t"));
     EXPECT_TRUE(lines.at(0).endsWith("rightpupilheight\tleftvalidity\trightvalidity\r"));
     const QByteArray fixed = "121826\t09:15:00\tG1\tS1\t-5\t42\t";
-    EXPECT_EQ(lines.at(1), fixed + "0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t2.5\t0\t4\r");
+    EXPECT_EQ(lines.at(1),
+              fixed + "0.5\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t2.5\t0\t4\r");
     EXPECT_TRUE(lines.at(2).startsWith(fixed + "1234.57\t"));
     EXPECT_TRUE(lines.at(3).startsWith(fixed + "1.23457e+06\t"));
     EXPECT_TRUE(lines.at(4).startsWith(fixed + "-1\t"));

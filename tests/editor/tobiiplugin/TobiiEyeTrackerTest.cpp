@@ -21,8 +21,8 @@ TEST_F(TobiiPluginTest, ABrowseThatFindsNothingTimesOutAfterFiveSecondsOfTheCloc
     create(R"({"trackers": [{"address": "127.0.0.2"}]})");
     EXPECT_FALSE(plugin->connect());
     EXPECT_EQ(host.takeMessages(),
-              QStringList{QStringLiteral(
-                  "5 Tobii Eyetracker Error 30: 'Search for eye trackers on the network timed out.' [function connect]")});
+              QStringList{QStringLiteral("5 Tobii Eyetracker Error 30: 'Search for eye trackers on the "
+                                         "network timed out.' [function connect]")});
     EXPECT_EQ(nowMs(), 5000);
     EXPECT_EQ(sdk->journal().filter(QStringLiteral("browser")),
               (QStringList{QStringLiteral("browser: start"), QStringLiteral("browser: stop")}));
@@ -30,7 +30,8 @@ TEST_F(TobiiPluginTest, ABrowseThatFindsNothingTimesOutAfterFiveSecondsOfTheCloc
 
 TEST_F(TobiiPluginTest, ABrowseTakesTheFirstTrackerFoundAsSoonAsItIsFound)
 {
-    create(R"({"trackers": [{"address": "127.0.0.2", "productId": "A", "browsable": true, "browseDelayMs": 700},
+    create(
+        R"({"trackers": [{"address": "127.0.0.2", "productId": "A", "browsable": true, "browseDelayMs": 700},
                             {"address": "127.0.0.3", "productId": "B", "browsable": true, "browseDelayMs": 300}]})");
     EXPECT_TRUE(plugin->connect());
     EXPECT_EQ(nowMs(), 300);
@@ -66,15 +67,19 @@ TEST_F(TobiiPluginTest, TheIpAddressWinsOverTheHostName)
 TEST_F(TobiiPluginTest, TheTrackerIsConfiguredBeforeItTracks)
 {
     create(TwoTrackers);
-    for (const auto& [name, value] : {std::pair{"ipaddress", "127.0.0.2"}, {"framerate", "120"},
-                                      {"lowblinkmode", "1"}, {"unitname", "booth 2"}, {"illuminationmode", "Bright"}})
+    for (const auto& [name, value] : {std::pair{"ipaddress", "127.0.0.2"},
+                                      {"framerate", "120"},
+                                      {"lowblinkmode", "1"},
+                                      {"unitname", "booth 2"},
+                                      {"illuminationmode", "Bright"}})
         ASSERT_TRUE(plugin->setAttributeValue(name, value)) << name;
     ASSERT_TRUE(plugin->connect());
     ASSERT_TRUE(plugin->activate());
-    EXPECT_EQ(sdk->journal().filter(QStringLiteral("A: ")).mid(0, 6),
-              (QStringList{QStringLiteral("A: createEyeTracker 127.0.0.2"), QStringLiteral("A: setFrameRate 120"),
-                           QStringLiteral("A: setLowBlinkMode 1"), QStringLiteral("A: setUnitName booth 2"),
-                           QStringLiteral("A: setIlluminationMode Bright"), QStringLiteral("A: startTracking")}));
+    EXPECT_EQ(
+        sdk->journal().filter(QStringLiteral("A: ")).mid(0, 6),
+        (QStringList{QStringLiteral("A: createEyeTracker 127.0.0.2"), QStringLiteral("A: setFrameRate 120"),
+                     QStringLiteral("A: setLowBlinkMode 1"), QStringLiteral("A: setUnitName booth 2"),
+                     QStringLiteral("A: setIlluminationMode Bright"), QStringLiteral("A: startTracking")}));
     EXPECT_EQ(property("framerate"), QStringLiteral("120"));
     EXPECT_EQ(property("unitname"), QStringLiteral("booth 2"));
     EXPECT_EQ(property("illuminationmode"), QStringLiteral("Bright"));
@@ -89,12 +94,18 @@ TEST_F(TobiiPluginTest, PropertiesComeFromTheTrackerWhileConnectedElseFromTheSto
         const char* before; // not connected, nothing set
         const char* connected;
     } cases[] = {
-        {"framerate", "0", "60"},        {"framerates", "", "60,120,300"},
-        {"generation", "", "TX"},        {"hostname", "", ""},
-        {"illuminationmode", "", "Default"}, {"illuminationmodes", "", "Default,Bright"},
-        {"ipaddress", "", "127.0.0.2"},  {"lowblinkmode", "0", "1"},
-        {"model", "", "TX300"},          {"serialnumber", "", "TX-1"},
-        {"unitname", "", "lab"},         {"version", "", "1.2.3"},
+        {"framerate", "0", "60"},
+        {"framerates", "", "60,120,300"},
+        {"generation", "", "TX"},
+        {"hostname", "", ""},
+        {"illuminationmode", "", "Default"},
+        {"illuminationmodes", "", "Default,Bright"},
+        {"ipaddress", "", "127.0.0.2"},
+        {"lowblinkmode", "0", "1"},
+        {"model", "", "TX300"},
+        {"serialnumber", "", "TX-1"},
+        {"unitname", "", "lab"},
+        {"version", "", "1.2.3"},
     };
     for (const auto& row : cases)
         EXPECT_EQ(property(row.name), QLatin1String(row.before)) << row.name;
@@ -150,10 +161,12 @@ TEST_F(TobiiPluginTest, AttributesAndPropertiesAreSetByName)
             EXPECT_TRUE(messages.isEmpty());
         } else {
             ASSERT_EQ(messages.size(), 1);
-            EXPECT_EQ(messages.first(), row.attribute ? QStringLiteral("5 Tobii Eyetracker Error 2: 'Invalid attribute "
-                                                                       "name for Tobii eyetracker.' [function setAttributeValue]")
-                                                      : QStringLiteral("5 Tobii Eyetracker Error 2: 'Invalid property "
-                                                                       "name for Tobii eyetracker.' [function setPropertyValue]"));
+            EXPECT_EQ(messages.first(),
+                      row.attribute
+                          ? QStringLiteral("5 Tobii Eyetracker Error 2: 'Invalid attribute "
+                                           "name for Tobii eyetracker.' [function setAttributeValue]")
+                          : QStringLiteral("5 Tobii Eyetracker Error 2: 'Invalid property "
+                                           "name for Tobii eyetracker.' [function setPropertyValue]"));
         }
         if (row.reads != nullptr) {
             EXPECT_EQ(property(QByteArray(row.name).toLower().constData()), QLatin1String(row.reads));
@@ -281,12 +294,13 @@ TEST_F(TobiiPluginTest, ALostConnectionIsReportedAndItsSamplesAreStillWritten)
     ASSERT_TRUE(plugin->activate());
     advanceMs(100);
     EXPECT_EQ(host.takeSamples().size(), 2u);
-    EXPECT_EQ(host.takeMessages(),
-              QStringList{QStringLiteral("5 handleConnectionError: Eye tracker failed with error code 4d2: ")});
+    EXPECT_EQ(host.takeMessages(), QStringList{QStringLiteral(
+                                       "5 handleConnectionError: Eye tracker failed with error code 4d2: ")});
     EXPECT_EQ(property("model"), QString()) << "the tracker was dropped";
     EXPECT_FALSE(plugin->deactivate());
     EXPECT_EQ(host.takeMessages(),
-              QStringList{QStringLiteral("5 Tobii Eyetracker Error 5: 'The eyetracker is not initialized.' [function deactivate]")});
+              QStringList{QStringLiteral(
+                  "5 Tobii Eyetracker Error 5: 'The eyetracker is not initialized.' [function deactivate]")});
     QFile log(gazeFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count('\n'), 3) << "the header and both samples";
@@ -299,7 +313,8 @@ TEST_F(TobiiPluginTest, SdkErrorsAreReportedWithTheirFunctionAndTheirTextCutToTh
 {
     const QByteArray longText(400, 'x');
     create(R"({"trackers": [{"address": "127.0.0.2", "browsable": true,
-                             "faults": {"factory": {"code": 255, "message": ")" + longText + R"("}}},
+                             "faults": {"factory": {"code": 255, "message": ")" +
+           longText + R"("}}},
                             {"address": "127.0.0.3", "frameRates": [60],
                              "faults": {"startTracking": {"code": 77, "message": "busy"}}}]})");
     // The found tracker's description fails: reported from the SDK's thread, cut to 255 bytes;
@@ -308,7 +323,8 @@ TEST_F(TobiiPluginTest, SdkErrorsAreReportedWithTheirFunctionAndTheirTextCutToTh
     EXPECT_EQ(nowMs(), 5000);
     QStringList messages = host.takeMessages();
     ASSERT_EQ(messages.size(), 2);
-    const QString prefix = QStringLiteral("5 handleBrowserEvent: TRACKER_FOUND: Eye tracker failed with error code ff: xxx");
+    const QString prefix =
+        QStringLiteral("5 handleBrowserEvent: TRACKER_FOUND: Eye tracker failed with error code ff: xxx");
     EXPECT_TRUE(messages.at(0).startsWith(prefix)) << messages.at(0).toStdString();
     EXPECT_EQ(messages.at(0).size(), 2 + 255);
     EXPECT_TRUE(messages.at(1).contains(QStringLiteral("Error 30:")));
@@ -327,7 +343,8 @@ TEST_F(TobiiPluginTest, SdkErrorsAreReportedWithTheirFunctionAndTheirTextCutToTh
     ASSERT_TRUE(plugin->setAttributeValue("framerate", "60"));
     ASSERT_TRUE(plugin->connect());
     EXPECT_FALSE(plugin->activate());
-    EXPECT_EQ(host.takeMessages(), QStringList{QStringLiteral("5 Tobii Eyetracker Error 77: 'busy' [function activate]")});
+    EXPECT_EQ(host.takeMessages(),
+              QStringList{QStringLiteral("5 Tobii Eyetracker Error 77: 'busy' [function activate]")});
 }
 
 TEST_F(TobiiPluginTest, OneInstanceIsHandedOutAndDestroyedOnlyThroughItsOwnPointer)
@@ -340,7 +357,8 @@ TEST_F(TobiiPluginTest, OneInstanceIsHandedOutAndDestroyedOnlyThroughItsOwnPoint
     EXPECT_FALSE(tobiiplugin::DestroyEyeTracker(reinterpret_cast<arvella::IAREyeTracker*>(&dummy)));
     EXPECT_FALSE(plugin->setHost(nullptr));
     EXPECT_EQ(host.takeMessages(),
-              QStringList{QStringLiteral("5 Tobii Eyetracker Error 2: 'Invalid NULL pointer argument.' [function setHost]")});
+              QStringList{QStringLiteral(
+                  "5 Tobii Eyetracker Error 2: 'Invalid NULL pointer argument.' [function setHost]")});
     EXPECT_FALSE(plugin->setContext(nullptr));
     EXPECT_TRUE(plugin->setContext(&dummy));
     EXPECT_TRUE(plugin->isAvailable());
@@ -354,6 +372,50 @@ TEST_F(TobiiPluginTest, OneInstanceIsHandedOutAndDestroyedOnlyThroughItsOwnPoint
     EXPECT_FALSE(tobiiplugin::DestroyEyeTracker(again));
 }
 
+QStringList g_debugLog;
+
+void recordDebugLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_debugLog.append(text);
+}
+
+TEST_F(TobiiPluginTest, ACreationThatFailsIsLoggedAndLeavesNoInstance)
+{
+    const struct
+    {
+        const char* faults; // of the SDK
+        const char* logged;
+    } cases[] = {
+        {R"({"initialize": {"code": 9, "message": "no library"}})",
+         "CreateEyeTracker: Caught tobiisdk::EyeTrackerException ex.what()=no library ex.code()=9"},
+        {R"({"createMainLoop": {"code": 10, "message": "no loop"}})",
+         "CreateEyeTracker: Caught tobiisdk::EyeTrackerException ex.what()=no loop ex.code()=10"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.faults);
+        tobiisdk::SimScenario scenario;
+        QString error;
+        ASSERT_TRUE(
+            tobiisdk::SimScenario::parse(QByteArray(R"({"faults": )") + row.faults + "}", scenario, error))
+            << error.toStdString();
+        tobiisdk::SimTobiiSdk failing(std::move(scenario));
+        tobiisdk::setSdkForTesting(&failing);
+        g_debugLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(recordDebugLog);
+        arvella::IAREyeTracker* created = reinterpret_cast<arvella::IAREyeTracker*>(&host); // overwritten
+        const bool ok = tobiiplugin::CreateEyeTracker(&created);
+        qInstallMessageHandler(previous);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(created, nullptr);
+        EXPECT_EQ(tobiiplugin::TobiiEyeTracker::instance(), nullptr);
+        EXPECT_TRUE(g_debugLog.contains(QLatin1String(row.logged))) << g_debugLog.join(u'\n').toStdString();
+    }
+    tobiisdk::setSdkForTesting(nullptr);
+    arvella::IAREyeTracker* none = nullptr;
+    EXPECT_FALSE(tobiiplugin::CreateEyeTracker(&none)) << "no SDK";
+    EXPECT_FALSE(tobiiplugin::CreateEyeTracker(nullptr));
+}
+
 TEST_F(TobiiPluginTest, TheLoaderOffersTobiiOnlyWhileAnSdkIsPresent)
 {
     EyeTrackerBuiltinLoader loader;
@@ -365,7 +427,8 @@ TEST_F(TobiiPluginTest, TheLoaderOffersTobiiOnlyWhileAnSdkIsPresent)
     {
         const char* name;
         bool builtin;
-    } cases[] = {{"Tobii", true}, {"tobii", true}, {"TOBII", true}, {"Tobii2", false}, {"sampletracker", false}, {"", false}};
+    } cases[] = {{"Tobii", true},   {"tobii", true},          {"TOBII", true},
+                 {"Tobii2", false}, {"sampletracker", false}, {"", false}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(loader.isBuiltin(QLatin1String(row.name)), row.builtin);

@@ -89,8 +89,8 @@ protected:
         ASSERT_TRUE(tobiiplugin::CreateEyeTracker(&plugin));
         ASSERT_NE(plugin, nullptr);
         ASSERT_TRUE(plugin->setHost(&host));
-        ASSERT_TRUE(plugin->setSessionData("121826", "09:15:00", "G1", "S1", folder.path().toUtf8().constData(),
-                                           GazeFileName));
+        ASSERT_TRUE(plugin->setSessionData("121826", "09:15:00", "G1", "S1",
+                                           folder.path().toUtf8().constData(), GazeFileName));
     }
 
     void destroy()
@@ -122,11 +122,15 @@ protected:
 
     qint64 nowMs() const { return clock.counts() / Ms; }
 
-    QString gazeFilePath() const { return folder.filePath(QStringLiteral("eyetracker/") + QLatin1String(GazeFileName)); }
+    QString gazeFilePath() const
+    {
+        return folder.filePath(QStringLiteral("eyetracker/") + QLatin1String(GazeFileName));
+    }
 
     QStringList journalSince(qsizetype from) const { return sdk->journal().mid(from); }
 
-    arvella::platform::RealTimeWatchdog watchdog{std::chrono::seconds(90), QStringLiteral("Tobii plug-in test")};
+    arvella::platform::RealTimeWatchdog watchdog{std::chrono::seconds(90),
+                                                 QStringLiteral("Tobii plug-in test")};
     arvella::platform::SimClock clock;
     QTemporaryDir folder;
     RecordingEyeTrackerHost host;

@@ -1,7 +1,7 @@
+#include "platform/tobii/SimTobiiSdk.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"
 #include "platform/core/SimClock.h"
-#include "platform/tobii/SimTobiiSdk.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,8 @@ protected:
         return std::exchange(seen, {});
     }
 
-    arvella::platform::RealTimeWatchdog watchdog{std::chrono::seconds(60), QStringLiteral("simulated SDK test")};
+    arvella::platform::RealTimeWatchdog watchdog{std::chrono::seconds(60),
+                                                 QStringLiteral("simulated SDK test")};
     SimClock clock;
     std::unique_ptr<SimTobiiSdk> sdk;
     MainLoop::pointer_t loop;
@@ -146,7 +147,8 @@ TEST_F(SimSdkTest, TrackersAreFoundByAddressOrHostNameAndNothingElse)
     {
         const char* name;
         const char* product; // null: nothing answers
-    } cases[] = {{"127.0.0.2", "A"}, {"lab-tracker", "B"}, {"127.0.0.3", "B"}, {"127.0.0.9", nullptr}, {"A", nullptr}};
+    } cases[] = {
+        {"127.0.0.2", "A"}, {"lab-tracker", "B"}, {"127.0.0.3", "B"}, {"127.0.0.9", nullptr}, {"A", nullptr}};
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         EyeTrackerFactory::pointer_t factory = sdk->createFactory(QString::fromLatin1(row.name));
@@ -162,7 +164,8 @@ TEST_F(SimSdkTest, TrackersAreFoundByAddressOrHostNameAndNothingElse)
         }
         EyeTracker::pointer_t tracker = factory->createEyeTracker(*loop);
         tracker->unitInfo();
-        EXPECT_TRUE(sdk->journal().last().startsWith(QLatin1String(row.product) + QStringLiteral(": unitInfo")));
+        EXPECT_TRUE(
+            sdk->journal().last().startsWith(QLatin1String(row.product) + QStringLiteral(": unitInfo")));
     }
 }
 
@@ -228,7 +231,8 @@ TEST_F(SimSdkTest, GazeItemsComeAtTheFrameRateWhileTracking)
 
 TEST_F(SimSdkTest, FrameRatesAndModesOutsideTheOfferedOnesAreRefused)
 {
-    start(R"({"trackers": [{"address": "127.0.0.2", "frameRates": [60, 120], "illuminationModes": ["Default"]}]})");
+    start(
+        R"({"trackers": [{"address": "127.0.0.2", "frameRates": [60, 120], "illuminationModes": ["Default"]}]})");
     connectTo(QStringLiteral("127.0.0.2"));
     float changedTo = 0;
     tracker->addFrameRateChangedHandler([&](float rate) { changedTo = rate; });
@@ -251,28 +255,33 @@ TEST_F(SimSdkTest, CalibrationMeasuresPointsInOrderAndComputesTheScriptedResult)
         quint32 result;
     } cases[] = {
         {R"({"trackers": [{"address": "127.0.0.2", "pointDelayMs": 50, "computeDelayMs": 400}]})", 2, 0},
-        {R"({"trackers": [{"address": "127.0.0.2", "pointDelayMs": 50, "computeDelayMs": 400, "computeResult": 7}]})", 2, 7},
-        {R"({"trackers": [{"address": "127.0.0.2", "computeDelayMs": 400}]})", 0, SimTobiiSdk::CalibrationFailed},
+        {R"({"trackers": [{"address": "127.0.0.2", "pointDelayMs": 50, "computeDelayMs": 400, "computeResult": 7}]})",
+         2, 7},
+        {R"({"trackers": [{"address": "127.0.0.2", "computeDelayMs": 400}]})", 0,
+         SimTobiiSdk::CalibrationFailed},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.json);
         TearDown();
         start(row.json);
         connectTo(QStringLiteral("127.0.0.2"));
-        EXPECT_THROW(tracker->addCalibrationPoint({0.5, 0.5}, {}), EyeTrackerException) << "not calibrating yet";
+        EXPECT_THROW(tracker->addCalibrationPoint({0.5, 0.5}, {}), EyeTrackerException)
+            << "not calibrating yet";
         const qint64 start = clock.counts() / Ms;
         tracker->startCalibration();
         for (int i = 0; i < row.points; ++i) {
             const double x = 0.1 + 0.8 * i;
             tracker->addCalibrationPoint({x, 0.1}, [this, x, start](quint32 code) {
-                record(QStringLiteral("point %1 done %2 at %3").arg(x).arg(code).arg(clock.counts() / Ms - start));
+                record(QStringLiteral("point %1 done %2 at %3")
+                           .arg(x)
+                           .arg(code)
+                           .arg(clock.counts() / Ms - start));
             });
             advanceMs(60);
         }
-        tracker->computeCalibration(
-            [this, start](quint32 code) {
-                record(QStringLiteral("computed %1 at %2").arg(code).arg(clock.counts() / Ms - start));
-            });
+        tracker->computeCalibration([this, start](quint32 code) {
+            record(QStringLiteral("computed %1 at %2").arg(code).arg(clock.counts() / Ms - start));
+        });
         advanceMs(500);
         QStringList expected;
         for (int i = 0; i < row.points; ++i)
@@ -337,7 +346,8 @@ TEST_F(SimSdkTest, TheJournalFileListsEveryCall)
 {
     QTemporaryDir folder;
     const QString journal = folder.filePath(QStringLiteral("journal.txt"));
-    const QByteArray json = R"({"journal": ")" + journal.toUtf8() + R"(", "trackers": [{"address": "127.0.0.2", "productId": "A"}]})";
+    const QByteArray json = R"({"journal": ")" + journal.toUtf8() +
+                            R"(", "trackers": [{"address": "127.0.0.2", "productId": "A"}]})";
     start(json.constData());
     connectTo(QStringLiteral("127.0.0.2"));
     tracker->setFrameRate(60);
@@ -345,7 +355,8 @@ TEST_F(SimSdkTest, TheJournalFileListsEveryCall)
     QFile file(journal);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts),
-              (QStringList{QStringLiteral("createFactory 127.0.0.2"), QStringLiteral("A: createEyeTracker 127.0.0.2"),
+              (QStringList{QStringLiteral("createFactory 127.0.0.2"),
+                           QStringLiteral("A: createEyeTracker 127.0.0.2"),
                            QStringLiteral("A: setFrameRate 60"), QStringLiteral("A: startTracking")}));
 }
 
@@ -387,18 +398,19 @@ TEST(TobiiSdkChoice, OnlyItsOwnSettingChoosesTheSimulatedSdk)
         QByteArray scenario;
         const char* chosen;
     } cases[] = {
-        {"", path, "none"},        // the platform's sim setting does not choose it
+        {"", path, "none"}, // the platform's sim setting does not choose it
         {"sim", path, "sdk"},
         {"SIM", path, "sdk"},
-        {"sim", "", "none"},       // no scenario
+        {"sim", "", "none"}, // no scenario
         {"sim", path + ".missing", "none"},
-        {"vendor", path, "none"},  // no other SDK exists
+        {"vendor", path, "none"}, // no other SDK exists
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.sdk.toStdString() + " " + row.scenario.toStdString());
         const auto child = arvella::testsupport::runTestInChild(
-            QStringLiteral("TobiiSdkChoice.DISABLED_Child"),
-            {{"ARVELLA_PLATFORM", "sim"}, {"ARVELLA_TOBII_SDK", row.sdk}, {"ARVELLA_TOBII_SCENARIO", row.scenario}});
+            QStringLiteral("TobiiSdkChoice.DISABLED_Child"), {{"ARVELLA_PLATFORM", "sim"},
+                                                              {"ARVELLA_TOBII_SDK", row.sdk},
+                                                              {"ARVELLA_TOBII_SCENARIO", row.scenario}});
         ASSERT_TRUE(child.started);
         EXPECT_EQ(child.exitCode, 0);
         EXPECT_EQ(child.report.trimmed(), QLatin1String(row.chosen));
