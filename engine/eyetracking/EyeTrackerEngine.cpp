@@ -411,8 +411,13 @@ void EyeTrackerEngine::releasePlugin()
 {
     if (!m_host)
         return;
-    if (IAREyeTracker* tracker = m_host->plugin())
+    if (IAREyeTracker* tracker = m_host->plugin()) {
+        // A window that never closed (a run stopped inside it) still hands its samples over.
+        if (m_active)
+            tracker->deactivate();
+        m_active = false;
         tracker->disconnect();
+    }
     // Destroying the host destroys the plug-in and unloads its library.
     m_host.reset();
 }
@@ -420,24 +425,20 @@ void EyeTrackerEngine::releasePlugin()
 void EyeTrackerEngine::activate()
 {
     if (IAREyeTracker* tracker = plugin())
-        tracker->activate();
+        m_active = tracker->activate();
 }
 
 void EyeTrackerEngine::deactivate()
 {
     if (IAREyeTracker* tracker = plugin())
         tracker->deactivate();
+    m_active = false;
 }
 
 bool EyeTrackerEngine::postSimulatedGaze(double x, double y)
 {
-    GazeSample sample;
-    sample.leftPixelX = sample.rightPixelX = sample.focusPixelX = x;
-    sample.leftPixelY = sample.rightPixelY = sample.focusPixelY = y;
-    sample.leftValidity = sample.rightValidity = GazeSample::Valid;
-    sample.leftPupilWidth = sample.leftPupilHeight = sample.rightPupilWidth = sample.rightPupilHeight = 1.0f;
-    sample.marker = m_marker;
-    platform::runQueue().post(platform::RunMessageId::GazeSample, 0, 0, platform::makePayload(sample));
+    platform::runQueue().post(platform::RunMessageId::GazeSample, 0, 0,
+                              platform::makePayload(simulatedGazeSample(x, y, m_marker)));
     return true;
 }
 

@@ -116,6 +116,7 @@ private:
     QMap<QString, QString> m_storedAttributes;
     QString m_pluginName;
     qint32 m_marker = 0;
+    bool m_active = false; // activated and not deactivated since
 
     // The current response window.
     GazeSample m_last;

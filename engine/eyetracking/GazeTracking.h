@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/eyetracking/EyeTrackerPlugin.h"
+
 #include <QtGlobal>
 
 namespace arvella {
@@ -29,5 +31,18 @@ public:
         return false;
     }
 };
+
+// A simulated sample at (x, y): all three pixel points there, both eyes valid, pupils 1.0, the
+// marker given, time stamp 0.
+inline GazeSample simulatedGazeSample(double x, double y, qint32 marker)
+{
+    GazeSample sample;
+    sample.leftPixelX = sample.rightPixelX = sample.focusPixelX = x;
+    sample.leftPixelY = sample.rightPixelY = sample.focusPixelY = y;
+    sample.leftPupilWidth = sample.leftPupilHeight = sample.rightPupilWidth = sample.rightPupilHeight = 1.0f;
+    sample.leftValidity = sample.rightValidity = GazeSample::Valid;
+    sample.marker = marker;
+    return sample;
+}
 
 } // namespace arvella

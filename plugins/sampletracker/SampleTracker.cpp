@@ -11,7 +11,9 @@
 //
 // For tests: SAMPLETRACKER_JOURNAL names a file to which every call appends a line, and
 // SAMPLETRACKER_FAIL lists (comma-separated) the steps that fail: "create", "createnull",
-// "sethost", "sessiondata", "attributenames", "propertynames".
+// "sethost", "sessiondata", "attributenames", "propertynames", and "silentproperties" (property
+// reads answer true without touching the buffer or the length, as a plug-in that swallowed an
+// error of its tracker may).
 
 #include "engine/eyetracking/EyeTrackerPlugin.h"
 
@@ -256,6 +258,8 @@ public:
     {
         if (name == nullptr)
             return false;
+        if (failureInjected("silentproperties"))
+            return true;
         const std::string key = name;
         if (key == "label")
             return copyOut(m_label, buffer, length);

@@ -616,15 +616,10 @@ bool DeviceInput::pollGaze(GazeSample& sample)
 
 void DeviceInput::makeGazeSample(platform::RunMessage& message, double x, double y)
 {
-    GazeSample sample;
-    sample.leftPixelX = sample.rightPixelX = sample.focusPixelX = x;
-    sample.leftPixelY = sample.rightPixelY = sample.focusPixelY = y;
-    sample.leftPupilWidth = sample.leftPupilHeight = sample.rightPupilWidth = sample.rightPupilHeight = 1.0f;
-    sample.leftValidity = sample.rightValidity = GazeSample::Valid;
     message.id = RunMessageId::GazeSample;
     message.wParam = 0;
     message.lParam = 0;
-    message.payload = platform::makePayload(sample);
+    message.payload = platform::makePayload(simulatedGazeSample(x, y, 0));
 }
 
 void DeviceInput::simulateGaze(double x, double y)

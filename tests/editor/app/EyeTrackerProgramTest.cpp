@@ -214,6 +214,10 @@ TEST_F(EyeTrackerProgramTest, ARunConnectsWithTheStoredAttributesAndEndsByDiscon
              EXPECT_EQ(journal.count(QStringLiteral("DestroyEyeTracker")), 1) << journal.toStdString();
              EXPECT_EQ(journal.count(QStringLiteral("disconnect")), 1) << journal.toStdString();
          }},
+        {"a property the plug-in answers without a text reads as empty",
+         QStringLiteral("%1\n%2\n/label = \"L1\"").arg(Plugin, samples), 1, {}, {},
+         {{QStringLiteral("correct"), QStringLiteral("1")}, {QStringLiteral("eyetracker.label"), QString()}},
+         {{QStringLiteral("SAMPLETRACKER_FAIL"), QStringLiteral("silentproperties")}}},
         {"a refused connect stops the run, which still disconnects and destroys",
          QStringLiteral("%1\n/connectresult = \"0\"").arg(Plugin), 0, {QStringLiteral("Sample tracker refused to connect.")},
          {QStringLiteral("connect"), QStringLiteral("disconnect"), QStringLiteral("DestroyEyeTracker")}},
@@ -252,8 +256,10 @@ TEST_F(EyeTrackerProgramTest, TheWindowsStatisticsReachTheDataColumns)
     };
     runCases({
         {"samples sent on the run thread", QStringLiteral("%1\n%2").arg(Plugin, samples), 1, {}, {}, row},
+        // Whether the thread's samples or the monkey's gaze reach the box first is up to the
+        // threads; every sample of both windows is delivered either way.
         {"samples sent from the plug-in's own thread", QStringLiteral("%1\n%2\n/threaded = \"1\"").arg(Plugin, samples), 1,
-         {}, {}, row},
+         {}, {}, {{QStringLiteral("correct"), QStringLiteral("1")}, {QStringLiteral("eyetracker.samplecount"), QStringLiteral("4")}}},
     });
 }
 

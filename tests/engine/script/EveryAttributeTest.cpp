@@ -234,10 +234,13 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     }
     // A survey page is answered through its items and the survey runs pages: the trial and
     // block settings they have no use for are refused, whatever the attribute table lists.
+    // The eye tracker knows its plug-in's attributes only once the plug-in has loaded, and no
+    // plug-in named "tobii" loads in the engine's tests (the program installs the built-in ones).
     const QStringList refused = {QStringLiteral("survey sv /correcttarget"),
                                  QStringLiteral("surveypage sp /beginresponseframe"),
                                  QStringLiteral("surveypage sp /beginresponsetime"),
-                                 QStringLiteral("surveypage sp /trialduration")};
+                                 QStringLiteral("surveypage sp /trialduration"),
+                                 QStringLiteral("eyetracker  /calibrationpoints")};
     for (const QString& attribute : refused)
         expected << QStringLiteral("%1: %2 is not a known attribute.").arg(attribute, attribute.section(u' ', 2));
 
@@ -245,7 +248,8 @@ TEST_F(EveryAttributeTest, ScriptWithEveryAttributeBuildsWithOnlyTheObsoleteWarn
     sent.sort();
     expected.sort();
     EXPECT_EQ(sent.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
-    EXPECT_EQ(script->errorCount(), refused.size());
+    // The refusals and the plug-in that did not load (an execution error of the eye tracker).
+    EXPECT_EQ(script->errorCount(), refused.size() + 1);
 }
 
 TEST_F(EveryAttributeTest, ScriptUsesEveryAttributeOfEveryDeclarableType)
