@@ -196,8 +196,6 @@ void TobiiEyeTracker::dropTracker()
     std::lock_guard lock(m_stateMutex);
     tracker = std::move(m_tracker);
     factory = std::move(m_factory);
-    m_tracker.reset();
-    m_factory.reset();
     // Both go here, after the lock is released.
 }
 
@@ -366,7 +364,6 @@ void TobiiEyeTracker::handleBrowserEvent(int kind, const tobiisdk::EyeTrackerInf
         std::lock_guard lock(m_stateMutex);
         if (m_tracker) {
             gone = std::move(m_tracker);
-            m_tracker.reset();
             m_connected = false;
         }
     }
@@ -379,7 +376,6 @@ void TobiiEyeTracker::handleConnectionError(quint32 code)
     tobiisdk::EyeTracker::pointer_t gone;
     std::lock_guard lock(m_stateMutex);
     gone = std::move(m_tracker);
-    m_tracker.reset();
     m_connected = false;
 }
 

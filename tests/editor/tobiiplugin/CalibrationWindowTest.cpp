@@ -49,18 +49,20 @@ protected:
         return calls;
     }
 
-    // While the calibration runs: once the window shows, calls what with it, on the window's
-    // thread (from inside the calibration's own loop).
+    // While the calibration runs: once the window shows (and is ready), calls what with it, on
+    // the window's thread (from inside the calibration's own loop). By default the window must be
+    // the active one, as a key needs.
     void whenShown(std::function<void(CalibrationWindow&)> what,
                    std::function<bool(CalibrationWindow&)> ready = {})
     {
+        if (!ready)
+            ready = [](CalibrationWindow& window) { return QApplication::activeWindow() == &window; };
         auto* poll = new QTimer(QCoreApplication::instance());
         poll->setInterval(0);
         QObject::connect(poll, &QTimer::timeout, poll, [poll, what, ready] {
             TobiiEyeTracker* tracker = TobiiEyeTracker::instance();
             CalibrationWindow* window = tracker != nullptr ? tracker->calibrationWindow() : nullptr;
-            if (window == nullptr || !window->isVisible() || QApplication::activeWindow() != window ||
-                (ready && !ready(*window)))
+            if (window == nullptr || !window->isVisible() || !ready(*window))
                 return;
             poll->stop();
             poll->deleteLater();
@@ -80,7 +82,8 @@ protected:
     static void takeShot(CalibrationWindow& window, const QString& path)
     {
         window.repaint();
-        const QPoint target(window.width() / 10, window.height() / 10);
+        // Inside the disc, beside the dot in its middle.
+        const QPoint target(window.width() / 10 - 10, window.height() / 10);
         QImage image;
         for (int attempt = 0; attempt < 200; ++attempt) {
             QTest::qWait(50);
@@ -210,7 +213,9 @@ TEST_F(CalibrationTest, AnSdkFailureDuringTheCalibrationIsReportedAsTheCalibrati
 
 TEST_F(CalibrationTest, TheFirstTargetIsAGreenDiscWithABlackEdge)
 {
-    connectTo(trackerWith(""));
+    // The first target stays for an hour of the clock: however late the window system shows it,
+    // the picture is of the first target.
+    connectTo(trackerWith(R"(, "pointDelayMs": 3600000)"));
     const QString path = qEnvironmentVariableIsEmpty(ShotVariable)
                              ? folder.filePath(QStringLiteral("calibration.png"))
                              : qEnvironmentVariable(ShotVariable);
@@ -219,9 +224,12 @@ TEST_F(CalibrationTest, TheFirstTargetIsAGreenDiscWithABlackEdge)
         [&](CalibrationWindow& window) {
             takeShot(window, path);
             shot = true;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
             pressCtrlQ(window);
         },
-        [](CalibrationWindow& window) { return window.fillColour() == QColor(Qt::green); });
+        [](CalibrationWindow& window) {
+            return window.fillColour() == QColor(Qt::green) && window.currentPoint() == QPointF(0.1, 0.1);
+        });
     EXPECT_FALSE(plugin->calibrate());
     ASSERT_TRUE(shot);
     EXPECT_EQ(host.takeMessages(), QStringList{CalibrationFailed});
