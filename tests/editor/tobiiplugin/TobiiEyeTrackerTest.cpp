@@ -32,15 +32,25 @@ TEST_F(TobiiPluginTest, ABrowseTakesTheFirstTrackerFoundAsSoonAsItIsFound)
 {
     create(
         R"({"trackers": [{"address": "127.0.0.2", "productId": "A", "browsable": true, "browseDelayMs": 700},
-                            {"address": "127.0.0.3", "productId": "B", "browsable": true, "browseDelayMs": 300}]})");
+                            {"address": "127.0.0.3", "productId": "B", "model": "X2", "browsable": true,
+                             "browseDelayMs": 300, "lostAfterMs": 1000}]})");
     EXPECT_TRUE(plugin->connect());
     EXPECT_EQ(nowMs(), 300);
     EXPECT_TRUE(host.takeMessages().isEmpty());
     EXPECT_TRUE(sdk->journal().contains(QStringLiteral("B: createEyeTracker 127.0.0.3")));
+    EXPECT_EQ(property("model"), QStringLiteral("X2"));
     // Connected: a second connect does nothing.
     const qsizetype before = sdk->journal().size();
     EXPECT_TRUE(plugin->connect());
     EXPECT_EQ(sdk->journal().size(), before);
+    // The browser keeps running: the tracker that goes away is dropped, and tracking needs a new
+    // connection.
+    advanceMs(1500);
+    EXPECT_EQ(property("model"), QString());
+    EXPECT_FALSE(plugin->activate());
+    EXPECT_EQ(host.takeMessages(),
+              QStringList{QStringLiteral(
+                  "5 Tobii Eyetracker Error 5: 'The eyetracker is not initialized.' [function activate]")});
 }
 
 TEST_F(TobiiPluginTest, TheIpAddressWinsOverTheHostName)
