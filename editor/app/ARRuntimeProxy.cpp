@@ -2,6 +2,7 @@
 
 #include "editor/app/ArvellaApp.h"
 #include "editor/shell/SubjectCodeDialog.h"
+#include "editor/tobiiplugin/EyeTrackerBuiltinLoader.h"
 #include "engine/eyetracking/AREyeTrackerBuiltinLoader.h"
 #include "engine/native/host/EngineHost.h"
 #include "platform/core/ConsoleWriter.h"
@@ -16,8 +17,8 @@ using arvella::RuntimeMessageKind;
 ARRuntimeProxy::ARRuntimeProxy()
 {
     arvella::registerRuntimeMessageType();
-    // The built-in eye-tracker plug-ins, asked before plug-in libraries are searched. Seam for
-    // the program's own loader: m_eyeTrackerLoader = std::make_unique<...BuiltinLoader>();
+    // The built-in eye-tracker plug-ins, asked before plug-in libraries are searched.
+    m_eyeTrackerLoader = std::make_unique<EyeTrackerBuiltinLoader>();
     arvella::setBuiltinEyeTrackerLoader(m_eyeTrackerLoader.get());
 }
 
