@@ -2,7 +2,7 @@
 
 #include "editor/app/ArvellaApp.h"
 #include "editor/shell/SubjectCodeDialog.h"
-#include "editor/tobiiplugin/EyeTrackerBuiltinLoader.h"
+#include "tobiiplugin/EyeTrackerBuiltinLoader.h"
 #include "engine/eyetracking/AREyeTrackerBuiltinLoader.h"
 #include "engine/native/host/EngineHost.h"
 #include "platform/core/ConsoleWriter.h"

@@ -3,7 +3,7 @@
 // The built-in Tobii plug-in on the simulated SDK and a simulated clock, with a host that records
 // what the plug-in reports.
 
-#include "editor/tobiiplugin/TobiiEyeTracker.h"
+#include "tobiiplugin/TobiiEyeTracker.h"
 #include "engine/eyetracking/EyeTrackerPlugin.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/core/RealTimeWatchdog.h"

@@ -1,4 +1,4 @@
-#include "editor/tobiiplugin/GazeConversion.h"
+#include "tobiiplugin/GazeConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/tobiiplugin/MainLoopThread.h"
+#include "tobiiplugin/MainLoopThread.h"
 
 #include "platform/core/PerformanceCounter.h"
 

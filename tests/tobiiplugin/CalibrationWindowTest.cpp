@@ -1,6 +1,6 @@
-#include "tests/editor/tobiiplugin/TobiiPluginTestSupport.h"
+#include "tests/tobiiplugin/TobiiPluginTestSupport.h"
 
-#include "editor/tobiiplugin/CalibrationWindow.h"
+#include "tobiiplugin/CalibrationWindow.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/EnvironmentSkip.h"

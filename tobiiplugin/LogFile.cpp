@@ -1,4 +1,4 @@
-#include "editor/tobiiplugin/LogFile.h"
+#include "tobiiplugin/LogFile.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "tests/editor/tobiiplugin/TobiiPluginTestSupport.h"
+#include "tests/tobiiplugin/TobiiPluginTestSupport.h"
 
-#include "editor/tobiiplugin/EyeTrackerBuiltinLoader.h"
+#include "tobiiplugin/EyeTrackerBuiltinLoader.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "editor/tobiiplugin/EyeTrackerBuiltinLoader.h"
+#include "tobiiplugin/EyeTrackerBuiltinLoader.h"
 
-#include "editor/tobiiplugin/TobiiEyeTracker.h"
+#include "tobiiplugin/TobiiEyeTracker.h"
 #include "platform/tobii/TobiiSdk.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
-#include "editor/tobiiplugin/CalibrationWindow.h"
+#include "tobiiplugin/CalibrationWindow.h"
 
-#include "editor/tobiiplugin/TobiiEyeTracker.h"
+#include "tobiiplugin/TobiiEyeTracker.h"
 #include "platform/core/PerformanceCounter.h"
 
 #include <QCoreApplication>

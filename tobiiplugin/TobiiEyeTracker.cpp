@@ -1,9 +1,9 @@
-#include "editor/tobiiplugin/TobiiEyeTracker.h"
+#include "tobiiplugin/TobiiEyeTracker.h"
 
-#include "editor/tobiiplugin/CalibrationWindow.h"
-#include "editor/tobiiplugin/GazeConversion.h"
-#include "editor/tobiiplugin/LogFile.h"
-#include "editor/tobiiplugin/MainLoopThread.h"
+#include "tobiiplugin/CalibrationWindow.h"
+#include "tobiiplugin/GazeConversion.h"
+#include "tobiiplugin/LogFile.h"
+#include "tobiiplugin/MainLoopThread.h"
 #include "platform/core/PerformanceCounter.h"
 
 #include <QApplication>
