@@ -129,6 +129,8 @@ public:
     // ---- Images, text and surfaces
     bool loadImage(const QString& fileName) override;
     bool imageSize(const QString& fileName, qint32& width, qint32& height) override;
+    // Decodes an animated GIF once (AnimatedGifLoader): its frames into the image cache, the
+    // animation into the animation map under the lower-cased file name.
     bool loadAnimation(const QString& fileName) override;
     bool measureText(const QString& text, ARFont* font, qint32 alignment, qint32& width,
                      qint32& height) override;
