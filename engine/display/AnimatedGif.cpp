@@ -43,7 +43,7 @@ bool withinSizeLimits(const QByteArray& bytes, QString& failure)
     constexpr qsizetype ScreenDescriptorSize = 7;
     constexpr qsizetype ImageDescriptorSize = 9;
     const qsizetype size = bytes.size();
-    if (size < HeaderSize + ScreenDescriptorSize)
+    if (size < HeaderSize + ScreenDescriptorSize || !bytes.startsWith("GIF"))
         return true;
     const qint64 screenPixels = qint64(word(bytes, 6)) * word(bytes, 8);
     if (screenPixels > MaxGifFramePixels) {

@@ -12,8 +12,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace arvella::testing {
@@ -74,32 +72,34 @@ inline QByteArray makeGif(const GifSpec& spec)
     if (!gif)
         return QByteArray();
     EGifSetGifVersion(gif, true);
-    gif->SWidth = spec.width;
-    gif->SHeight = spec.height;
-    gif->SColorResolution = 8;
-    gif->SBackGroundColor = spec.backgroundIndex;
-    gif->SColorMap = gif_fixture::makeTable(spec.globalTable);
-    for (const GifFrameSpec& frameSpec : spec.frames) {
-        SavedImage* frame = GifMakeSavedImage(gif, nullptr);
-        frame->ImageDesc.Left = frameSpec.left;
-        frame->ImageDesc.Top = frameSpec.top;
-        frame->ImageDesc.Width = frameSpec.width;
-        frame->ImageDesc.Height = frameSpec.height;
-        frame->ImageDesc.Interlace = false;
-        frame->ImageDesc.ColorMap = gif_fixture::makeTable(frameSpec.localTable);
-        const size_t count = size_t(frameSpec.width) * size_t(frameSpec.height);
-        frame->RasterBits = static_cast<GifByteType*>(std::calloc(count, 1));
-        if (!frameSpec.pixels.empty())
-            std::memcpy(frame->RasterBits, frameSpec.pixels.data(), std::min(count, frameSpec.pixels.size()));
-        if (frameSpec.control) {
-            const GraphicsControlBlock control{frameSpec.disposal, false, frameSpec.delayHundredths,
-                                               frameSpec.transparentIndex};
-            EGifGCBToSavedExtension(&control, gif, gif->ImageCount - 1);
+    // giflib copies the tables it is given.
+    ColorMapObject* globalTable = gif_fixture::makeTable(spec.globalTable);
+    bool written = EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.backgroundIndex, globalTable) == GIF_OK;
+    GifFreeMapObject(globalTable);
+    for (const GifFrameSpec& frame : spec.frames) {
+        if (!written)
+            break;
+        if (frame.control) {
+            const GraphicsControlBlock control{frame.disposal, false, frame.delayHundredths, frame.transparentIndex};
+            GifByteType extension[4];
+            const size_t length = EGifGCBToExtension(&control, extension);
+            written = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK;
         }
+        ColorMapObject* localTable = gif_fixture::makeTable(frame.localTable);
+        written = written
+                  && EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, false, localTable)
+                         == GIF_OK;
+        GifFreeMapObject(localTable);
+        std::vector<GifByteType> pixels = frame.pixels;
+        pixels.resize(size_t(frame.width) * size_t(frame.height), 0);
+        for (int y = 0; written && y < frame.height; ++y)
+            written = EGifPutLine(gif, pixels.data() + size_t(y) * size_t(frame.width), frame.width) == GIF_OK;
+        // giflib's copy of a local table is neither freed by the next frame nor by closing.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
     }
-    if (EGifSpew(gif) != GIF_OK)
-        return QByteArray();
-    return bytes;
+    written = EGifCloseFile(gif, &error) == GIF_OK && written;
+    return written ? bytes : QByteArray();
 }
 
 // makeGif written to a file; false when it cannot be written.
