@@ -36,6 +36,9 @@ AnimatedGIFPlayer::~AnimatedGIFPlayer()
 
 bool AnimatedGIFPlayer::load(const QString& path, bool loop)
 {
+    // The frame thread draws into the surface that a new load replaces.
+    if (!stop())
+        return false;
     AnimatedGif* animation = nullptr;
     if (!m_display.findAnimation(path, animation) || animation->width <= 0 || animation->height <= 0
         || animation->frames.isEmpty())

@@ -240,6 +240,10 @@ TEST_F(AnimatedGIFPlayerTest, StopWakesTheThreadFromALongDelayAndPlayGoesOnWhere
     EXPECT_TRUE(playing()) << "the stop event was reset";
     clock.sleepFor(100 * ms());
     EXPECT_TRUE(playing());
+    ASSERT_TRUE(player->load(path, true));
+    EXPECT_FALSE(playing()) << "a new load stops the frame thread before it replaces the surface";
+    EXPECT_EQ(player->frameIndex(), 0);
+    ASSERT_TRUE(player->play());
     ASSERT_TRUE(player->close());
     EXPECT_FALSE(playing());
     EXPECT_EQ(player->frameIndex(), 0);
