@@ -16,7 +16,7 @@
 
 namespace arvella::testing {
 
-struct GifFrameSpec
+struct GifFramePlan
 {
     int left = 0;
     int top = 0;
@@ -33,14 +33,14 @@ struct GifFrameSpec
     std::vector<QRgb> localTable;
 };
 
-struct GifSpec
+struct GifPlan
 {
     int width = 1;
     int height = 1;
     // Empty: no global table.
     std::vector<QRgb> globalTable;
     int backgroundIndex = 0;
-    std::vector<GifFrameSpec> frames;
+    std::vector<GifFramePlan> frames;
 };
 
 namespace gif_fixture {
@@ -64,7 +64,7 @@ inline ColorMapObject* makeTable(const std::vector<QRgb>& table)
 } // namespace gif_fixture
 
 // The file's bytes; empty when giflib refuses the description.
-inline QByteArray makeGif(const GifSpec& spec)
+inline QByteArray makeGif(const GifPlan& plan)
 {
     QByteArray bytes;
     int error = 0;
@@ -73,10 +73,10 @@ inline QByteArray makeGif(const GifSpec& spec)
         return QByteArray();
     EGifSetGifVersion(gif, true);
     // giflib copies the tables it is given.
-    ColorMapObject* globalTable = gif_fixture::makeTable(spec.globalTable);
-    bool written = EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.backgroundIndex, globalTable) == GIF_OK;
+    ColorMapObject* globalTable = gif_fixture::makeTable(plan.globalTable);
+    bool written = EGifPutScreenDesc(gif, plan.width, plan.height, 8, plan.backgroundIndex, globalTable) == GIF_OK;
     GifFreeMapObject(globalTable);
-    for (const GifFrameSpec& frame : spec.frames) {
+    for (const GifFramePlan& frame : plan.frames) {
         if (!written)
             break;
         if (frame.control) {
@@ -103,10 +103,10 @@ inline QByteArray makeGif(const GifSpec& spec)
 }
 
 // makeGif written to a file; false when it cannot be written.
-inline bool writeGif(const QString& path, const GifSpec& spec)
+inline bool writeGif(const QString& path, const GifPlan& plan)
 {
     QFile file(path);
-    const QByteArray bytes = makeGif(spec);
+    const QByteArray bytes = makeGif(plan);
     return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 

@@ -13,8 +13,8 @@
 #include <memory>
 
 using namespace arvella;
-using arvella::testing::GifFrameSpec;
-using arvella::testing::GifSpec;
+using arvella::testing::GifFramePlan;
+using arvella::testing::GifPlan;
 using arvella::testing::makeGif;
 
 namespace {
@@ -39,23 +39,23 @@ std::unique_ptr<Decoded> decode(const QByteArray& bytes)
     return decoded;
 }
 
-GifFrameSpec frame(int width, int height, std::vector<GifByteType> pixels = {})
+GifFramePlan frame(int width, int height, std::vector<GifByteType> pixels = {})
 {
-    GifFrameSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = std::move(pixels);
-    return spec;
+    GifFramePlan plan;
+    plan.width = width;
+    plan.height = height;
+    plan.pixels = std::move(pixels);
+    return plan;
 }
 
 } // namespace
 
 TEST(AnimatedGifTest, FramesKeepTheirGeometryDelaysAndDisposal)
 {
-    GifSpec spec;
-    spec.width = 8;
-    spec.height = 6;
-    spec.globalTable = {Red, Green, Blue, White};
+    GifPlan plan;
+    plan.width = 8;
+    plan.height = 6;
+    plan.globalTable = {Red, Green, Blue, White};
     struct FrameCase
     {
         int left, top, width, height, delayHundredths, disposal;
@@ -68,15 +68,15 @@ TEST(AnimatedGifTest, FramesKeepTheirGeometryDelaysAndDisposal)
         {0, 0, 1, 1, 1000, 3, 10000},
     };
     for (const FrameCase& c : cases) {
-        GifFrameSpec f = frame(c.width, c.height, std::vector<GifByteType>(size_t(c.width * c.height), 2));
+        GifFramePlan f = frame(c.width, c.height, std::vector<GifByteType>(size_t(c.width * c.height), 2));
         f.left = c.left;
         f.top = c.top;
         f.delayHundredths = c.delayHundredths;
         f.disposal = c.disposal;
-        spec.frames.push_back(f);
+        plan.frames.push_back(f);
     }
 
-    const auto decoded = decode(makeGif(spec));
+    const auto decoded = decode(makeGif(plan));
     ASSERT_TRUE(decoded->ok) << decoded->out.failure.toStdString();
     const AnimatedGif& animation = decoded->animation;
     EXPECT_EQ(animation.width, 8);
@@ -103,19 +103,19 @@ TEST(AnimatedGifTest, FramesKeepTheirGeometryDelaysAndDisposal)
 // Which colour table a pixel takes, and which pixels come out transparent.
 TEST(AnimatedGifTest, PixelsComeFromTheFramesTableWithTransparencyAndMissingEntriesClear)
 {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.globalTable = {Red, Green};
-    GifFrameSpec global = frame(4, 1, {0, 1, 2, 3}); // 2 and 3 lie beyond the table
-    GifFrameSpec local = frame(4, 1, {0, 1, 2, 3});
+    GifPlan plan;
+    plan.width = 4;
+    plan.height = 1;
+    plan.globalTable = {Red, Green};
+    GifFramePlan global = frame(4, 1, {0, 1, 2, 3}); // 2 and 3 lie beyond the table
+    GifFramePlan local = frame(4, 1, {0, 1, 2, 3});
     local.localTable = {Blue, White, Green, Red};
     local.transparentIndex = 1;
-    GifFrameSpec transparentBeyond = frame(4, 1, {0, 1, 2, 3});
+    GifFramePlan transparentBeyond = frame(4, 1, {0, 1, 2, 3});
     transparentBeyond.transparentIndex = 3;
-    spec.frames = {global, local, transparentBeyond};
+    plan.frames = {global, local, transparentBeyond};
 
-    const auto decoded = decode(makeGif(spec));
+    const auto decoded = decode(makeGif(plan));
     ASSERT_TRUE(decoded->ok) << decoded->out.failure.toStdString();
     const struct
     {
@@ -139,17 +139,17 @@ TEST(AnimatedGifTest, PixelsComeFromTheFramesTableWithTransparencyAndMissingEntr
 
 TEST(AnimatedGifTest, AFrameWithoutControlExtensionTakesTheDefaults)
 {
-    GifSpec spec;
-    spec.globalTable = {Red, Green};
-    GifFrameSpec bare = frame(1, 1, {1});
+    GifPlan plan;
+    plan.globalTable = {Red, Green};
+    GifFramePlan bare = frame(1, 1, {1});
     bare.control = false;
-    GifFrameSpec controlled = frame(1, 1, {1});
+    GifFramePlan controlled = frame(1, 1, {1});
     controlled.delayHundredths = 7;
     controlled.disposal = 2;
     controlled.transparentIndex = 1;
-    spec.frames = {bare, controlled};
+    plan.frames = {bare, controlled};
 
-    const auto decoded = decode(makeGif(spec));
+    const auto decoded = decode(makeGif(plan));
     ASSERT_TRUE(decoded->ok) << decoded->out.failure.toStdString();
     const AnimatedGifFrame& first = decoded->animation.frames[0];
     EXPECT_EQ(first.delay, AnimatedGif::MinimumFrameDelay);
@@ -176,14 +176,14 @@ TEST(AnimatedGifTest, TheBackgroundIsTheGlobalEntryElseTransparentBlack)
         {{Red, Green}, 5, 0},  // index beyond it
     };
     for (const auto& c : cases) {
-        GifSpec spec;
-        spec.globalTable = c.globalTable;
-        spec.backgroundIndex = c.backgroundIndex;
-        GifFrameSpec f = frame(1, 1);
+        GifPlan plan;
+        plan.globalTable = c.globalTable;
+        plan.backgroundIndex = c.backgroundIndex;
+        GifFramePlan f = frame(1, 1);
         if (c.globalTable.empty())
             f.localTable = {White, Red};
-        spec.frames = {f};
-        const auto decoded = decode(makeGif(spec));
+        plan.frames = {f};
+        const auto decoded = decode(makeGif(plan));
         ASSERT_TRUE(decoded->ok) << decoded->out.failure.toStdString();
         EXPECT_EQ(decoded->animation.backgroundColor.toRgb(), c.background) << c.backgroundIndex;
     }
@@ -192,9 +192,9 @@ TEST(AnimatedGifTest, TheBackgroundIsTheGlobalEntryElseTransparentBlack)
 // Bytes that are no animation: refused with a reason and no pictures.
 TEST(AnimatedGifTest, RefusesWhatIsNoAnimation)
 {
-    GifSpec noFrames;
+    GifPlan noFrames;
     noFrames.globalTable = {Red, Green};
-    GifSpec small;
+    GifPlan small;
     small.globalTable = {Red, Green};
     small.frames = {frame(1, 1)};
     QByteArray truncated = makeGif(small);

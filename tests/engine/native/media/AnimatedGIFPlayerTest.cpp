@@ -25,8 +25,8 @@
 #include <memory>
 
 using namespace arvella;
-using arvella::testing::GifFrameSpec;
-using arvella::testing::GifSpec;
+using arvella::testing::GifFramePlan;
+using arvella::testing::GifPlan;
 using platform::SimClock;
 using platform::SimPresenter;
 
@@ -37,16 +37,16 @@ constexpr QRgb Green = 0xFF00FF00u;
 constexpr QRgb Blue = 0xFF0000FFu;
 constexpr QRgb White = 0xFFFFFFFFu;
 
-GifFrameSpec frame(int left, int width, GifByteType index, int delayHundredths = 0, int disposal = 0)
+GifFramePlan frame(int left, int width, GifByteType index, int delayHundredths = 0, int disposal = 0)
 {
-    GifFrameSpec spec;
-    spec.left = left;
-    spec.width = width;
-    spec.height = 2;
-    spec.pixels.assign(size_t(width * 2), index);
-    spec.delayHundredths = delayHundredths;
-    spec.disposal = disposal;
-    return spec;
+    GifFramePlan plan;
+    plan.left = left;
+    plan.width = width;
+    plan.height = 2;
+    plan.pixels.assign(size_t(width * 2), index);
+    plan.delayHundredths = delayHundredths;
+    plan.disposal = disposal;
+    return plan;
 }
 
 class AnimatedGIFPlayerTest : public ::testing::Test
@@ -75,16 +75,16 @@ protected:
 
     // Writes the GIF, loads it into the renderer and into a new player shown at (10, 10) one to
     // one. The renderer keeps an animation per file name: each GIF of a test needs its own.
-    void loadGif(const GifSpec& spec, bool loop, const QString& name = QStringLiteral("Anim.GIF"))
+    void loadGif(const GifPlan& plan, bool loop, const QString& name = QStringLiteral("Anim.GIF"))
     {
         const qint32 x = 10;
         const qint32 y = 10;
         path = QDir(folder.path()).filePath(name);
-        ASSERT_TRUE(arvella::testing::writeGif(path, spec));
+        ASSERT_TRUE(arvella::testing::writeGif(path, plan));
         ASSERT_TRUE(display->loadAnimation(path));
         player = std::make_unique<AnimatedGIFPlayer>(*display);
         ASSERT_TRUE(player->load(path, loop));
-        ASSERT_TRUE(player->setRect(x, y, spec.width, spec.height));
+        ASSERT_TRUE(player->setRect(x, y, plan.width, plan.height));
         sim->frameLog().clear();
     }
 
@@ -129,12 +129,12 @@ protected:
 
 TEST_F(AnimatedGIFPlayerTest, EachFrameReachesTheScreenAtTheFirstBlankAfterThePreviousPlusItsDelay)
 {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.globalTable = {Red, Green, Blue, White};
-    spec.frames = {frame(0, 4, 0, 0), frame(0, 4, 1, 2), frame(0, 4, 2, 3)};
-    loadGif(spec, false);
+    GifPlan plan;
+    plan.width = 4;
+    plan.height = 2;
+    plan.globalTable = {Red, Green, Blue, White};
+    plan.frames = {frame(0, 4, 0, 0), frame(0, 4, 1, 2), frame(0, 4, 2, 3)};
+    loadGif(plan, false);
     AnimatedGif* animation = nullptr;
     ASSERT_TRUE(display->findAnimation(path, animation));
     ASSERT_EQ(animation->frames.size(), 3);
@@ -189,21 +189,21 @@ TEST_F(AnimatedGIFPlayerTest, DisposalAndBackground)
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        GifSpec spec;
-        spec.width = 5;
-        spec.height = 2;
-        spec.backgroundIndex = 1;
-        GifFrameSpec first = frame(0, 3, 0, 1, c.disposal);
-        GifFrameSpec second = frame(3, 1, 2, 1);
+        GifPlan plan;
+        plan.width = 5;
+        plan.height = 2;
+        plan.backgroundIndex = 1;
+        GifFramePlan first = frame(0, 3, 0, 1, c.disposal);
+        GifFramePlan second = frame(3, 1, 2, 1);
         if (c.globalTable) {
-            spec.globalTable = {Red, Green, Blue, White};
+            plan.globalTable = {Red, Green, Blue, White};
         } else {
             first.localTable = {Red, Green, Blue, White};
             second.localTable = {Red, Green, Blue, White};
         }
-        spec.frames = {first, second};
+        plan.frames = {first, second};
         fillScreen(255);
-        loadGif(spec, false, QStringLiteral("anim%1.gif").arg(++number));
+        loadGif(plan, false, QStringLiteral("anim%1.gif").arg(++number));
         ASSERT_TRUE(player->play());
         runUntilEnded();
         ASSERT_EQ(sim->frameLog().size(), 2);
@@ -218,12 +218,12 @@ TEST_F(AnimatedGIFPlayerTest, DisposalAndBackground)
 
 TEST_F(AnimatedGIFPlayerTest, StopWakesTheThreadFromALongDelayAndPlayGoesOnWhereItStopped)
 {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.globalTable = {Red, Green, Blue, White};
-    spec.frames = {frame(0, 4, 0, 1000), frame(0, 4, 1, 1000)};
-    loadGif(spec, true);
+    GifPlan plan;
+    plan.width = 4;
+    plan.height = 2;
+    plan.globalTable = {Red, Green, Blue, White};
+    plan.frames = {frame(0, 4, 0, 1000), frame(0, 4, 1, 1000)};
+    loadGif(plan, true);
     ASSERT_TRUE(player->play());
     for (int waited = 0; sim->frameLog().size() < 1 && waited < 1000; ++waited)
         clock.sleepFor(ms());
@@ -254,13 +254,13 @@ TEST_F(AnimatedGIFPlayerTest, StopWakesTheThreadFromALongDelayAndPlayGoesOnWhere
 
 TEST_F(AnimatedGIFPlayerTest, ALoopingAnimationRunsOnAndStartsEachRoundOnTheBackground)
 {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.backgroundIndex = 3;
-    spec.globalTable = {Red, Green, Blue, White};
-    spec.frames = {frame(0, 4, 0), frame(0, 2, 1)};
-    loadGif(spec, true);
+    GifPlan plan;
+    plan.width = 4;
+    plan.height = 2;
+    plan.backgroundIndex = 3;
+    plan.globalTable = {Red, Green, Blue, White};
+    plan.frames = {frame(0, 4, 0), frame(0, 2, 1)};
+    loadGif(plan, true);
     ASSERT_TRUE(player->play());
     for (int waited = 0; sim->frameLog().size() < 12 && waited < 1000; ++waited)
         clock.sleepFor(ms());
@@ -296,7 +296,7 @@ TEST_F(AnimatedGIFPlayerTest, WhatCannotBePlayedIsRefused)
     EXPECT_TRUE(arvella::testing::g_sent[0].text().startsWith(QStringLiteral("WIC Error: 0x88982f60")))
         << arvella::testing::g_sent[0].text().toStdString();
 
-    GifSpec noFrames;
+    GifPlan noFrames;
     noFrames.globalTable = {Red, Green};
     const QString empty = QDir(folder.path()).filePath(QStringLiteral("empty.gif"));
     QFile emptyFile(empty);
@@ -311,12 +311,12 @@ TEST_F(AnimatedGIFPlayerTest, WhatCannotBePlayedIsRefused)
 // is stopped, never from the thread itself.
 TEST_F(AnimatedGIFPlayerTest, TheFrameThreadReportsThroughTheRunQueue)
 {
-    GifSpec spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.globalTable = {Red, Green};
-    spec.frames = {frame(0, 4, 0), frame(0, 4, 1)};
-    loadGif(spec, true);
+    GifPlan plan;
+    plan.width = 4;
+    plan.height = 2;
+    plan.globalTable = {Red, Green};
+    plan.frames = {frame(0, 4, 0), frame(0, 4, 1)};
+    loadGif(plan, true);
     display->imageCache().clear(); // the frames' pictures are gone
     arvella::testing::g_sent.clear();
     ASSERT_TRUE(player->play());
