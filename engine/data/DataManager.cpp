@@ -133,14 +133,14 @@ qint64 evaluatedOrZero(ExpressionSetting* setting)
     return setting != nullptr ? setting->evaluateInteger() : 0;
 }
 
-bool isDecimalInteger(const QString& text)
+} // namespace
+
+bool DataManager::isDecimalInteger(const QString& text)
 {
     if (text.isEmpty())
         return false;
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
-
-} // namespace
 
 const char* const DataManager::BuiltInColumns[] = {
     "blockcode",      "blocknum",       "blocktimeout",  "build",         "correct",       "date",
@@ -346,11 +346,16 @@ void DataManager::validate()
         setCurrentAttribute(attributeKeyword(attr::columns));
         formatSettingError(QString(parserMessage::InvalidSetting), column);
     }
+    validateUserId();
+    setCurrentAttribute(QString());
+}
+
+void DataManager::validateUserId()
+{
     if (isSiteLocation() && webIdentity().runUserId.isEmpty()) {
         setCurrentAttribute(attributeKeyword(attr::file));
         reportError(QString(UserIdRequired).arg(m_location));
     }
-    setCurrentAttribute(QString());
 }
 
 // ---- The data file -----------------------------------------------------------------------------
@@ -467,6 +472,10 @@ bool DataManager::close()
 {
     if (!m_opened)
         return true;
+    // What started after the last row (the instructions that end the run) still goes to the audit
+    // file.
+    if (m_audit && !m_auditQueue.isEmpty())
+        writeAuditQueue();
     // Each file is stored on its own: a data file that could not be stored does not keep the
     // audit file from being stored.
     bool stored = !m_dataFile || m_dataFile->close();

@@ -149,6 +149,11 @@ protected:
     void appendValueCell(QStringList& cells, const ExpressionValue& value) const;
     // The cells joined with the separator, with "\r\n".
     QString joinCells(const QStringList& cells) const;
+    // A data location on the product's own web service needs the user id the host gives: "Must
+    // specify /userid for data location '%1'." on file otherwise.
+    void validateUserId();
+    // Decimal digits only, at least one (the index of a column "name.2").
+    static bool isDecimalInteger(const QString& text);
 private:
     void initialize();
     // The columns a script without /columns writes: the trial's values and, for as many stimuli

@@ -330,6 +330,17 @@ void ColorSetting::setChannelSetting(Channel channel, std::unique_ptr<Expression
     m_channels[channel] = std::move(setting);
 }
 
+void setOpaqueWindowsColor(ColorSetting& color, qint64 packed)
+{
+    const quint32 bits = quint32(packed);
+    color.setConstant(ColorSetting::Red, quint8(bits & 0xFFu));
+    color.setConstant(ColorSetting::Green, quint8((bits >> 8) & 0xFFu));
+    color.setConstant(ColorSetting::Blue, quint8((bits >> 16) & 0xFFu));
+    color.setConstant(ColorSetting::Alpha, 255);
+    for (int channel = 0; channel < ColorSetting::ChannelCount; ++channel)
+        color.setChannelSetting(ColorSetting::Channel(channel), nullptr);
+}
+
 void copyColorSetting(ColorSetting& target, const ColorSetting& source)
 {
     if (&target == &source)

@@ -95,6 +95,11 @@ private:
 // owner.
 void copyColorSetting(ColorSetting& target, const ColorSetting& source);
 
+// Sets the colour from a packed blue << 16 | green << 8 | red value (what the colour properties
+// read): the three channels become those constants, and the colour is opaque whatever the value's
+// top byte holds.
+void setOpaqueWindowsColor(ColorSetting& color, qint64 packed);
+
 // ---- Colour names ----------------------------------------------------------------------------
 // The colour keywords that attributes and expressions accept: the CSS colour keywords and
 // "transparent", sorted for lookupKeyword, with values of this system's own for a few names

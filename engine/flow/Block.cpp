@@ -661,13 +661,7 @@ bool Block::setProperty(Property& property, const ExpressionValue& value)
     switch (property.code()) {
     case prop::screencolor: {
         // The integer holds red in its lowest byte, then green and blue; the colour stays opaque.
-        const quint32 packed = quint32(value.resolved().toInteger());
-        m_screenColor->setConstant(ColorSetting::Red, quint8(packed & 0xFF));
-        m_screenColor->setConstant(ColorSetting::Green, quint8((packed >> 8) & 0xFF));
-        m_screenColor->setConstant(ColorSetting::Blue, quint8((packed >> 16) & 0xFF));
-        m_screenColor->setConstant(ColorSetting::Alpha, 255);
-        for (int channel = 0; channel < ColorSetting::ChannelCount; ++channel)
-            m_screenColor->setChannelSetting(ColorSetting::Channel(channel), nullptr);
+        setOpaqueWindowsColor(*m_screenColor, value.resolved().toInteger());
         m_screenColorFromDefaults = false;
         return true;
     }

@@ -9,9 +9,9 @@ namespace arvella {
 class Element;
 
 // What blocks and expts need of the script's instruct element: its instruction pages shown in
-// turn, and one page of text (a block's feedback). The instruct element's class implements it; a
-// plain instruct element (as the built-in one is until its class exists) shows nothing, and the
-// flow goes on as if the pages had been read.
+// turn, and one page of text (a block's feedback). The script's instruct element (Instruct)
+// implements it; an element without it shows nothing, and
+// the flow goes on as if the pages had been read.
 class InstructServices
 {
 public:

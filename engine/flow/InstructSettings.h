@@ -12,8 +12,7 @@ class InstructWnd;
 
 // What the views of instruction pages read of the script's instruct element: where the
 // instruction window lies, how much of its bottom the page buttons take, and the colours and font
-// of a page. The instruct element's class implements it; until a script has one, the built-in
-// settings (BuiltInInstructSettings) serve.
+// of a page. The instruct element's class (Instruct) implements it.
 class InstructSettings
 {
 public:

@@ -18,8 +18,16 @@
 #include "engine/stimuli/XIDStimulus.h"
 #include "engine/survey/HtmlPage.h"
 #include "engine/survey/Page.h"
+#include "engine/survey/CaptionItem.h"
+#include "engine/survey/CheckboxItem.h"
+#include "engine/survey/DropdownItem.h"
+#include "engine/survey/ImageItem.h"
+#include "engine/survey/ListItem.h"
+#include "engine/survey/RadioButtonItem.h"
+#include "engine/survey/SliderItem.h"
 #include "engine/survey/Survey.h"
 #include "engine/survey/SurveyItem.h"
+#include "engine/survey/TextboxItem.h"
 #include "engine/survey/SurveyPage.h"
 
 namespace arvella {
@@ -83,6 +91,22 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
     }
     if (std::unique_ptr<Element> item = createSurveyItem(type, name))
         return item;
+    if (type == element::caption)
+        return makeElement<CaptionItem>(name);
+    if (type == element::image)
+        return makeElement<ImageItem>(name);
+    if (type == element::textbox)
+        return makeElement<TextboxItem>(name);
+    if (type == element::radiobuttons)
+        return makeElement<RadioButtonItem>(name);
+    if (type == element::checkboxes)
+        return makeElement<CheckboxItem>(name);
+    if (type == element::slider)
+        return makeElement<SliderItem>(name);
+    if (type == element::dropdown)
+        return makeElement<DropdownItem>(name);
+    if (type == element::listbox)
+        return makeElement<ListItem>(name);
     if (isStimulusType(type))
         return makeElement<Stimulus>(name, QString(), type);
     if (type == element::response)

@@ -7,12 +7,14 @@
 
 #include "engine/data/AuditTrail.h"
 #include "engine/data/DataManager.h"
+#include "engine/data/SummaryData.h"
 #include "engine/expressions/ExpressionParser.h"
 #include "engine/expressions/ExpressionSetting.h"
 #include "engine/expressions/ExpressionsElement.h"
 #include "engine/expressions/ValuesElement.h"
 #include "engine/flow/Block.h"
 #include "engine/flow/Expt.h"
+#include "engine/flow/Instruct.h"
 #include "engine/flow/Trial.h"
 #include "engine/flow/TrialCodeIndex.h"
 #include "engine/host/RunContext.h"
@@ -123,7 +125,7 @@ void Script::createBuiltInElements()
     if (!m_variables && !(m_variables = dynamic_cast<VariableManager*>(existing("variables"))))
         m_variables = createElement<VariableManager>();
     if (!m_instruct && !(m_instruct = existing("instruct")))
-        m_instruct = createGenericElement(element::instruct, QString());
+        m_instruct = createElement<Instruct>();
     // The run manager makes its own monkey (with the responder) before this; others get a plain one.
     if (!m_monkey && !(m_monkey = existing("monkey")))
         m_monkey = createGenericElement(element::monkey, QString());
@@ -169,6 +171,8 @@ Element* Script::createGenericElement(ElementTypeCode type, const QString& name)
         return createElement<Likert>(name, QString());
     case element::openended:
         return createElement<OpenEnded>(name, QString());
+    case element::summarydata:
+        return createElement<SummaryData>(name);
     default:
         return adoptElement(createPlainElement(type, name));
     }

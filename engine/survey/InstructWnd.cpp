@@ -2,7 +2,7 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/expressions/ColorSetting.h"
-#include "engine/flow/BuiltInInstructSettings.h"
+#include "engine/flow/InstructSettings.h"
 #include "engine/script/Script.h"
 
 namespace arvella {
@@ -31,10 +31,6 @@ InstructWnd::InstructWnd()
 {
     Script* script = Script::current();
     m_settings = InstructSettings::of(script ? script->instruct() : nullptr);
-    if (!m_settings) {
-        m_builtIn = std::make_unique<BuiltInInstructSettings>(script);
-        m_settings = m_builtIn.get();
-    }
 }
 
 InstructWnd::~InstructWnd() = default;
@@ -42,7 +38,7 @@ InstructWnd::~InstructWnd() = default;
 bool InstructWnd::create()
 {
     GraphicsBase* display = GraphicsBase::current();
-    if (!display)
+    if (!display || !m_settings)
         return false;
     const QRect window = m_settings->instructionWindow();
 

@@ -2,8 +2,6 @@
 
 #include <QRect>
 
-#include <memory>
-
 namespace arvella {
 
 class EmbeddedExpressionCache;
@@ -23,16 +21,16 @@ public:
     // The page's distance from the window's edges and from the button strip.
     static constexpr int PageMargin = 20;
 
-    // Reads the settings of the current script's instruct element (the built-in ones while it has
-    // none of its own).
+    // Reads the settings of the current script's instruct element; without them (no script, or an
+    // instruct element that keeps none) the view cannot be created.
     InstructWnd();
     virtual ~InstructWnd();
     InstructWnd(const InstructWnd&) = delete;
     InstructWnd& operator=(const InstructWnd&) = delete;
 
     // Draws the empty instruction window on the screen and presents it, then computes the page
-    // rectangle. False when a fill failed, or the frame could not be shown and the display could
-    // not recover.
+    // rectangle. False without instruct settings, when a fill failed, or the frame could not be
+    // shown and the display could not recover.
     virtual bool create();
     // Shows one page in the instruction window.
     virtual void showPage(Page& page) = 0;
@@ -46,10 +44,10 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
 
 protected:
-    InstructSettings& settings() { return *m_settings; }
+    // Null when the script's instruct element keeps no settings.
+    InstructSettings* settings() const { return m_settings; }
 
 private:
-    std::unique_ptr<InstructSettings> m_builtIn;
     InstructSettings* m_settings = nullptr;
     QRect m_pageRect;
     bool m_busy = false;

@@ -257,7 +257,7 @@ bool Likert::setProperty(Property& property, const ExpressionValue& value)
     case prop::anchorlabel:
     case prop::anchorvalue: {
         QStringList& texts = property.code() == prop::anchorlabel ? m_anchors : m_buttonValues;
-        const QString text = value.resolved().toString();
+        const QString text = valueToString(value.resolved());
         const int index = property.index();
         if (index == -1) {
             texts.append(text);

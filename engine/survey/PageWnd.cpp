@@ -11,19 +11,22 @@ namespace arvella {
 
 void PageWnd::showPage(Page& page)
 {
+    InstructSettings* instruct = settings();
+    if (!instruct)
+        return;
     setBusy(true);
     page.refreshText();
 
     GraphicsBase* display = GraphicsBase::current();
     Script* script = Script::current();
     Defaults* defaults = script ? script->defaults() : nullptr;
-    ARFont* font = settings().font();
+    ARFont* font = instruct->font();
     if (!font && defaults)
         font = defaults->font();
     const bool rightToLeft = defaults ? defaults->isBidirectional() : display && display->isRightToLeft();
     const QRect rect = pageRect();
 
-    if (display && display->drawText(page.displayedText(), settings().textColor(), settings().screenColor(), false,
+    if (display && display->drawText(page.displayedText(), instruct->textColor(), instruct->screenColor(), false,
                                      HorizontalLeft, font, rect, &rect, rightToLeft, nullptr)) {
         if (!display->present(true, false) && !display->primaryRecreated())
             return;

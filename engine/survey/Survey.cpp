@@ -668,10 +668,10 @@ bool Survey::setProperty(Property& property, const ExpressionValue& value)
             *this, s.subcaptionFont,
             firstSetFont({s.subcaptionFont.get(), s.itemFont.get(), s.pageFont.get(), s.font.get()}), value);
     case prop::password:
-        m_password = value.resolved().toString();
+        m_password = valueToString(value.resolved());
         return true;
     case prop::userid:
-        m_userId = value.resolved().toString();
+        m_userId = valueToString(value.resolved());
         return true;
     default:
         return Block::setProperty(property, value);

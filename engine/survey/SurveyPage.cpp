@@ -1,4 +1,5 @@
 #include "engine/survey/SurveyPage.h"
+#include "engine/survey/SurveySettings.h"
 
 #include "engine/attributes/KeywordAttributes.h"
 #include "engine/devices/InputDevice.h"
@@ -70,26 +71,9 @@ RunControls* runControls()
     return context != nullptr ? context->runControls() : nullptr;
 }
 
-ColorSetting* screenColor()
-{
-    Script* script = Script::current();
-    return script != nullptr ? script->currentScreenColor() : nullptr;
-}
-
-ARFont* defaultFont()
-{
-    const Script* script = Script::current();
-    return script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
-}
-
-ARFont* firstFont(std::initializer_list<ARFont*> chain)
-{
-    for (ARFont* font : chain) {
-        if (font != nullptr)
-            return font;
-    }
-    return defaultFont();
-}
+using survey::defaultFont;
+using survey::firstFont;
+using survey::screenColor;
 
 // Halves away from zero.
 qint32 roundedPart(double value)
@@ -545,6 +529,9 @@ bool SurveyPage::prepare()
     m_displayedCaption = expandExpressions(m_displayedCaption);
     m_displayedSubcaption = expandExpressions(m_subcaption);
 
+    // The items' control windows are numbered anew on every page, in the order they are made.
+    if (RunControls* controls = runControls())
+        controls->resetItemControlIds();
     if (!layout())
         return false;
     adjustRects();
@@ -1035,10 +1022,10 @@ bool SurveyPage::setProperty(Property& property, const ExpressionValue& value)
     case prop::subcaptionfontheight:
         return SurveySettings::setFontHeight(*this, m_settings.subcaptionFont, subcaptionFont(), value);
     case prop::caption:
-        m_caption = value.resolved().toString();
+        m_caption = valueToString(value.resolved());
         return true;
     case prop::subcaption:
-        m_subcaption = value.resolved().toString();
+        m_subcaption = valueToString(value.resolved());
         return true;
     default:
         return Trial::setProperty(property, value);

@@ -134,6 +134,10 @@ public:
     bool showsPageNumbers() const;
     bool showsQuestionNumbers() const;
 
+    // Measures text in font wrapped at rect's width (an all-zero rect first takes the canvas's size;
+    // an empty text leaves rect as it is). The items measure their captions with it.
+    bool measureCaption(const QString& text, ARFont* font, PixelRect& rect);
+
 protected:
     bool providesProperty(PropertyCode code, bool& readOnly) const override;
 
@@ -155,8 +159,6 @@ private:
     void releaseSurface();
     // The size of the navigation buttons, configured or measured.
     void navigationButtonSize(qint32& width, qint32& height);
-    // Measures text in font wrapped at rect's width (an empty text leaves rect as it is).
-    bool measureCaption(const QString& text, ARFont* font, PixelRect& rect);
     // Substitutes the embedded expressions of text.
     QString expandExpressions(const QString& text);
     // The page's setting, else the survey's (null when neither has it).

@@ -125,10 +125,8 @@ bool SurveySettings::setFontHeight(Element& owner, std::unique_ptr<ARFont>& own,
                                    const ExpressionValue& value)
 {
     if (!own) {
-        if (resolved == nullptr) {
-            const Script* script = Script::current();
-            resolved = script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
-        }
+        if (resolved == nullptr)
+            resolved = survey::defaultFont();
         own = resolved != nullptr ? std::make_unique<ARFont>(&owner, *resolved) : std::make_unique<ARFont>(&owner);
     }
     return own->setHeight(value.resolved());
@@ -184,5 +182,30 @@ bool SurveySettings::setProperty(Element& owner, PropertyCode code, const Expres
         return false;
     }
 }
+
+namespace survey {
+
+ColorSetting* screenColor()
+{
+    Script* script = Script::current();
+    return script != nullptr ? script->currentScreenColor() : nullptr;
+}
+
+ARFont* defaultFont()
+{
+    const Script* script = Script::current();
+    return script != nullptr && script->defaults() != nullptr ? script->defaults()->font() : nullptr;
+}
+
+ARFont* firstFont(std::initializer_list<ARFont*> chain)
+{
+    for (ARFont* font : chain) {
+        if (font != nullptr)
+            return font;
+    }
+    return defaultFont();
+}
+
+} // namespace survey
 
 } // namespace arvella

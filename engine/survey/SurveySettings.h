@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <memory>
 
 namespace arvella {
@@ -72,5 +73,16 @@ struct SurveySettings
 // An attribute the element's type lists that the element has no use for: "/name is not a known
 // attribute." through owner; false.
 bool refuseAttribute(Element& owner, AttributeCode code);
+
+namespace survey {
+
+// What pages and items draw with: the script's current screen colour (null without a script), the
+// script's default font (null without one), and the first set font of a chain of settings, else
+// the default font.
+ColorSetting* screenColor();
+ARFont* defaultFont();
+ARFont* firstFont(std::initializer_list<ARFont*> chain);
+
+} // namespace survey
 
 } // namespace arvella

@@ -7,6 +7,8 @@
 #include "platform/window/WindowInputTranslator.h"
 
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
@@ -21,6 +23,16 @@ QString controlKindName(ControlKind kind)
         return QStringLiteral("button");
     case ControlKind::Edit:
         return QStringLiteral("edit");
+    case ControlKind::CheckBox:
+        return QStringLiteral("checkbox");
+    case ControlKind::RadioButton:
+        return QStringLiteral("radio");
+    case ControlKind::DropDown:
+        return QStringLiteral("dropdown");
+    case ControlKind::ListBox:
+        return QStringLiteral("listbox");
+    case ControlKind::Slider:
+        return QStringLiteral("slider");
     }
     return QStringLiteral("control");
 }
@@ -45,8 +57,15 @@ void Control::deliverKey(const RunMessage& message)
     const std::weak_ptr<bool> alive = m_alive;
     if (hook && hook(message))
         return;
-    if (!alive.expired() && exists())
+    if (!alive.expired() && exists() && isEnabled())
         defaultKey(message);
+}
+
+void Control::offerKey(const RunMessage& message)
+{
+    const KeyHook hook = m_keyHook;
+    if (hook)
+        hook(message);
 }
 
 void Control::detach()
@@ -63,10 +82,106 @@ void Control::log(const QString& event) const
 void ButtonControl::click()
 {
     log(QStringLiteral("click"));
+    clickState();
+    clicked();
+}
+
+void ButtonControl::clicked() const
+{
     // A copy: the handler may replace itself.
     const std::function<void()> handler = m_clickHandler;
     if (handler)
         handler();
+}
+
+void ListControl::choose(int index)
+{
+    if (!exists())
+        return;
+    showList();
+    const bool selected = selectIndex(index);
+    closeList();
+    if (selected && exists())
+        userSelected();
+}
+
+void ListControl::showList()
+{
+    if (!isDropDown() || !exists() || isListShown())
+        return;
+    setFocus();
+    openList();
+    log(QStringLiteral("popup"));
+}
+
+void ListControl::closeList()
+{
+    if (exists() && isListShown())
+        shutList();
+}
+
+void ListControl::closedUp()
+{
+    log(QStringLiteral("closeup"));
+    // A copy: the handler may replace itself.
+    const std::function<void()> handler = m_closeUpHandler;
+    if (handler)
+        handler();
+}
+
+bool ListControl::isListToggleKey(QKeyCombination key)
+{
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
+    if (key.key() == Qt::Key_F4)
+        return modifiers == Qt::NoModifier;
+    return (key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) && modifiers == Qt::AltModifier;
+}
+
+void ListControl::userSelected() const
+{
+    const std::function<void()> handler = m_selectionHandler;
+    if (handler)
+        handler();
+}
+
+void SliderControl::drag(int position)
+{
+    if (!exists())
+        return;
+    const int before = this->position();
+    movePosition(std::clamp(position, minimum(), maximum()));
+    if (this->position() != before)
+        m_userChanged = true;
+}
+
+int SliderControl::keyTarget(int key, int position, int minimum, int maximum, int increment)
+{
+    int target = position;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        target = position - 1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        target = position + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = position - std::max(1, increment);
+        break;
+    case Qt::Key_PageDown:
+        target = position + std::max(1, increment);
+        break;
+    case Qt::Key_Home:
+        target = minimum;
+        break;
+    case Qt::Key_End:
+        target = maximum;
+        break;
+    default:
+        break;
+    }
+    return std::clamp(target, minimum, std::max(minimum, maximum));
 }
 
 void EditControl::typed(const QString& textBefore, int selectionStart, int selectionEnd) const
@@ -74,6 +189,16 @@ void EditControl::typed(const QString& textBefore, int selectionStart, int selec
     const TypingHook hook = m_typingHook;
     if (hook)
         hook(textBefore, selectionStart, selectionEnd);
+}
+
+bool EditControl::fitsWidth(const QString& text) const
+{
+    // Without a graphical application there are no fonts to measure with.
+    if (isMultiline() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return true;
+    const std::optional<QFont> own = font();
+    const QFontMetricsF metrics(own ? *own : QFont());
+    return metrics.horizontalAdvance(text) <= rect().width() - 2 * EditFrameMargin;
 }
 
 void EditControl::changed() const
@@ -133,7 +258,7 @@ void ControlHost::moveFocus(bool forward)
 {
     QList<Control*> stops;
     for (Control* control : std::as_const(m_controls)) {
-        if (control->exists() && control->isVisible())
+        if (control->exists() && control->isVisible() && control->isEnabled())
             stops.append(control);
     }
     if (stops.isEmpty())
@@ -153,10 +278,23 @@ bool ControlHost::dialogMessage(const RunMessage& message)
     const bool down = isKeyDown(message);
     const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~Qt::KeypadModifier;
     Control* focused = focusedControl();
+    const bool keyMessage = message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast;
+    // An open drop-down list takes every key, navigation keys included, until it closes.
+    if (focused != nullptr && focused->kind() == ControlKind::DropDown &&
+        static_cast<ListControl*>(focused)->isListShown()) {
+        if (keyMessage)
+            focused->deliverKey(message);
+        return true;
+    }
+    const bool multilineEdit = focused != nullptr && focused->kind() == ControlKind::Edit &&
+                               static_cast<EditControl*>(focused)->isMultiline();
     switch (key.key()) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
+            break;
+        // A box of several lines types its Tabs.
+        if (multilineEdit)
             break;
         if (down)
             moveFocus(key.key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
@@ -169,16 +307,19 @@ bool ControlHost::dialogMessage(const RunMessage& message)
             return true;
         }
         // A box of several lines takes its line breaks; elsewhere Enter goes nowhere.
-        if (focused == nullptr || focused->kind() != ControlKind::Edit ||
-            !static_cast<EditControl*>(focused)->isMultiline())
+        if (!multilineEdit)
             return true;
         break;
     case Qt::Key_Escape:
+        // Goes nowhere; the focused control's own handling sees it (an edit box gives the window
+        // the focus).
+        if (focused != nullptr)
+            focused->offerKey(message);
         return true;
     default:
         break;
     }
-    if (focused != nullptr && message.id >= RunMessageId::KeyFirst && message.id <= RunMessageId::KeyLast)
+    if (focused != nullptr && keyMessage)
         focused->deliverKey(message);
     return true;
 }
@@ -237,6 +378,15 @@ QString textOfMessage(const RunMessage& message)
             return QString();
     }
     return input->text;
+}
+
+bool isPasteKey(const RunMessage& message)
+{
+    const KeyInput* input = message.payloadAs<KeyInput>();
+    if (input == nullptr || !isKeyDown(message))
+        return false;
+    QKeyEvent event(QEvent::KeyPress, input->qtKey, input->modifiers);
+    return event.matches(QKeySequence::Paste);
 }
 
 bool isKeyDown(const RunMessage& message)

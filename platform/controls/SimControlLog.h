@@ -14,19 +14,22 @@ namespace arvella::platform {
 inline constexpr char SimControlLogFileVariable[] = "ARVELLA_SIM_CONTROL_LOG";
 
 // One event of the simulated controls: a control made, moved, shown, hidden, given a text, a font,
-// the focus or the pushed look, clicked or destroyed, or a beep.
+// the focus or the pushed look, clicked, checked or unchecked, filled, selected, its list opened or
+// closed, positioned or destroyed, or a beep.
 struct SimControlRecord
 {
     // The clock's counts when it happened.
     qint64 time = 0;
     // "create", "move", "show", "hide", "text", "font", "focus", "pushed", "released", "click",
-    // "destroy", "beep".
+    // "check", "uncheck", "items", "select", "popup", "closeup", "range", "position", "destroy",
+    // "beep".
     QString event;
     int id = 0;
-    // "button", "edit", "multiline" ("" for a beep).
+    // "button", "edit", "multiline", "checkbox", "radio", "dropdown", "listbox",
+    // "slider/horizontal", "slider/vertical" ("" for a beep).
     QString kind;
     QRect rect;
-    // The caption or the edit box's text.
+    // The caption, the edit box's text, the selected item's text or the slider's position.
     QString text;
     // "system", or family/pixel size/weight with "/italic", "/underline", "/strikeout" as they apply.
     QString font;

@@ -14,7 +14,7 @@ class SimParticipant;
 // logs every event with the virtual time to simControlLog(). Deterministic; no window is made.
 // When ARVELLA_SIM_PARTICIPANT names a file of actions (or SimParticipant::setNextScript gave
 // one), the host runs the simulated participant on it.
-class SimControlHost final : public ControlHost
+class SimControlHost : public ControlHost
 {
 public:
     explicit SimControlHost(QWidget* window);
@@ -23,6 +23,11 @@ public:
     std::unique_ptr<ButtonControl> createButton(int id, const QString& caption, const QRect& rect,
                                                 bool rightToLeft) override;
     std::unique_ptr<EditControl> createEdit(int id, const QRect& rect, bool multiline, bool rightToLeft) override;
+    std::unique_ptr<OptionButtonControl> createOptionButton(ControlKind kind, int id, const QString& caption,
+                                                            const QRect& rect, int group, bool rightToLeft) override;
+    std::unique_ptr<ListControl> createList(ControlKind kind, int id, const QRect& rect, bool rightToLeft) override;
+    std::unique_ptr<SliderControl> createSlider(int id, const QRect& rect, bool vertical, bool ticks,
+                                                bool rightToLeft) override;
     void focusWindow() override;
     void beep() override;
     Control* focusedControl() const override { return m_focused; }
@@ -40,6 +45,14 @@ protected:
 
 private:
     friend class SimControlModel;
+    // A control just made: into the host, logged, shown.
+    template <typename T> std::unique_ptr<T> made(std::unique_ptr<T> control)
+    {
+        add(*control);
+        logEvent(control.get(), QStringLiteral("create"));
+        controlShown(*control);
+        return control;
+    }
     void forget(Control& control);
 
     Control* m_focused = nullptr;

@@ -90,6 +90,18 @@ std::optional<QList<SimParticipant::Action>> SimParticipant::parse(const QString
             if (!ok)
                 return fail(QStringLiteral("click needs a control id"));
             actions.append(action);
+        } else if (verb == QLatin1String("choose")) {
+            Action action;
+            action.kind = Action::Kind::Choose;
+            const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            bool valueOk = false;
+            if (words.size() == 2) {
+                action.id = words[0].toInt(&ok);
+                action.value = words[1].toInt(&valueOk);
+            }
+            if (!ok || !valueOk)
+                return fail(QStringLiteral("choose needs a control id and a number"));
+            actions.append(action);
         } else if (verb == QLatin1String("key")) {
             const QKeySequence sequence = QKeySequence::fromString(rest, QKeySequence::PortableText);
             if (rest.isEmpty() || sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
@@ -199,9 +211,9 @@ void SimParticipant::act()
     m_scheduled = false;
     if (m_next >= m_actions.size())
         return;
-    const Action& action = m_actions[m_next];
+    const Action action = m_actions[m_next];
     const qint64 now = clock().counts();
-    if (action.kind == Action::Kind::Click) {
+    if (action.kind == Action::Kind::Click || action.kind == Action::Kind::Choose) {
         Control* control = m_host.visibleControl(action.id);
         if (control == nullptr) {
             // Acts when the control appears.
@@ -216,16 +228,41 @@ void SimParticipant::act()
         m_waitingForControl = false;
         ++m_next;
         m_lastAction = now;
-        if (control->kind() == ControlKind::Button)
-            static_cast<ButtonControl*>(control)->click();
-        else
-            control->setFocus();
+        act(action, *control);
     } else {
         ++m_next;
         m_lastAction = now;
         m_host.pressKey(action.key, action.text);
     }
     scheduleNext(now);
+}
+
+void SimParticipant::act(const Action& action, Control& control)
+{
+    // A click on a disabled control goes nowhere.
+    if (!control.isEnabled())
+        return;
+    switch (control.kind()) {
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        static_cast<ButtonControl&>(control).click();
+        return;
+    case ControlKind::DropDown:
+    case ControlKind::ListBox:
+        control.setFocus();
+        if (action.kind == Action::Kind::Choose)
+            static_cast<ListControl&>(control).choose(action.value);
+        return;
+    case ControlKind::Slider:
+        control.setFocus();
+        if (action.kind == Action::Kind::Choose)
+            static_cast<SliderControl&>(control).drag(action.value);
+        return;
+    case ControlKind::Edit:
+        break;
+    }
+    control.setFocus();
 }
 
 void SimParticipant::controlShown(Control& control)

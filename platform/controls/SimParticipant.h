@@ -22,7 +22,10 @@ inline constexpr char SimParticipantVariable[] = "ARVELLA_SIM_PARTICIPANT";
 
 // A participant acting on the run window's controls on the clock's time, from a script of actions,
 // one a line (blank lines and lines starting with # are skipped):
-//   click ID    waits until a visible control with that id exists, then clicks it
+//   click ID    waits until a visible control with that id exists, then clicks it (a check box
+//               toggles, a radio button is chosen; other kinds get the focus)
+//   choose ID N as click, then selects item N (from 0) of a drop-down or list box, or drags a
+//               slider to position N
 //   key NAME    a key pressed and released (Qt key names: Tab, Return, Escape, Left, 3, a; with
 //               modifiers as in Ctrl+Return), the way a real key goes: the run's hot keys, the
 //               run queue and its filters, then the focused control
@@ -41,11 +44,13 @@ public:
         enum class Kind
         {
             Click,
+            Choose,
             Key,
             Wait
         };
         Kind kind = Kind::Wait;
-        int id = 0;                // Click
+        int id = 0;                // Click, Choose
+        int value = 0;             // Choose: the item or position
         QKeyCombination key;       // Key
         QString text;              // Key: what the key types
         qint64 ms = 0;             // Wait
@@ -75,6 +80,8 @@ public:
 private:
     void scheduleNext(qint64 notBefore);
     void act();
+    // A click or choice on control.
+    static void act(const Action& action, Control& control);
     void controlShown(Control& control);
     qint64 countsOfMs(qint64 ms) const;
 

@@ -9,6 +9,8 @@
 
 #include "engine/expressions/ColorSetting.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -164,6 +166,35 @@ public:
                    .arg(handle(target));
         return true;
     }
+    // Images are read from their files for their size only ("image surface 40x30 dot.png").
+    bool loadImage(const QString& fileName) override
+    {
+        qint32 width = 0;
+        qint32 height = 0;
+        return imageSize(fileName, width, height);
+    }
+    bool imageSize(const QString& fileName, qint32& width, qint32& height) override
+    {
+        const QSize size = QImageReader(fileName).size();
+        if (!size.isValid())
+            return false;
+        width = size.width();
+        height = size.height();
+        return true;
+    }
+    bool createImageSurface(const QString& imageName, qint32 width, qint32 height, qint32, ColorSetting&,
+                            GraphicsSurface*& surface, quint64* generation) override
+    {
+        log << QStringLiteral("image surface %1x%2 %3").arg(width).arg(height).arg(QFileInfo(imageName).fileName());
+        return makeSurface(surface, generation);
+    }
+    // Logged only while erasing succeeds.
+    bool eraseRect(const QRect& rect) override
+    {
+        if (erasesSucceed)
+            log << QStringLiteral("erase %1").arg(rectText(rect));
+        return erasesSucceed;
+    }
     // Logged only while presents succeed: the stub's frames are never shown.
     bool present(bool waitForVerticalBlank, bool force) override
     {
@@ -199,6 +230,8 @@ public:
     QStringList log;
     bool fillsSucceed = true;
     bool presentsSucceed = false;
+    // Clearing rectangles of the screen (the primary surface) succeeds.
+    bool erasesSucceed = false;
 
 private:
     bool makeSurface(GraphicsSurface*& surface, quint64* generation)

@@ -1,8 +1,9 @@
 #pragma once
 
-// Run controls for engine tests that need no window system: buttons and edit boxes as plain
-// objects that log what is done to them ("create 4001 325,290 30x30 "1"", "pushed 4003", "focus
-// 5000", "click 4002", "beep", "destroy 4001"...). A test clicks a button or types into a box
+// Run controls for engine tests that need no window system: buttons, edit boxes, check boxes,
+// radio buttons, lists and sliders as plain objects that log what is done to them ("create 4001
+// 325,290 30x30 "1"", "create 5555 10,10 100x20 radio 1 "a "", "pushed 4003", "focus 5000",
+// "click 4002", "check 5555", "select 5556 2", "position 5557 4", "beep", "destroy 4001"...). A test clicks a button or types into a box
 // through them as a participant would; keys that the run queue offers the trial first are the
 // test's to send (SimTrialRun::keyAt).
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -77,6 +79,8 @@ public:
     bool isMultiline() const override { return m_multiline; }
     void setMaxLength(int characters) override { m_maxLength = characters; }
     int maxLength() const override { return m_maxLength; }
+    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    bool isEnabled() const override { return m_enabled; }
     void selection(int& start, int& end) const override
     {
         start = m_selectionStart;
@@ -90,7 +94,7 @@ public:
     void setTypingHook(TypingHook hook) override { m_typing = std::move(hook); }
     void setChangeHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
     // One character typed as the box's default processing takes it: into the selection, unless
-    // the limit is reached; then the typing hook and the change handler.
+    // the box is disabled or its limit reached; then the typing hook and the change handler.
     void type(QChar character);
     void notifyChanged()
     {
@@ -100,11 +104,92 @@ public:
 
 private:
     bool m_multiline;
+    bool m_enabled = true;
     int m_maxLength = 0;
     int m_selectionStart = 0;
     int m_selectionEnd = 0;
     TypingHook m_typing;
     std::function<void()> m_changed;
+};
+
+class RecordedOptionButton final : public RecordedControl<RunOptionButton>
+{
+public:
+    // group: 0 for a check box.
+    RecordedOptionButton(RecordingRunControls& owner, int id, const PixelRect& rect, const QString& caption, int group)
+        : RecordedControl(owner, id, rect, caption), m_group(group)
+    {
+    }
+    int group() const { return m_group; }
+    void setPushed(bool pushed) override { m_pushed = pushed; }
+    bool isPushed() const override { return m_pushed; }
+    // The participant's click: focus, the check (toggled, or a radio button chosen), the handler.
+    void click() override;
+    void setClickHandler(std::function<void()> handler) override { m_clicked = std::move(handler); }
+    bool isChecked() const override { return m_checked; }
+    void setChecked(bool checked) override;
+
+private:
+    int m_group;
+    bool m_pushed = false;
+    bool m_checked = false;
+    std::function<void()> m_clicked;
+};
+
+class RecordedList final : public RecordedControl<RunList>
+{
+public:
+    RecordedList(RecordingRunControls& owner, int id, const PixelRect& rect) : RecordedControl(owner, id, rect, QString()) {}
+    void setItems(const QStringList& items) override
+    {
+        m_items = items;
+        m_selected = -1;
+    }
+    QStringList items() const { return m_items; }
+    int selectedIndex() const override { return m_selected; }
+    bool select(int index) override;
+    void setSelectionHandler(std::function<void()> handler) override { m_selectionHandler = std::move(handler); }
+    void setCloseUpHandler(std::function<void()> handler) override { m_closeUpHandler = std::move(handler); }
+    // The participant's choice: focus, the selection, the handler.
+    void choose(int index);
+    // A drop-down's list closing.
+    void closeUp()
+    {
+        if (m_closeUpHandler)
+            m_closeUpHandler();
+    }
+
+private:
+    QStringList m_items;
+    int m_selected = -1;
+    std::function<void()> m_selectionHandler;
+    std::function<void()> m_closeUpHandler;
+};
+
+class RecordedSlider final : public RecordedControl<RunSlider>
+{
+public:
+    RecordedSlider(RecordingRunControls& owner, int id, const PixelRect& rect) : RecordedControl(owner, id, rect, QString()) {}
+    void setRange(int minimum, int maximum, int increment) override
+    {
+        rangeMinimum = minimum;
+        rangeMaximum = std::max(minimum, maximum);
+        rangeIncrement = increment;
+        m_position = std::clamp(m_position, rangeMinimum, rangeMaximum);
+    }
+    int position() const override { return m_position; }
+    void setPosition(int position) override;
+    bool userChanged() const override { return m_userChanged; }
+    // The participant moves the thumb: a change when the position differs.
+    void drag(int position);
+
+    int rangeMinimum = 0;
+    int rangeMaximum = 100;
+    int rangeIncrement = 1;
+
+private:
+    int m_position = 0;
+    bool m_userChanged = false;
 };
 
 class RecordingRunControls final : public RunControls
@@ -124,6 +209,41 @@ public:
                    .arg(rectText(rect), multiline ? QStringLiteral(" multiline") : QString(),
                         rightToLeft ? QStringLiteral(" rtl") : QString());
         return std::make_unique<RecordedEdit>(*this, id, rect, multiline);
+    }
+    std::unique_ptr<RunOptionButton> createCheckBox(int id, const QString& caption, const PixelRect& rect,
+                                                    bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 checkbox \"%3\"%4")
+                   .arg(id)
+                   .arg(rectText(rect), caption, rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedOptionButton>(*this, id, rect, caption, 0);
+    }
+    std::unique_ptr<RunOptionButton> createRadioButton(int id, const QString& caption, const PixelRect& rect,
+                                                       int group, bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 radio %3 \"%4\"%5")
+                   .arg(id)
+                   .arg(rectText(rect))
+                   .arg(group)
+                   .arg(caption, rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedOptionButton>(*this, id, rect, caption, group);
+    }
+    std::unique_ptr<RunList> createList(int id, const PixelRect& rect, bool listBox, bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 %3%4")
+                   .arg(id)
+                   .arg(rectText(rect), listBox ? QStringLiteral("listbox") : QStringLiteral("dropdown"),
+                        rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedList>(*this, id, rect);
+    }
+    std::unique_ptr<RunSlider> createSlider(int id, const PixelRect& rect, bool vertical, bool ticks,
+                                            bool rightToLeft) override
+    {
+        log << QStringLiteral("create %1 %2 slider%3%4%5")
+                   .arg(id)
+                   .arg(rectText(rect), vertical ? QStringLiteral(" vertical") : QString(),
+                        ticks ? QStringLiteral(" ticks") : QString(), rightToLeft ? QStringLiteral(" rtl") : QString());
+        return std::make_unique<RecordedSlider>(*this, id, rect);
     }
     bool dialogMode() const override { return m_dialogMode; }
     void setDialogMode(bool on) override { m_dialogMode = on; }
@@ -242,12 +362,69 @@ inline void RecordedButton::click()
         m_clicked();
 }
 
+inline void RecordedOptionButton::click()
+{
+    m_owner.setFocus(m_id);
+    m_owner.log << QStringLiteral("click %1").arg(m_id);
+    setChecked(m_group != 0 || !m_checked);
+    if (m_clicked)
+        m_clicked();
+}
+
+inline void RecordedOptionButton::setChecked(bool checked)
+{
+    if (checked == m_checked)
+        return;
+    m_checked = checked;
+    m_owner.log << QStringLiteral("%1 %2").arg(checked ? QStringLiteral("check") : QStringLiteral("uncheck")).arg(m_id);
+    if (!checked || m_group == 0)
+        return;
+    for (const auto& [id, control] : m_owner.controls) {
+        auto* other = dynamic_cast<RecordedOptionButton*>(control);
+        if (other != nullptr && other != this && other->group() == m_group)
+            other->setChecked(false);
+    }
+}
+
+inline bool RecordedList::select(int index)
+{
+    if (index < -1 || index >= m_items.size())
+        return false;
+    m_selected = index;
+    m_owner.log << QStringLiteral("select %1 %2").arg(m_id).arg(index);
+    return true;
+}
+
+inline void RecordedList::choose(int index)
+{
+    m_owner.setFocus(m_id);
+    if (select(index) && m_selectionHandler)
+        m_selectionHandler();
+}
+
+inline void RecordedSlider::setPosition(int position)
+{
+    m_position = std::clamp(position, rangeMinimum, rangeMaximum);
+    m_userChanged = false;
+    m_owner.log << QStringLiteral("position %1 %2").arg(m_id).arg(m_position);
+}
+
+inline void RecordedSlider::drag(int position)
+{
+    m_owner.setFocus(m_id);
+    const int before = m_position;
+    m_position = std::clamp(position, rangeMinimum, rangeMaximum);
+    m_owner.log << QStringLiteral("drag %1 %2").arg(m_id).arg(m_position);
+    if (m_position != before)
+        m_userChanged = true;
+}
+
 inline void RecordedEdit::type(QChar character)
 {
     const QString before = m_text;
     const int start = m_selectionStart;
     const int end = m_selectionEnd;
-    if (m_maxLength > 0 && before.size() - (end - start) >= m_maxLength)
+    if (!m_enabled || (m_maxLength > 0 && before.size() - (end - start) >= m_maxLength))
         return;
     m_text = before.left(start) + character + before.mid(end);
     m_selectionStart = m_selectionEnd = start + 1;

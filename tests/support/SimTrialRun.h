@@ -78,7 +78,16 @@ protected:
             display = std::make_unique<Direct2DGraphics>(context, std::move(presenter));
         }
         ASSERT_TRUE(display->initialize()) << messages().join(u'\n').toStdString();
-        window = std::make_unique<RunWindow>(context);
+        {
+            // The controls are chosen as the window is made: the Qt widgets for a test that looks
+            // at them, the simulated ones otherwise.
+            const QByteArray backend = qgetenv("ARVELLA_PLATFORM");
+            if (qtControls)
+                qputenv("ARVELLA_PLATFORM", "real");
+            window = std::make_unique<RunWindow>(context);
+            if (qtControls)
+                qputenv("ARVELLA_PLATFORM", backend);
+        }
         ASSERT_TRUE(window->create());
         ASSERT_TRUE(display->open()) << messages().join(u'\n').toStdString();
         devices = std::make_unique<DeviceInput>(context);
@@ -222,6 +231,9 @@ protected:
     arvella::testing::CapturingContext context;
     // Whether the run is a simulated one (monkey or fast).
     bool simulated = false;
+    // Whether the run window gets real push buttons and edit boxes (Qt widgets, offscreen), whose
+    // pictures a test can capture, rather than the simulated controls. Set before open.
+    bool qtControls = false;
     std::unique_ptr<Direct2DGraphics> display;
     std::unique_ptr<RunWindow> window;
     std::unique_ptr<DeviceInput> devices;

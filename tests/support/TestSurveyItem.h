@@ -126,6 +126,9 @@ public:
     ExpressionSetting* defaultResponse() const override { return m_default.get(); }
 
 protected:
+    bool sizeControl(bool) override { return true; }
+    bool showControls() override { return true; }
+    void readAnswer() override {}
     bool flagCaption(bool valid) override
     {
         log << QStringLiteral("flag %1").arg(valid ? 1 : 0);

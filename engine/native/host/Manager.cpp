@@ -491,6 +491,9 @@ bool Manager::storeResults(ProgressWindow& progress)
     if (!surveysStored)
         return false;
 
+    // Every summary is written, whatever became of the ones before it; a file that could not be
+    // opened or stored still fails the run.
+    bool summariesStored = true;
     if (written) {
         qint32 step = 1;
         for (Element* element : summaries) {
@@ -498,16 +501,17 @@ bool Manager::storeResults(ProgressWindow& progress)
             DataServices* summary = DataServices::of(element);
             if (summary == nullptr)
                 continue;
-            if (!summary->open())
-                return false;
+            if (!summary->open()) {
+                summariesStored = false;
+                continue;
+            }
             summary->writeSummary();
             if (summary->isOpen() && !summary->close())
-                return false;
+                summariesStored = false;
         }
     }
     progress.setProgress(steps, steps);
     progress.stop();
-
     // The page shown at the end may show values of the run.
     const QString page = finishPage();
     if (!page.isEmpty() && hasEmbeddedExpressions(page)) {
@@ -519,7 +523,7 @@ bool Manager::storeResults(ProgressWindow& progress)
 
     // An execution error counts whoever reported it: rows that went to the backup save instead of
     // the data file are a run with errors too.
-    return m_script->errorCount() < 1 && m_context.executionErrorCount() == 0;
+    return summariesStored && m_script->errorCount() < 1 && m_context.executionErrorCount() == 0;
 }
 
 void Manager::closeOpenDataFiles()

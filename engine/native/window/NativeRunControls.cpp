@@ -49,16 +49,74 @@ private:
     std::unique_ptr<Platform> m_control;
 };
 
-class NativeRunButton final : public ControlAdapter<RunButton, platform::ButtonControl>
+template <typename Interface, typename Platform> class ButtonAdapter : public ControlAdapter<Interface, Platform>
+{
+public:
+    using ControlAdapter<Interface, Platform>::ControlAdapter;
+
+    void setPushed(bool pushed) override { this->control().setPushed(pushed); }
+    bool isPushed() const override { return this->control().isPushed(); }
+    void click() override { this->control().click(); }
+    void setClickHandler(std::function<void()> handler) override
+    {
+        this->control().setClickHandler(std::move(handler));
+    }
+};
+
+class NativeRunButton final : public ButtonAdapter<RunButton, platform::ButtonControl>
+{
+public:
+    using ButtonAdapter::ButtonAdapter;
+};
+
+class NativeRunOptionButton final : public ButtonAdapter<RunOptionButton, platform::OptionButtonControl>
+{
+public:
+    using ButtonAdapter::ButtonAdapter;
+
+    bool isChecked() const override { return control().isChecked(); }
+    void setChecked(bool checked) override { control().setChecked(checked); }
+};
+
+class NativeRunList final : public ControlAdapter<RunList, platform::ListControl>
 {
 public:
     using ControlAdapter::ControlAdapter;
 
-    void setPushed(bool pushed) override { control().setPushed(pushed); }
-    bool isPushed() const override { return control().isPushed(); }
-    void click() override { control().click(); }
-    void setClickHandler(std::function<void()> handler) override { control().setClickHandler(std::move(handler)); }
+    void setItems(const QStringList& items) override { control().setItems(items); }
+    int selectedIndex() const override { return control().selectedIndex(); }
+    bool select(int index) override { return control().select(index); }
+    void setSelectionHandler(std::function<void()> handler) override
+    {
+        control().setSelectionHandler(std::move(handler));
+    }
+    void setCloseUpHandler(std::function<void()> handler) override
+    {
+        control().setCloseUpHandler(std::move(handler));
+    }
 };
+
+class NativeRunSlider final : public ControlAdapter<RunSlider, platform::SliderControl>
+{
+public:
+    using ControlAdapter::ControlAdapter;
+
+    void setRange(int minimum, int maximum, int increment) override
+    {
+        control().setRange(minimum, maximum, increment);
+    }
+    int position() const override { return control().position(); }
+    void setPosition(int position) override { control().setPosition(position); }
+    bool userChanged() const override { return control().userChanged(); }
+};
+
+// The engine's control of a platform control, or null when there is none.
+template <typename Adapter, typename Platform> std::unique_ptr<Adapter> adapt(std::unique_ptr<Platform> control)
+{
+    if (!control)
+        return nullptr;
+    return std::make_unique<Adapter>(std::move(control));
+}
 
 class NativeRunEdit final : public ControlAdapter<RunEdit, platform::EditControl>
 {
@@ -68,6 +126,8 @@ public:
     bool isMultiline() const override { return control().isMultiline(); }
     void setMaxLength(int characters) override { control().setMaxLength(characters); }
     int maxLength() const override { return control().maxLength(); }
+    void setEnabled(bool enabled) override { control().setEnabled(enabled); }
+    bool isEnabled() const override { return control().isEnabled(); }
     void selection(int& start, int& end) const override { control().selection(start, end); }
     void setSelection(int start, int end) override { control().setSelection(start, end); }
     void setTypingHook(TypingHook hook) override { control().setTypingHook(std::move(hook)); }
@@ -87,19 +147,41 @@ NativeRunControls::NativeRunControls(RunWindow& window, platform::ControlHost& h
 std::unique_ptr<RunButton> NativeRunControls::createButton(int id, const QString& caption, const PixelRect& rect,
                                                            bool rightToLeft)
 {
-    std::unique_ptr<platform::ButtonControl> button = m_host.createButton(id, caption, toQRect(rect), rightToLeft);
-    if (!button)
-        return nullptr;
-    return std::make_unique<NativeRunButton>(std::move(button));
+    return adapt<NativeRunButton>(m_host.createButton(id, caption, toQRect(rect), rightToLeft));
 }
 
 std::unique_ptr<RunEdit> NativeRunControls::createEdit(int id, const PixelRect& rect, bool multiline,
                                                        bool rightToLeft)
 {
-    std::unique_ptr<platform::EditControl> edit = m_host.createEdit(id, toQRect(rect), multiline, rightToLeft);
-    if (!edit)
-        return nullptr;
-    return std::make_unique<NativeRunEdit>(std::move(edit));
+    return adapt<NativeRunEdit>(m_host.createEdit(id, toQRect(rect), multiline, rightToLeft));
+}
+
+std::unique_ptr<RunOptionButton> NativeRunControls::createCheckBox(int id, const QString& caption,
+                                                                   const PixelRect& rect, bool rightToLeft)
+{
+    return adapt<NativeRunOptionButton>(
+        m_host.createOptionButton(platform::ControlKind::CheckBox, id, caption, toQRect(rect), 0, rightToLeft));
+}
+
+std::unique_ptr<RunOptionButton> NativeRunControls::createRadioButton(int id, const QString& caption,
+                                                                      const PixelRect& rect, int group,
+                                                                      bool rightToLeft)
+{
+    return adapt<NativeRunOptionButton>(
+        m_host.createOptionButton(platform::ControlKind::RadioButton, id, caption, toQRect(rect), group, rightToLeft));
+}
+
+std::unique_ptr<RunList> NativeRunControls::createList(int id, const PixelRect& rect, bool listBox, bool rightToLeft)
+{
+    return adapt<NativeRunList>(m_host.createList(listBox ? platform::ControlKind::ListBox
+                                                          : platform::ControlKind::DropDown,
+                                                  id, toQRect(rect), rightToLeft));
+}
+
+std::unique_ptr<RunSlider> NativeRunControls::createSlider(int id, const PixelRect& rect, bool vertical, bool ticks,
+                                                           bool rightToLeft)
+{
+    return adapt<NativeRunSlider>(m_host.createSlider(id, toQRect(rect), vertical, ticks, rightToLeft));
 }
 
 bool NativeRunControls::dialogMode() const

@@ -23,6 +23,13 @@ public:
     std::unique_ptr<RunButton> createButton(int id, const QString& caption, const PixelRect& rect,
                                             bool rightToLeft) override;
     std::unique_ptr<RunEdit> createEdit(int id, const PixelRect& rect, bool multiline, bool rightToLeft) override;
+    std::unique_ptr<RunOptionButton> createCheckBox(int id, const QString& caption, const PixelRect& rect,
+                                                    bool rightToLeft) override;
+    std::unique_ptr<RunOptionButton> createRadioButton(int id, const QString& caption, const PixelRect& rect,
+                                                       int group, bool rightToLeft) override;
+    std::unique_ptr<RunList> createList(int id, const PixelRect& rect, bool listBox, bool rightToLeft) override;
+    std::unique_ptr<RunSlider> createSlider(int id, const PixelRect& rect, bool vertical, bool ticks,
+                                            bool rightToLeft) override;
     bool dialogMode() const override;
     void setDialogMode(bool on) override;
     void focusRunWindow() override;

@@ -123,6 +123,8 @@ struct Example
     QStringList numbers;
     // Checks the rows (numbering and the common columns are checked already).
     std::function<void(const QList<Row>&)> check;
+    // Checks the other files the run wrote into the folder, knowing the rows; none when empty.
+    std::function<void(const QString& folder, const QList<Row>&)> checkFiles = {};
 };
 
 void checkStroop(const QList<Row>& rows)
@@ -183,7 +185,7 @@ void checkSimpleRt(const QList<Row>& rows)
     }
     // 40 random draws from four intervals: each comes.
     EXPECT_EQ(drawn, intervals);
-    for (const char* block : {"2", "3"}) {
+    for (const char* block : {"1", "2"}) {
         EXPECT_EQ(tally(rowsOfBlock(rows, QLatin1String(block)), QStringLiteral("trialcode")),
                   (QMap<QString, int>{{QStringLiteral("catch"), 5},
                                       {QStringLiteral("fp1000"), 5},
@@ -208,7 +210,7 @@ void checkChoiceRt(const QList<Row>& rows)
             << row.value(QStringLiteral("block.practice.percentcorrect")).toStdString();
     }
     // The practice changes sides from each trial to the next; a test block has each side 15 times.
-    const QList<Row> practice = rowsOfBlock(rows, QStringLiteral("2"));
+    const QList<Row> practice = rowsOfBlock(rows, QStringLiteral("1"));
     for (qsizetype i = 1; i < practice.size(); ++i)
         EXPECT_NE(practice.at(i).value(QStringLiteral("trialcode")),
                   practice.at(i - 1).value(QStringLiteral("trialcode")));
@@ -220,7 +222,7 @@ void checkChoiceRt(const QList<Row>& rows)
         EXPECT_EQ(practice.at(i).value(QStringLiteral("block.practice.percentcorrect")),
                   QString::number(practiceCorrect * 100 / (i + 1)));
     }
-    for (const char* block : {"3", "4"}) {
+    for (const char* block : {"2", "3"}) {
         const QList<Row> test = rowsOfBlock(rows, QLatin1String(block));
         EXPECT_EQ(tally(test, QStringLiteral("trialcode")),
                   (QMap<QString, int>{{QStringLiteral("left"), 15}, {QStringLiteral("right"), 15}}));
@@ -265,6 +267,18 @@ void checkLexicalDecision(const QList<Row>& rows)
     EXPECT_TRUE((words & nonwords).isEmpty());
 }
 
+// The score summary: one row of the counters as the last trial left them.
+void checkLexicalScore(const QString& folder, const QList<Row>& rows)
+{
+    QStringList header;
+    const QList<Row> summary = readRows(folder + QStringLiteral("/lexical_decision_score.ardat"), header);
+    EXPECT_EQ(header, (QStringList{"values.score", "values.answered", "values.best"}));
+    ASSERT_EQ(summary.size(), 1);
+    ASSERT_FALSE(rows.isEmpty());
+    for (const QString& column : header)
+        EXPECT_EQ(summary.first().value(column), rows.last().value(column)) << column.toStdString();
+}
+
 void checkRatings(const QList<Row>& rows)
 {
     const QSet<QString> statements = {QStringLiteral("enjoy"), QStringLiteral("focus"), QStringLiteral("tired"),
@@ -304,6 +318,21 @@ class ExamplesTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr); }
+
+    // Copies the example into folder and runs it there by the monkey, as subject 7 of group 1: the
+    // program ends with exit code 1 (completed without errors), nothing red or yellow on the console.
+    static void runInMonkeyMode(const QString& name, const QTemporaryDir& folder)
+    {
+        ASSERT_TRUE(QFile::copy(example(name), folder.filePath(name)));
+        const ProgramRun run = runProgram({folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"),
+                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
+                                           QStringLiteral("monkey")},
+                                          folder.path());
+        ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << run.console.toStdString();
+        EXPECT_FALSE(run.console.contains(QStringLiteral("Error"))) << run.console.toStdString();
+        EXPECT_FALSE(run.console.contains(QStringLiteral("Warning"))) << run.console.toStdString();
+    }
 };
 
 TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
@@ -313,19 +342,19 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         {"stroop.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "stimulusitem1", "response", "correct",
                               "latency"},
-         numbering(1, 2, 7) + numbering(2, 2, 25) + numbering(3, 2, 25), checkStroop},
+         numbering(1, 1, 6) + numbering(2, 1, 24) + numbering(3, 1, 24), checkStroop},
         {"simple_rt.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "posttrialpause", "response", "correct",
                               "latency"},
-         numbering(2, 1, 20) + numbering(3, 1, 20), checkSimpleRt},
+         numbering(1, 1, 20) + numbering(2, 1, 20), checkSimpleRt},
         {"choice_rt.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "response", "correct", "latency",
                               "block.practice.percentcorrect"},
-         numbering(2, 1, 8) + numbering(3, 1, 30) + numbering(4, 1, 30), checkChoiceRt},
+         numbering(1, 1, 8) + numbering(2, 1, 30) + numbering(3, 1, 30), checkChoiceRt},
         {"lexical_decision.arx",
          common + QStringList{"trialnum", "trialcode", "stimulusitem1", "response", "correct", "latency",
                               "values.score", "values.answered", "values.streak", "values.best"},
-         numbering(1, 2, 41), checkLexicalDecision},
+         numbering(1, 1, 40), checkLexicalDecision, checkLexicalScore},
         {"ratings.arx",
          common + QStringList{"blockcode", "trialnum", "trialcode", "response", "latency"}, numbering(1, 1, 6),
          checkRatings},
@@ -335,16 +364,7 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString name = QString::fromLatin1(e.file);
-        ASSERT_TRUE(QFile::copy(example(name), folder.filePath(name)));
-        const ProgramRun run = runProgram({folder.filePath(name), QStringLiteral("-s"), QStringLiteral("7"),
-                                           QStringLiteral("-g"), QStringLiteral("1"), QStringLiteral("-m"),
-                                           QStringLiteral("monkey")},
-                                          folder.path());
-        ASSERT_TRUE(run.finished) << "the program did not end; console:\n" << run.console.toStdString();
-        // Exit code 1: completed without errors; nothing red or yellow on the console.
-        EXPECT_EQ(run.exitCode, 1) << run.console.toStdString();
-        EXPECT_FALSE(run.console.contains(QStringLiteral("Error"))) << run.console.toStdString();
-        EXPECT_FALSE(run.console.contains(QStringLiteral("Warning"))) << run.console.toStdString();
+        ASSERT_NO_FATAL_FAILURE(runInMonkeyMode(name, folder));
 
         QString dataFile = name;
         dataFile.replace(QStringLiteral(".arx"), QStringLiteral(".ardat"));
@@ -367,6 +387,54 @@ TEST_F(ExamplesTest, EveryExampleRunsInMonkeyModeAndWritesItsData)
         }
         EXPECT_EQ(numbers, e.numbers);
         e.check(rows);
+        if (e.checkFiles)
+            e.checkFiles(folder.path(), rows);
+    }
+}
+
+// The background questionnaire writes no main data file, only its survey's: a header and one line
+// per run, with an answer and the page's latency for every question, the monkey's answers drawn
+// from each question's /monkeyresponse.
+TEST_F(ExamplesTest, TheQuestionnaireWritesOneSurveyLine)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_NO_FATAL_FAILURE(runInMonkeyMode(QStringLiteral("about_you.arx"), folder));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("about_you.ardat"))));
+    QStringList header;
+    const QList<Row> rows = readRows(folder.filePath(QStringLiteral("about_you_survey.ardat")), header);
+    QStringList expected = {"date", "time", "group", "subject", "build"};
+    QStringList questions = {"age", "hand"};
+    for (int k = 1; k <= 5; ++k)
+        questions << QStringLiteral("languagesoption%1").arg(k);
+    questions << QStringLiteral("languagesother") << QStringLiteral("country") << QStringLiteral("sleep");
+    for (const QString& question : std::as_const(questions))
+        expected << question + QStringLiteral("_response") << question + QStringLiteral("_latency");
+    // A survey's lines end with a tab.
+    expected << QString();
+    EXPECT_EQ(header.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    ASSERT_EQ(rows.size(), 1);
+    const Row& row = rows.first();
+    EXPECT_EQ(row.value(QStringLiteral("subject")), QStringLiteral("7"));
+    EXPECT_EQ(row.value(QStringLiteral("group")), QStringLiteral("1"));
+    EXPECT_TRUE(QSet<QString>({"19", "23", "34", "61"}).contains(row.value(QStringLiteral("age_response"))));
+    EXPECT_EQ(row.value(QStringLiteral("hand_response")), QStringLiteral("right"));
+    // The monkey ticks only the languages its list names, English or German.
+    const QStringList languages = {"English", "French", "German", "Spanish", "Another:"};
+    bool ticked = false;
+    for (int k = 1; k <= 5; ++k) {
+        const QString answer = row.value(QStringLiteral("languagesoption%1_response").arg(k));
+        EXPECT_TRUE(answer.isEmpty() || (answer == languages.at(k - 1) && (k == 1 || k == 3))) << answer.toStdString();
+        ticked = ticked || !answer.isEmpty();
+    }
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(row.value(QStringLiteral("languagesother_response")), QString());
+    EXPECT_EQ(row.value(QStringLiteral("country_response")), QStringLiteral("DE"));
+    EXPECT_EQ(row.value(QStringLiteral("sleep_response")), QStringLiteral("7"));
+    for (const QString& question : std::as_const(questions)) {
+        bool ok = false;
+        EXPECT_GE(row.value(question + QStringLiteral("_latency")).toInt(&ok), 0) << question.toStdString();
+        EXPECT_TRUE(ok) << question.toStdString();
     }
 }
 

@@ -21,6 +21,8 @@
 #include "engine/stimuli/Text.h"
 #include "engine/stimuli/VisualStimulus.h"
 #include "engine/survey/Survey.h"
+#include "engine/survey/OptionItem.h"
+#include "engine/survey/SurveyItem.h"
 
 #include "tests/support/MessageCapture.h"
 
@@ -122,7 +124,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"quoted string", data, "/file = \"out.txt\"", [](Element& e) { return valueOf(e, attr::file).text; },
          "out.txt", {}},
         {"caption with escapes", caption, "/caption = \"say ~\"hi~\"\"",
-         [](Element& e) { return valueOf(e, attr::caption).text; }, "say \"hi\"", {}},
+         [](Element& e) { return dynamic_cast<SurveyItem&>(e).caption(); }, "say \"hi\"", {}},
         {"instruction label", instruct, "/nextlabel = \"Go\" /finish = \"Done\"",
          [](Element& e) { return valueOf(e, attr::nextlabel).text + u'|' + valueOf(e, attr::lastlabel).text; },
          "Go|Done", {}},
@@ -130,7 +132,9 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          [](Element& e) { return QString::number(dynamic_cast<Text&>(e).textColor().constant(ColorSetting::Red)); },
          "255", {}},
         {"new colour of a survey item", textbox, "/txcolor = (values.r, 0, 0)",
-         [](Element& e) { return settingText(valueOf(e, attr::txcolor).color->channelSetting(ColorSetting::Red)); },
+         [](Element& e) {
+             return settingText(dynamic_cast<SurveyItem&>(e).textColor()->channelSetting(ColorSetting::Red));
+         },
          "values.r axis -1 unit -1", {}},
         {"font and fontstyle share a font", text,
          "/font = (\"Verdana\", 16, 700, 0, 0) /fontstyle = (\"Tahoma\") /italic = true",
@@ -142,7 +146,7 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
         {"size in pixels", openended, "/size = (300, 30)",
          [](Element& e) { return settingText(valueOf(e, attr::size).first.get()); }, "300 axis 0 unit 5", {}},
         {"size in percent", textbox, "/size = (30, 5)",
-         [](Element& e) { return settingText(valueOf(e, attr::size).second.get()); }, "5 axis 1 unit 3", {}},
+         [](Element& e) { return settingText(dynamic_cast<SurveyItem&>(e).heightSetting()); }, "5 axis 1 unit 3", {}},
         {"event list", block, "/trials = [1-3 = t]",
          [](Element& e) {
              const EventList& list = *valueOf(e, attr::trials).events;
@@ -196,9 +200,9 @@ TEST_F(PlainAttributesTest, EachParserFamilyStoresWhereTheElementKeepsIt)
          },
          "6 2", {}},
         {"options emptied by each command", radiobuttons, "/options = (\"a\", \"b\") /options = (\"c\")",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "c", {}},
+         [](Element& e) { return dynamic_cast<OptionItem&>(e).options().join(u','); }, "c", {}},
         {"other option appended to the options", checkboxes, "/options = (\"a\") /other = \"More:\"",
-         [](Element& e) { return valueOf(e, attr::options).texts.join(u','); }, "a,More:", {}},
+         [](Element& e) { return dynamic_cast<OptionItem&>(e).options().join(u','); }, "a,More:", {}},
         {"summary data switches", summarydata, "/columns = [a] /labels = false /separatefiles = true",
          [](Element& e) {
              return QStringLiteral("%1 %2").arg(valueOf(e, attr::labels).scalar.flag).arg(valueOf(e, attr::separatefiles).scalar.integer);

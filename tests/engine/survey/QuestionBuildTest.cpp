@@ -197,6 +197,9 @@ TEST_F(QuestionBuildTest, QuestionPropertiesReadAndWriteTheirFields)
     EXPECT_EQ(read(*likert, prop::anchorlabel, 2), QStringLiteral("mid"));
     EXPECT_EQ(read(*likert, prop::anchorvalue, 1), QStringLiteral("a"));
     EXPECT_EQ(read(*likert, prop::anchorvalue, 9), QStringLiteral("(empty)"));
+    // A script's text keeps no quotes in the label the button shows.
+    EXPECT_TRUE(write(*likert, prop::anchorlabel, ExpressionValue(QStringLiteral("\"high\"")), 3));
+    EXPECT_EQ(likert->anchors(), QStringList({"low", "mid", "high"}));
 
     EXPECT_EQ(read(*open, prop::minvalue), QStringLiteral("(empty)"));
     EXPECT_TRUE(write(*open, prop::minvalue, ExpressionValue(qint64(3))));

@@ -16,12 +16,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +48,21 @@ enum class Back
 {
     Sim,
     Qt
+};
+
+// A host of either back end that counts its beeps.
+template <typename Host> class BeepCounting final : public Host
+{
+public:
+    BeepCounting(QWidget* window, int& beeps) : Host(window), m_beeps(beeps) {}
+    void beep() override
+    {
+        ++m_beeps;
+        Host::beep();
+    }
+
+private:
+    int& m_beeps;
 };
 
 class ControlsContractTest : public ::testing::TestWithParam<Back>
@@ -57,9 +83,9 @@ protected:
         hotKeys->registerBuiltInHotKeys();
         hotKeys->install();
         if (GetParam() == Back::Sim)
-            host = std::make_unique<SimControlHost>(window.get());
+            host = std::make_unique<BeepCounting<SimControlHost>>(window.get(), beeps);
         else
-            host = std::make_unique<QtControlHost>(window.get());
+            host = std::make_unique<BeepCounting<QtControlHost>>(window.get(), beeps);
         translator->setKeyHoldBack([this] { return host->holdsKeys(); });
     }
 
@@ -111,6 +137,23 @@ protected:
             press(Qt::Key(c.toUpper().unicode()), QString(c));
     }
 
+    // A typing hook that takes back whatever is not digits, as a typing filter would; counting its
+    // calls when given a counter.
+    static void digitsOnly(EditControl& box, int* calls = nullptr)
+    {
+        box.setTypingHook([&box, calls](const QString& textBefore, int selectionStart, int selectionEnd) {
+            if (calls != nullptr)
+                ++*calls;
+            for (const QChar c : box.text()) {
+                if (!c.isDigit()) {
+                    box.setText(textBefore);
+                    box.setSelection(selectionStart, selectionEnd);
+                    return;
+                }
+            }
+        });
+    }
+
     // Runs the participant's actions due within ms of virtual time, pumping after each.
     void runFor(qint64 ms)
     {
@@ -126,6 +169,7 @@ protected:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<WindowInputTranslator> translator;
     std::unique_ptr<HotKeyFilter> hotKeys;
+    int beeps = 0;
     std::unique_ptr<ControlHost> host;
     std::unique_ptr<SimParticipant> participant;
     std::function<bool(const RunMessage&)> runConsumes;
@@ -279,17 +323,7 @@ TEST_P(ControlsContractTest, TypingGoesIntoTheFocusedEditThroughItsHooks)
 TEST_P(ControlsContractTest, TheTypingHookMayPutTheTextBack)
 {
     std::unique_ptr<EditControl> edit = host->createEdit(5000, QRect(10, 10, 200, 24), false, false);
-    EditControl* box = edit.get();
-    // Digits only, as a typing filter would have it.
-    edit->setTypingHook([box](const QString& textBefore, int selectionStart, int selectionEnd) {
-        for (const QChar c : box->text()) {
-            if (!c.isDigit()) {
-                box->setText(textBefore);
-                box->setSelection(selectionStart, selectionEnd);
-                return;
-            }
-        }
-    });
+    digitsOnly(*edit);
     edit->setFocus();
     type(QStringLiteral("1a2"));
     EXPECT_EQ(edit->text(), QStringLiteral("12"));
@@ -303,9 +337,102 @@ TEST_P(ControlsContractTest, TheMaximumLengthStopsTyping)
         edit->setMaxLength(3);
         EXPECT_EQ(edit->maxLength(), 3);
         edit->setFocus();
+        beeps = 0;
         type(QStringLiteral("abcde"));
         EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+        // Each refused character beeps.
+        EXPECT_EQ(beeps, 2);
+        // The limit is the typing's: the program's longer text stays whole, takes no typing and
+        // may be shortened.
+        edit->setText(QStringLiteral("abcdef"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+        edit->setSelection(6, 6);
+        type(QStringLiteral("g"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcdef"));
+        press(Qt::Key_Backspace, QStringLiteral("\b"));
+        EXPECT_EQ(edit->text(), QStringLiteral("abcde"));
     }
+}
+
+// A box of one line never scrolls: a key that would make its text wider than the box is refused.
+// One of several lines wraps.
+TEST_P(ControlsContractTest, ABoxOfOneLineTakesNoTextWiderThanItself)
+{
+    const QString wide = QStringLiteral("WWWWWWWWWWWWWWWW");
+    std::unique_ptr<EditControl> line = host->createEdit(1, QRect(0, 0, 60, 24), false, false);
+    std::unique_ptr<EditControl> lines = host->createEdit(2, QRect(0, 30, 60, 60), true, false);
+    line->setFocus();
+    type(wide);
+    EXPECT_FALSE(line->text().isEmpty());
+    EXPECT_LT(line->text().size(), wide.size());
+    EXPECT_TRUE(line->fitsWidth(line->text()));
+    EXPECT_FALSE(line->fitsWidth(line->text() + u'W'));
+    lines->setFocus();
+    type(wide);
+    EXPECT_EQ(lines->text(), wide);
+    if (GetParam() == Back::Qt) {
+        // Wrapped at its width, without scroll bars; neither box has a menu to paste from.
+        const QList<QPlainTextEdit*> plain = window->findChildren<QPlainTextEdit*>();
+        ASSERT_EQ(plain.size(), 1);
+        EXPECT_EQ(plain.at(0)->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        EXPECT_EQ(plain.at(0)->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(plain.at(0)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        EXPECT_EQ(plain.at(0)->contextMenuPolicy(), Qt::NoContextMenu);
+        const QList<QLineEdit*> single = window->findChildren<QLineEdit*>();
+        ASSERT_EQ(single.size(), 1);
+        EXPECT_EQ(single.at(0)->contextMenuPolicy(), Qt::NoContextMenu);
+    }
+}
+
+// Pasting is typing: the typing hook sees it and may take it back.
+TEST_P(ControlsContractTest, PastingGoesThroughTheTypingHook)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(1, QRect(0, 0, 300, 24), false, false);
+    int hooked = 0;
+    digitsOnly(*edit, &hooked);
+    edit->setFocus();
+    type(QStringLiteral("3"));
+    // Taken back, the text and the selection are as they were.
+    edit->setSelection(0, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
+    press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("3"));
+    int start = -1;
+    int end = -1;
+    edit->selection(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1);
+    edit->setSelection(1, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("45"));
+    press(Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("345"));
+    EXPECT_EQ(hooked, 3);
+}
+
+// A disabled control takes neither the focus nor keys; dialog navigation passes it by.
+TEST_P(ControlsContractTest, ADisabledControlTakesNoFocusAndNoKeys)
+{
+    std::unique_ptr<EditControl> edit = host->createEdit(1, QRect(0, 0, 100, 20), false, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(2, QStringLiteral("B"), QRect(0, 30, 50, 20), false);
+    edit->setFocus();
+    type(QStringLiteral("a"));
+    edit->setEnabled(false);
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(edit->hasFocus());
+    type(QStringLiteral("b"));
+    edit->setFocus();
+    EXPECT_FALSE(edit->hasFocus());
+    host->setDialogMode(true);
+    host->focusWindow();
+    for (int i = 0; i < 2; ++i) {
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(button->hasFocus());
+    }
+    host->setDialogMode(false);
+    edit->setEnabled(true);
+    edit->setFocus();
+    type(QStringLiteral("c"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ac"));
 }
 
 TEST_P(ControlsContractTest, TabStaysWithTheControlOutsideDialogNavigation)
@@ -436,15 +563,460 @@ TEST_P(ControlsContractTest, DialogNavigationEnterClicksTheFocusedButtonAndEscGo
     host->setDialogMode(true);
     next->setFocus();
     press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(hooked, 0);
+    // Esc goes nowhere but the focused control's own handling sees it (press and release).
     press(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(clicked, std::vector<int>{5005});
-    EXPECT_EQ(hooked, 0);
+    EXPECT_EQ(hooked, 2);
     EXPECT_TRUE(next->hasFocus());
     // Out of dialog navigation the run sees the keys first.
     host->setDialogMode(false);
     press(Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(keysSeen, std::vector<quint64>{0x1B});
-    EXPECT_EQ(hooked, 2);
+    EXPECT_EQ(hooked, 4);
+}
+
+TEST_P(ControlsContractTest, ABoxOfSeveralLinesKeepsTabAndEnterInDialogNavigation)
+{
+    std::unique_ptr<EditControl> line = host->createEdit(1, QRect(0, 0, 100, 20), false, false);
+    std::unique_ptr<EditControl> lines = host->createEdit(2, QRect(0, 30, 100, 60), true, false);
+    std::unique_ptr<ButtonControl> button = host->createButton(3, QStringLiteral("B"), QRect(0, 100, 50, 20), false);
+    host->setDialogMode(true);
+    lines->setFocus();
+    type(QStringLiteral("a"));
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    type(QStringLiteral("b"));
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    type(QStringLiteral("c"));
+    EXPECT_TRUE(lines->hasFocus());
+    EXPECT_EQ(lines->text(), QStringLiteral("a\nb\tc"));
+    // From a box of one line Tab moves on.
+    line->setFocus();
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(lines->hasFocus());
+    EXPECT_EQ(line->text(), QString());
+}
+
+// ---- Option buttons, lists and sliders
+
+TEST_P(ControlsContractTest, CheckBoxesToggleOnEveryClickAndTheProgramSetsThemSilently)
+{
+    std::unique_ptr<OptionButtonControl> box =
+        host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("Tea "), QRect(10, 10, 120, 20), 0, false);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->kind(), ControlKind::CheckBox);
+    EXPECT_EQ(box->text(), QStringLiteral("Tea "));
+    EXPECT_FALSE(box->isChecked());
+    std::vector<bool> seen;
+    box->setClickHandler([&] { seen.push_back(box->isChecked()); });
+    box->click();
+    box->setFocus();
+    press(Qt::Key_Space, QStringLiteral(" "));
+    box->click();
+    // The handler sees the state after each click.
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+    box->setChecked(false);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(host->createOptionButton(ControlKind::Slider, 1, QString(), QRect(), 0, false), nullptr);
+}
+
+TEST_P(ControlsContractTest, RadioButtonsAreExclusiveWithinTheirGroupOnly)
+{
+    std::vector<std::unique_ptr<OptionButtonControl>> radios;
+    // Two items of two options each, side by side on one page.
+    for (int i = 0; i < 4; ++i)
+        radios.push_back(host->createOptionButton(ControlKind::RadioButton, 5555 + i, QStringLiteral("o%1 ").arg(i),
+                                                  QRect(10, 10 + 30 * i, 120, 20), i < 2 ? 1 : 2, false));
+    auto checked = [&] {
+        std::vector<bool> states;
+        for (const auto& radio : radios)
+            states.push_back(radio->isChecked());
+        return states;
+    };
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, false, false}));
+    radios[0]->click();
+    radios[3]->click();
+    EXPECT_EQ(checked(), (std::vector<bool>{true, false, false, true}));
+    radios[1]->setFocus();
+    press(Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false, true}));
+    // A second click keeps a radio button checked.
+    radios[1]->click();
+    radios[2]->setChecked(true);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, true, false}));
+    // The program may clear a checked radio button (going back to an unanswered page).
+    radios[1]->setChecked(false);
+    EXPECT_EQ(checked(), (std::vector<bool>{false, false, true, false}));
+}
+
+// An option button keeps its caption as given; the toolkit's button shows it broken at spaces into
+// lines that fit beside the glyph (25 px) in its font.
+TEST_P(ControlsContractTest, OptionCaptionsWrapBesideTheGlyph)
+{
+    const QString caption = QStringLiteral("one two three four five six seven ");
+    std::unique_ptr<OptionButtonControl> radio =
+        host->createOptionButton(ControlKind::RadioButton, 5555, caption, QRect(10, 10, 125, 80), 1, false);
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->text(), caption);
+    if (GetParam() != Back::Qt)
+        return;
+    const QList<QAbstractButton*> buttons = window->findChildren<QAbstractButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    const QAbstractButton* shown = buttons.front();
+    const QStringList lines = shown->text().split(u'\n');
+    EXPECT_GT(lines.size(), 1) << shown->text().toStdString();
+    EXPECT_EQ(lines.join(u' '), caption);
+    for (const QString& line : lines)
+        EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), 100) << line.toStdString();
+    // Wider, fewer lines; the caption stays.
+    ASSERT_TRUE(radio->moveToBottom(QRect(10, 10, 625, 80)));
+    EXPECT_EQ(shown->text(), caption);
+    EXPECT_EQ(radio->text(), caption);
+}
+
+TEST_P(ControlsContractTest, ListsAnswerOnlyFromTheirSelection)
+{
+    for (const ControlKind kind : {ControlKind::DropDown, ControlKind::ListBox}) {
+        SCOPED_TRACE(controlKindName(kind).toStdString());
+        std::unique_ptr<ButtonControl> before = host->createButton(1, QStringLiteral("x"), QRect(0, 0, 40, 20), false);
+        std::unique_ptr<ListControl> list = host->createList(kind, 5555, QRect(10, 40, 150, 80), false);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->kind(), kind);
+        int userSelections = 0;
+        list->setSelectionHandler([&] { ++userSelections; });
+        const QStringList items{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+        list->setItems(items);
+        EXPECT_EQ(list->items(), items);
+        // Filling selects nothing, and neither does Tab into the list.
+        EXPECT_EQ(list->selectedIndex(), -1);
+        host->setDialogMode(true);
+        before->setFocus();
+        press(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->selectedIndex(), -1);
+        EXPECT_EQ(list->text(), QString());
+
+        list->choose(2);
+        EXPECT_EQ(list->selectedIndex(), 2);
+        EXPECT_EQ(list->text(), QStringLiteral("blue"));
+        press(Qt::Key_Up);
+        EXPECT_EQ(list->selectedIndex(), 1);
+        press(Qt::Key_Home);
+        EXPECT_EQ(list->selectedIndex(), 0);
+        EXPECT_EQ(userSelections, 3);
+
+        // The program's selections run no handler.
+        EXPECT_TRUE(list->select(1));
+        EXPECT_EQ(list->selectedIndex(), 1);
+        EXPECT_FALSE(list->select(3));
+        EXPECT_EQ(list->selectedIndex(), 1);
+        EXPECT_TRUE(list->select(-1));
+        EXPECT_EQ(list->selectedIndex(), -1);
+        EXPECT_EQ(userSelections, 3);
+        host->setDialogMode(false);
+    }
+}
+
+// A drop-down's open list: its keys pass the run first (a key the run consumes never reaches it,
+// hot keys stay the run's), dialog navigation waits until it closes, and every closing is a
+// close-up.
+TEST_P(ControlsContractTest, ADropDownsOpenListTakesItsKeysThroughTheRunAndClosesUp)
+{
+    std::unique_ptr<ButtonControl> before = host->createButton(1, QStringLiteral("x"), QRect(0, 0, 40, 20), false);
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::DropDown, 5555, QRect(10, 40, 150, 80), false);
+    int selections = 0;
+    int closeUps = 0;
+    list->setSelectionHandler([&] { ++selections; });
+    list->setCloseUpHandler([&] {
+        ++closeUps;
+        EXPECT_FALSE(list->isListShown());
+    });
+    list->setItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
+    list->setFocus();
+    EXPECT_FALSE(list->isListShown());
+
+    press(Qt::Key_F4);
+    ASSERT_TRUE(list->isListShown());
+    // The highlight (on the first item while nothing is selected) moves; the selection waits for
+    // Enter.
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->selectedIndex(), -1);
+    runConsumes = [](const RunMessage& message) { return message.wParam == virtualKeyOfQtKey(Qt::Key_Down); };
+    press(Qt::Key_Down);
+    runConsumes = nullptr;
+    press(Qt::Key_Q, QString(), Qt::ControlModifier);
+    EXPECT_EQ(hotKeysSeen, std::vector<quint64>{HotKeyId::CtrlQ});
+    EXPECT_TRUE(list->isListShown());
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(list->text(), QStringLiteral("green"));
+    EXPECT_EQ(selections, 1);
+    EXPECT_EQ(closeUps, 1);
+    // The run saw every key first.
+    EXPECT_EQ(std::count(keysSeen.begin(), keysSeen.end(), virtualKeyOfQtKey(Qt::Key_Down)), 2);
+
+    // Esc, F4 and Alt+Up close it and keep the selection.
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::Key_F4),
+                                      QKeyCombination(Qt::AltModifier, Qt::Key_Up)}) {
+        press(Qt::Key_Down, QString(), Qt::AltModifier);
+        ASSERT_TRUE(list->isListShown());
+        press(Qt::Key_End);
+        press(key.key(), key.key() == Qt::Key_Escape ? QStringLiteral("\x1b") : QString(), key.keyboardModifiers());
+        EXPECT_FALSE(list->isListShown());
+        EXPECT_EQ(list->selectedIndex(), 1);
+    }
+    EXPECT_EQ(closeUps, 4);
+    EXPECT_EQ(selections, 1);
+
+    // In dialog navigation the open list keeps Tab, Enter and Esc; closed, Tab moves on.
+    host->setDialogMode(true);
+    press(Qt::Key_F4);
+    ASSERT_TRUE(list->isListShown());
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(list->hasFocus());
+    press(Qt::Key_Home);
+    press(Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(closeUps, 5);
+    press(Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_TRUE(before->hasFocus());
+    host->setDialogMode(false);
+
+    // The participant's choice opens and closes the list; the program's opening and closing close
+    // up too, and a hidden box takes its list along.
+    list->choose(2);
+    EXPECT_EQ(list->selectedIndex(), 2);
+    EXPECT_EQ(selections, 3);
+    EXPECT_EQ(closeUps, 6);
+    list->showList();
+    EXPECT_TRUE(list->hasFocus());
+    list->closeList();
+    list->showList();
+    list->hide();
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(closeUps, 8);
+    EXPECT_EQ(list->selectedIndex(), 2);
+}
+
+TEST_P(ControlsContractTest, AListBoxHasNoListToOpen)
+{
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::ListBox, 5555, QRect(10, 40, 150, 80), false);
+    int closeUps = 0;
+    list->setCloseUpHandler([&] { ++closeUps; });
+    list->setItems({QStringLiteral("a"), QStringLiteral("b")});
+    list->setFocus();
+    list->showList();
+    press(Qt::Key_F4);
+    EXPECT_FALSE(list->isListShown());
+    list->choose(1);
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(closeUps, 0);
+}
+
+// Every kind is made mirrored when asked (the script's bidirectional setting) and behaves the same
+// to keys and clicks.
+TEST_P(ControlsContractTest, ControlsMadeRightToLeftAreMirroredAndBehaveAlike)
+{
+    for (const bool rightToLeft : {false, true}) {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        std::vector<std::unique_ptr<Control>> made;
+        made.push_back(host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("c "), QRect(0, 0, 80, 20),
+                                                0, rightToLeft));
+        made.push_back(host->createOptionButton(ControlKind::RadioButton, 5556, QStringLiteral("r "),
+                                                QRect(0, 30, 80, 20), 1, rightToLeft));
+        made.push_back(host->createList(ControlKind::DropDown, 5557, QRect(0, 60, 80, 60), rightToLeft));
+        made.push_back(host->createList(ControlKind::ListBox, 5558, QRect(0, 130, 80, 60), rightToLeft));
+        made.push_back(host->createSlider(5559, QRect(0, 200, 200, 38), false, true, rightToLeft));
+        for (const std::unique_ptr<Control>& control : made) {
+            ASSERT_NE(control, nullptr);
+            SCOPED_TRACE(controlKindName(control->kind()).toStdString());
+            EXPECT_EQ(control->isRightToLeft(), rightToLeft);
+            if (!sim()) {
+                const auto* owner = static_cast<QtControlHost*>(host.get());
+                bool found = false;
+                for (QWidget* child : window->findChildren<QWidget*>()) {
+                    if (owner->controlOf(child) == control.get() && child->parentWidget() == window.get()) {
+                        found = true;
+                        EXPECT_EQ(child->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+                    }
+                }
+                EXPECT_TRUE(found);
+            }
+        }
+        auto* box = static_cast<OptionButtonControl*>(made[0].get());
+        auto* radio = static_cast<OptionButtonControl*>(made[1].get());
+        auto* dropDown = static_cast<ListControl*>(made[2].get());
+        auto* listBox = static_cast<ListControl*>(made[3].get());
+        auto* slider = static_cast<SliderControl*>(made[4].get());
+        box->click();
+        radio->click();
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_TRUE(radio->isChecked());
+        for (ListControl* list : {dropDown, listBox}) {
+            list->setItems({QStringLiteral("one"), QStringLiteral("two")});
+            list->setFocus();
+            press(Qt::Key_Down);
+            press(Qt::Key_Down);
+            EXPECT_EQ(list->selectedIndex(), 1);
+        }
+        // A mirrored slider keeps the track bar's keys: Left is one less.
+        slider->setRange(0, 10, 2);
+        slider->setPosition(5);
+        slider->setFocus();
+        press(Qt::Key_Left);
+        EXPECT_EQ(slider->position(), 4);
+        press(Qt::Key_PageDown);
+        EXPECT_EQ(slider->position(), 6);
+    }
+}
+
+TEST_P(ControlsContractTest, SliderKeysMoveAsTheTrackBarsDoAndCountAsTheParticipants)
+{
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        std::unique_ptr<SliderControl> slider = host->createSlider(5555, QRect(10, 10, 200, 38), vertical, true, false);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->isVertical(), vertical);
+        EXPECT_TRUE(slider->hasTicks());
+        slider->setRange(0, 20, 5);
+        EXPECT_EQ(slider->minimum(), 0);
+        EXPECT_EQ(slider->maximum(), 20);
+        EXPECT_EQ(slider->increment(), 5);
+        slider->setPosition(10);
+        EXPECT_FALSE(slider->userChanged());
+        slider->setFocus();
+
+        struct Step
+        {
+            Qt::Key key;
+            int position;
+        };
+        const Step steps[] = {
+            {Qt::Key_Left, 9},      {Qt::Key_Up, 8},   {Qt::Key_Right, 9},  {Qt::Key_Down, 10},
+            {Qt::Key_PageUp, 5},    {Qt::Key_PageDown, 10}, {Qt::Key_Home, 0}, {Qt::Key_Left, 0},
+            {Qt::Key_End, 20},      {Qt::Key_PageDown, 20},
+        };
+        for (const Step& step : steps) {
+            press(step.key);
+            EXPECT_EQ(slider->position(), step.position) << QKeySequence(step.key).toString().toStdString();
+        }
+        EXPECT_TRUE(slider->userChanged());
+        slider->setPosition(3);
+        EXPECT_EQ(slider->position(), 3);
+        EXPECT_FALSE(slider->userChanged());
+        // A key that cannot move it is no change.
+        slider->setPosition(0);
+        press(Qt::Key_Home);
+        EXPECT_FALSE(slider->userChanged());
+        slider->drag(7);
+        EXPECT_EQ(slider->position(), 7);
+        EXPECT_TRUE(slider->userChanged());
+        if (!sim()) {
+            // The toolkit's own moves: the mouse's actions count, the program's setValue does not.
+            auto* widget = window->findChild<QSlider*>();
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->invertedAppearance(), vertical);
+            EXPECT_EQ(widget->pageStep(), 5);
+            EXPECT_EQ(widget->tickInterval(), 5);
+            slider->setPosition(10);
+            widget->setValue(12);
+            EXPECT_FALSE(slider->userChanged());
+            widget->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            EXPECT_EQ(slider->position(), 17);
+            EXPECT_TRUE(slider->userChanged());
+            // The mouse: the style's button that sets the slider where it is pressed, at the
+            // maximum's end (the bottom of a vertical one); dragging the handle.
+            const auto absolute =
+                Qt::MouseButtons::fromInt(widget->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons));
+            EXPECT_NE(absolute, Qt::NoButton);
+            for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton}) {
+                if (!absolute.testFlag(button))
+                    continue;
+                slider->setPosition(0);
+                const QPointF end = vertical ? QPointF(widget->width() / 2.0, widget->height() - 1.0)
+                                             : QPointF(widget->width() - 1.0, widget->height() / 2.0);
+                QMouseEvent down(QEvent::MouseButtonPress, end, widget->mapToGlobal(end), button, button,
+                                 Qt::NoModifier);
+                QMouseEvent up(QEvent::MouseButtonRelease, end, widget->mapToGlobal(end), button, Qt::NoButton,
+                               Qt::NoModifier);
+                QCoreApplication::sendEvent(widget, &down);
+                QCoreApplication::sendEvent(widget, &up);
+                EXPECT_GT(slider->position(), 0);
+                EXPECT_TRUE(slider->userChanged());
+                break;
+            }
+            slider->setPosition(10);
+            widget->setSliderDown(true);
+            widget->setSliderPosition(14);
+            widget->setSliderDown(false);
+            EXPECT_EQ(slider->position(), 14);
+            EXPECT_TRUE(slider->userChanged());
+        }
+    }
+}
+
+TEST_P(ControlsContractTest, TheParticipantChoosesItemsPositionsAndOptions)
+{
+    std::unique_ptr<OptionButtonControl> box =
+        host->createOptionButton(ControlKind::CheckBox, 5555, QStringLiteral("a "), QRect(0, 0, 80, 20), 0, false);
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::ListBox, 5556, QRect(0, 30, 80, 60), false);
+    list->setItems({QStringLiteral("one"), QStringLiteral("two")});
+    std::unique_ptr<SliderControl> slider = host->createSlider(5557, QRect(0, 100, 200, 38), false, false, false);
+    slider->setRange(1, 10, 1);
+    slider->setPosition(5);
+    participant = std::make_unique<SimParticipant>(
+        *host, *SimParticipant::parse(QStringLiteral("click 5555\nchoose 5556 1\nchoose 5557 9\n")));
+    runFor(400);
+    EXPECT_TRUE(participant->isFinished());
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(slider->position(), 9);
+    EXPECT_TRUE(slider->userChanged());
+    EXPECT_TRUE(slider->hasFocus());
+}
+
+// Keys the window system gives the drop-down's popup (a window of its own) become the run
+// window's input like any other: posted, held back, and handed to the popup by the run.
+class QtPopupTest : public ControlsContractTest
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Qt, QtPopupTest, ::testing::Values(Back::Qt), backName);
+
+TEST_P(QtPopupTest, KeysOfThePopupsOwnWindowGoThroughTheRunFirst)
+{
+    std::unique_ptr<ListControl> list = host->createList(ControlKind::DropDown, 5555, QRect(10, 40, 150, 80), false);
+    list->setItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
+    list->showList();
+    ASSERT_TRUE(list->isListShown());
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QWindow* popupWindow = popup->windowHandle();
+    ASSERT_NE(popupWindow, nullptr);
+    ASSERT_NE(popupWindow, window->windowHandle());
+    const auto sendToPopup = [&](QKeyCombination key, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, int(key.key()), key.keyboardModifiers(), text);
+        QKeyEvent release(QEvent::KeyRelease, int(key.key()), key.keyboardModifiers(), text);
+        QCoreApplication::sendEvent(popupWindow, &press);
+        QCoreApplication::sendEvent(popupWindow, &release);
+    };
+
+    sendToPopup(QKeyCombination(Qt::Key_Down), QString());
+    EXPECT_EQ(runQueue().size(), 2);
+    pump();
+    sendToPopup(QKeyCombination(Qt::ControlModifier, Qt::Key_Q), QString());
+    pump();
+    EXPECT_EQ(hotKeysSeen, std::vector<quint64>{HotKeyId::CtrlQ});
+    EXPECT_EQ(list->selectedIndex(), -1);
+    sendToPopup(QKeyCombination(Qt::Key_Return), QStringLiteral("\r"));
+    // Nothing reached the popup before the run handed it on.
+    EXPECT_TRUE(list->isListShown());
+    pump();
+    EXPECT_FALSE(list->isListShown());
+    EXPECT_EQ(list->selectedIndex(), 1);
+    EXPECT_EQ(keysSeen, (std::vector<quint64>{virtualKeyOfQtKey(Qt::Key_Down), virtualKeyOfQtKey(Qt::Key_Return)}));
 }
 
 // ---- The simulated participant
@@ -503,6 +1075,8 @@ TEST(SimParticipantScript, WrongLinesAreRefusedWithTheirLine)
         {"wait -5", "line 1: wait needs milliseconds"},
         {"jump 5", "line 1: unknown action 'jump'"},
         {"key", "line 1: unknown key ''"},
+        {"choose 5555", "line 1: choose needs a control id and a number"},
+        {"choose list 2", "line 1: choose needs a control id and a number"},
     };
     for (const Case& c : cases) {
         QString error;

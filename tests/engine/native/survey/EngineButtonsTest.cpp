@@ -358,3 +358,46 @@ TEST_F(EngineButtonsTest, ARedrawWithoutAWindowIsReportedAsAnEngineError)
 }
 
 } // namespace
+
+TEST_F(EngineButtonsTest, SurveyControlsAnswerThroughTheEnginesControlsAndKeepTheHotKeys)
+{
+    RunControls& controls = *context.runControls();
+    std::unique_ptr<RunOptionButton> yes = controls.createRadioButton(5555, QStringLiteral("yes "), {10, 10, 100, 20}, 1, false);
+    std::unique_ptr<RunOptionButton> no = controls.createRadioButton(5556, QStringLiteral("no "), {10, 35, 100, 20}, 1, false);
+    std::unique_ptr<RunOptionButton> tea = controls.createCheckBox(5557, QStringLiteral("tea "), {10, 60, 100, 20}, false);
+    std::unique_ptr<RunList> list = controls.createList(5558, {10, 85, 100, 60}, true, false);
+    std::unique_ptr<RunSlider> slider = controls.createSlider(5559, {10, 150, 200, 38}, false, true, false);
+    ASSERT_TRUE(yes && no && tea && list && slider);
+    yes->click();
+    no->click();
+    tea->click();
+    EXPECT_FALSE(yes->isChecked());
+    EXPECT_TRUE(no->isChecked());
+    EXPECT_TRUE(tea->isChecked());
+
+    list->setItems({QStringLiteral("a"), QStringLiteral("b")});
+    int selections = 0;
+    list->setSelectionHandler([&] { ++selections; });
+    list->setFocus();
+    EXPECT_EQ(list->selectedIndex(), -1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(list->selectedIndex(), 0);
+    EXPECT_EQ(selections, 1);
+
+    slider->setRange(1, 10, 1);
+    slider->setPosition(5);
+    slider->setFocus();
+    press(Qt::Key_Right);
+    EXPECT_EQ(slider->position(), 6);
+    EXPECT_TRUE(slider->userChanged());
+
+    int hotKeys = 0;
+    context.setHotKeyHandler([&](quint64, qint64) {
+        ++hotKeys;
+        return true;
+    });
+    press(Qt::Key_Q, QString(), Qt::ControlModifier);
+    EXPECT_EQ(hotKeys, 1);
+    EXPECT_EQ(slider->position(), 6);
+    context.setHotKeyHandler(nullptr);
+}

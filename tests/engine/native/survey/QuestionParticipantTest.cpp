@@ -8,6 +8,7 @@
 #include "platform/controls/SimControlLog.h"
 #include "platform/controls/SimParticipant.h"
 #include "tests/support/QuestionRunTest.h"
+#include "tests/support/SimControlsCreated.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,9 @@ protected:
 TEST_F(QuestionParticipantTest, TheScaleGoesWhereTheLayoutPutsIt)
 {
     ASSERT_TRUE(runWith(QStringLiteral("<likert t> </likert>\n"), "click 4004\n")) << sent();
-    QStringList created;
-    for (const platform::SimControlRecord& record : platform::simControlLog().records(QStringLiteral("create")))
-        created << QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
-                       .arg(record.id)
-                       .arg(record.kind)
-                       .arg(record.rect.x())
-                       .arg(record.rect.y())
-                       .arg(record.rect.width())
-                       .arg(record.rect.height())
-                       .arg(record.text);
-    EXPECT_EQ(created, QStringList({"4001 button 325,290 30x30 1", "4002 button 355,290 30x30 2",
-                                    "4003 button 385,290 30x30 3", "4004 button 415,290 30x30 4",
-                                    "4005 button 445,290 30x30 5"}));
+    EXPECT_EQ(createdControls(), QStringList({"4001 button 325,290 30x30 1", "4002 button 355,290 30x30 2",
+                                              "4003 button 385,290 30x30 3", "4004 button 415,290 30x30 4",
+                                              "4005 button 445,290 30x30 5"}));
     const QStringList focus = events({QStringLiteral("focus")});
     ASSERT_FALSE(focus.isEmpty());
     EXPECT_EQ(focus.front(), QStringLiteral("focus 4003"));

@@ -2,7 +2,8 @@
 // the survey's own data file beside the script (its header once, a values line per completed run,
 // encrypted files kept for the end of the run), the survey's block events, the columns of the
 // pages' items in order, the validation of the survey's folder, the backup save of lines the disk
-// refused, and the main data row of a page on its own in a block.
+// refused, the main data row of a page on its own in a block, and captions and images, which ask
+// nothing.
 
 #include "engine/files/EncryptedDocument.h"
 #include "engine/host/RuntimeMessage.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -578,6 +581,96 @@ TEST_F(SurveyRunTest, TheNavigationButtonsStandBelowTheCentre)
     EXPECT_EQ(created(), (QStringList{QStringLiteral("5005 Next (440, 500, 100, 40)"),
                                       QStringLiteral("5005 Finish (440, 500, 100, 40)"),
                                       QStringLiteral("5006 Back (260, 500, 100, 40)")}));
+}
+
+// A caption and an image between two questions: the second question keeps number 2, and only
+// the questions have columns.
+TEST_F(SurveyRunTest, CaptionsAndImagesTakeNoNumberAndNoColumn)
+{
+    testing::TestSurveyItemFactory items;
+    QImage dot(40, 30, QImage::Format_RGB32);
+    dot.fill(Qt::blue);
+    ASSERT_TRUE(dot.save(path(QStringLiteral("dot.png")), "PNG"));
+    ASSERT_TRUE(run(QStringLiteral(R"(
+<textbox q1>
+</textbox>
+<textbox q2>
+</textbox>
+<caption between>
+/caption = "Now <% 1 + 1 %> pictures"
+/subcaption = "of dots"
+</caption>
+<image dot>
+/caption = "A dot"
+/items = ("dot.png")
+</image>
+<surveypage p>
+/caption = "P"
+/questions = [1 = q1; 2 = between; 3 = dot; 4 = q2]
+</surveypage>
+<survey answers>
+/pages = [1 = p]
+</survey>
+)"))) << receivedText();
+    EXPECT_TRUE(received(RuntimeMessageKind::ScriptError).isEmpty()) << receivedText();
+    EXPECT_TRUE(received(RuntimeMessageKind::ExecutionError).isEmpty()) << receivedText();
+    const QStringList lines = linesOf(read(QStringLiteral("answers.ardat")));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), Header + QStringLiteral("q1_response\tq1_latency\tq2_response\tq2_latency\t"));
+    QStringList numbers;
+    for (const QString& line : items.logs->value(QStringLiteral("q2"))) {
+        if (line.startsWith(QStringLiteral("layout ")))
+            numbers << line.section(QStringLiteral(" back:"), 0, 0).section(u' ', -1);
+    }
+    numbers.removeDuplicates();
+    EXPECT_EQ(numbers, QStringList{QStringLiteral("2")});
+}
+
+// What captions and images refuse, each reported while the script is built (an attribute the
+// element does not know is a warning).
+TEST_F(SurveyRunTest, RefusedSettingsAreReported)
+{
+    QFile garbage(path(QStringLiteral("broken.png")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("not a picture at all");
+    garbage.close();
+    // A picture file cut short: its header reads, its pixels do not.
+    QImage dot(40, 30, QImage::Format_RGB32);
+    dot.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+    QFile cut(path(QStringLiteral("cut.png")));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    struct Case
+    {
+        const char* element;
+        const char* attribute;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"caption", "/required = true", "/required is not a known attribute."},
+        {"caption", "/validresponse = (\"a\")", "/validresponse is not a known attribute."},
+        {"caption", "/correctresponse = (\"a\")", "/correctresponse is not a known attribute."},
+        {"caption", "/orientation = vertical", "/orientation is not a known attribute."},
+        {"caption", "/responsefontstyle = (\"Arial\", 3%)", "/responsefontstyle is not a known attribute."},
+        {"image", "/required = false", "/required is not a known attribute."},
+        {"image", "/items = (\"broken.png\")", "Unable to load the picture '"},
+        {"image", "/items = (\"cut.png\")", "Unable to load the picture '"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.element) + " " + c.attribute);
+        clearReceived();
+        run(QStringLiteral("<%1 item>\n/caption = \"c\"\n%2\n</%1>\n<surveypage p>\n/questions = [1 = item]\n"
+                           "</surveypage>\n")
+                .arg(QLatin1String(c.element), QLatin1String(c.attribute)));
+        bool found = false;
+        for (const QString& text : received(RuntimeMessageKind::ScriptError) + received(RuntimeMessageKind::ScriptWarning))
+            found = found || text.contains(QLatin1String(c.message));
+        EXPECT_TRUE(found) << receivedText();
+    }
 }
 
 } // namespace

@@ -17,16 +17,24 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QDir>
 #include <QMap>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QRadioButton>
 #include <QScreen>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace arvella {
 namespace {
@@ -92,7 +100,115 @@ const ShotCase Cases[] = {
 </openended>
 )",
      "answer", "edit", "", "Next >>", true},
+    // Every kind of survey item on one page, in three columns inside the page's surface (which
+    // ends at the right margin). The participant chooses the other colour (its box opens) and
+    // opens the second drop-down before the screenshot.
+    {"every-kind", R"(
+<textbox name>
+/caption = "Your name"
+/position = (20px, 20px)
+/size = (230px, 60px)
+/required = false
+</textbox>
+<textbox story>
+/caption = "Your morning"
+/multiline = true
+/textboxsize = (220px, 50px)
+/position = (20px, 90px)
+/size = (230px, 80px)
+/required = false
+</textbox>
+<radiobuttons colour>
+/caption = "Colour"
+/options = ("red", "green")
+/other = "Other:"
+/position = (20px, 190px)
+/size = (230px, 120px)
+/required = false
+</radiobuttons>
+<checkboxes languages>
+/caption = "Languages"
+/options = ("English", "French")
+/position = (20px, 320px)
+/size = (230px, 80px)
+/required = false
+</checkboxes>
+<image sun>
+/caption = "The sun"
+/items = ("sun.png")
+/position = (20px, 420px)
+/size = (230px, 100px)
+</image>
+<dropdown country>
+/caption = "Country"
+/options = ("France", "Spain", "Italy")
+/position = (260px, 20px)
+/size = (220px, 100px)
+/required = false
+</dropdown>
+<dropdown city>
+/caption = "City"
+/options = ("Lyon", "Seville", "Turin")
+/position = (260px, 140px)
+/size = (220px, 100px)
+/required = false
+</dropdown>
+<listbox fruit>
+/caption = "Fruit"
+/options = ("apple", "pear", "plum", "quince")
+/listsize = (150px, 80px)
+/position = (260px, 350px)
+/size = (230px, 120px)
+/required = false
+</listbox>
+<slider mood>
+/caption = "Mood"
+/orientation = vertical
+/labels = ("good", "fair", "poor")
+/position = (490px, 20px)
+/size = (230px, 250px)
+</slider>
+<slider sleep>
+/caption = "Hours of sleep"
+/range = (0, 12)
+/labels = ("0", "6", "12")
+/position = (490px, 290px)
+/size = (230px, 110px)
+</slider>
+<caption thanks>
+/caption = "Thank you!"
+/subcaption = "Almost done."
+/position = (490px, 410px)
+/size = (230px, 60px)
+</caption>
+<surveypage all>
+/showpagenumbers = false
+/questions = [1 = name; 2 = story; 3 = colour; 4 = languages; 5 = sun; 6 = country; 7 = city; 8 = fruit;
+9 = mood; 10 = sleep; 11 = thanks]
+</surveypage>
+<survey exp>
+/pages = [1 = all]
+</survey>
+)",
+     nullptr, "Finish", "", "Finish", false},
 };
+
+
+const char* const EveryKindCase = "every-kind";
+
+// The picture of the every-kind page: 80 x 60, a yellow disc on blue with a white band.
+QImage sunPicture()
+{
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 200));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(250, 210, 40));
+    painter.drawEllipse(QRect(25, 15, 30, 30));
+    painter.fillRect(QRect(0, 50, 80, 4), Qt::white);
+    return picture;
+}
 
 const ShotCase* caseNamed(const QString& name)
 {
@@ -103,17 +219,43 @@ const ShotCase* caseNamed(const QString& name)
     return nullptr;
 }
 
-// The run window's visible controls: buttons by caption, the edit box as "edit".
+// The run window's visible controls: buttons, check boxes and radio buttons by caption, a
+// one-line edit box as "edit", a multi-line one as "multiline", sliders as "slider horizontal" and
+// "slider vertical", drop-downs as "dropdown", list boxes as "listbox"; a name that several share
+// is numbered from the left and top ("edit", "edit#2", ...).
 QMap<QString, QWidget*> visibleControls()
 {
-    QMap<QString, QWidget*> controls;
+    QList<std::pair<QString, QWidget*>> found;
     for (QWidget* widget : QApplication::allWidgets()) {
         if (!widget->isVisible() || widget->isWindow())
             continue;
+        QString name;
         if (auto* button = qobject_cast<QAbstractButton*>(widget))
-            controls.insert(button->text(), button);
-        else if (qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QPlainTextEdit*>(widget) != nullptr)
-            controls.insert(QStringLiteral("edit"), widget);
+            name = button->text();
+        else if (qobject_cast<QLineEdit*>(widget) != nullptr && qobject_cast<QComboBox*>(widget->parentWidget()) == nullptr)
+            name = QStringLiteral("edit");
+        else if (qobject_cast<QPlainTextEdit*>(widget) != nullptr)
+            name = QStringLiteral("multiline");
+        else if (auto* slider = qobject_cast<QSlider*>(widget))
+            name = slider->orientation() == Qt::Vertical ? QStringLiteral("slider vertical")
+                                                         : QStringLiteral("slider horizontal");
+        else if (qobject_cast<QComboBox*>(widget) != nullptr)
+            name = QStringLiteral("dropdown");
+        else if (qobject_cast<QListWidget*>(widget) != nullptr)
+            name = QStringLiteral("listbox");
+        if (!name.isEmpty())
+            found.append({name, widget});
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const QPoint pa = a.second->mapToGlobal(QPoint(0, 0));
+        const QPoint pb = b.second->mapToGlobal(QPoint(0, 0));
+        return pa.x() != pb.x() ? pa.x() < pb.x() : pa.y() < pb.y();
+    });
+    QMap<QString, QWidget*> controls;
+    QMap<QString, int> seen;
+    for (const auto& [name, widget] : found) {
+        const int n = ++seen[name];
+        controls.insert(n == 1 ? name : QStringLiteral("%1#%2").arg(name).arg(n), widget);
     }
     return controls;
 }
@@ -177,6 +319,28 @@ QList<QRect> checkLayout(const ShotCase& c, const QMap<QString, QRect>& controls
         EXPECT_EQ(controls.value(QStringLiteral("3")).left(), 385);
         // The buttons, the line under them and the anchors at both ends.
         compared = {QRect(90, 260, 630, 90)};
+    } else if (name == QLatin1String(EveryKindCase)) {
+        // Both text boxes and the other colour's box, the option buttons, both drop-downs (the
+        // second one open), the list box, both sliders, Finish.
+        QStringList names = controls.keys();
+        for (QString& key : names) {
+            if (key.startsWith(QLatin1String("Other:")))
+                key = QStringLiteral("other");
+            key = key.trimmed();
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, QStringList({"English", "Finish", "French", "dropdown", "dropdown#2", "edit", "edit#2", "green",
+                                      "listbox", "multiline", "other", "popup", "red", "slider horizontal",
+                                      "slider vertical"}));
+        EXPECT_EQ(controls.value(QStringLiteral("slider horizontal")).size(), QSize(200, 38));
+        EXPECT_EQ(controls.value(QStringLiteral("slider vertical")).size(), QSize(38, 200));
+        // The open list lies under its drop-down.
+        EXPECT_GE(controls.value(QStringLiteral("popup")).top(), controls.value(QStringLiteral("dropdown#2")).top());
+        // Each control with what is drawn around it; then the whole page above the buttons:
+        // captions, slider labels, the caption item and the picture.
+        for (const QRect& rect : controls)
+            compared << rect.adjusted(-10, -10, 10, 10);
+        compared << QRect(0, 0, 800, 490);
     } else {
         EXPECT_EQ(controls.keys(), QStringList({"Next >>", "edit"}));
         const QRect edit = controls.value(QStringLiteral("edit"));
@@ -251,10 +415,29 @@ TEST_F(SurveyOnScreenChild, DISABLED_Run)
     quint64 presentsBefore = 0;
     bool shotTaken = false;
     QStringList finishing = QString::fromLatin1(c->finish).split(u'|');
+    const bool everyKind = QLatin1String(c->name) == QLatin1String(EveryKindCase);
+    // Every kind: 0 the page is not up yet, 1 the other colour is chosen, 2 the second drop-down
+    // is open, 3 the page is ready to be finished.
+    int stage = 0;
+    if (everyKind)
+        ASSERT_TRUE(sunPicture().save(QDir(folderPath()).filePath(QStringLiteral("sun.png")), "PNG"));
     QTimer participant;
     participant.setInterval(10);
     QObject::connect(&participant, &QTimer::timeout, [&] {
         const QMap<QString, QWidget*> controls = visibleControls();
+        if (shotTaken && everyKind && stage == 2) {
+            // Close the list, answer the boxes the page would otherwise refuse, then finish.
+            stage = 3;
+            for (QWidget* widget : controls) {
+                if (auto* list = qobject_cast<QComboBox*>(widget))
+                    list->hidePopup();
+                if (auto* line = qobject_cast<QLineEdit*>(widget); line != nullptr && line->text().isEmpty())
+                    line->setText(QStringLiteral("x"));
+                if (auto* box = qobject_cast<QPlainTextEdit*>(widget); box != nullptr && box->toPlainText().isEmpty())
+                    box->setPlainText(QStringLiteral("x"));
+            }
+            return;
+        }
         if (shotTaken) {
             // The buttons that end the run, each on its own screen.
             auto* button = qobject_cast<QAbstractButton*>(controls.value(finishing.value(0)));
@@ -284,6 +467,25 @@ TEST_F(SurveyOnScreenChild, DISABLED_Run)
         }
         if (c->typesText && editText(shown) != QLatin1String(TypedText))
             return;
+        if (everyKind && stage == 0) {
+            for (auto it = controls.cbegin(); it != controls.cend(); ++it) {
+                auto* radio = qobject_cast<QRadioButton*>(it.value());
+                if (radio != nullptr && it.key().startsWith(QLatin1String("Other:"))) {
+                    radio->click();
+                    stage = 1;
+                }
+            }
+            return;
+        }
+        if (everyKind && stage == 1) {
+            // The other colour's box is up: open the second list.
+            auto* city = qobject_cast<QComboBox*>(controls.value(QStringLiteral("dropdown#2")));
+            if (controls.contains(QStringLiteral("edit#2")) && city != nullptr) {
+                city->showPopup();
+                stage = 2;
+            }
+            return;
+        }
         // The screen waits for an answer without presenting: its frame is presented again, once
         // a tick, so that the controls live through presents of the run window as in a running
         // trial.
@@ -308,6 +510,13 @@ TEST_F(SurveyOnScreenChild, DISABLED_Run)
         }
         if (c->typesText)
             testsupport::reportFromChild(QStringLiteral("typed ") + editText(shown));
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->inherits("QComboBoxPrivateContainer")) {
+                const QRect rect = window->frameGeometry();
+                testsupport::reportFromChild(QStringLiteral("control popup %1,%2 %3x%4")
+                                                 .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()));
+            }
+        }
     });
     participant.start();
     QString script = QLatin1String(c->script);
