@@ -123,6 +123,7 @@ public:
     bool unlock() override;
     // Adds the stamp to the presenter's frame log (and so to its file under ARVELLA_FRAMELOG).
     void noteAcceptedInput(qint64 counterStamp) override;
+    void noteMediaPicture(qint64 counterStamp) override;
     // The frame log's latest frame onset.
     qint64 latestFrameOnset() const override;
 
