@@ -2,7 +2,10 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/native/media/AnimatedGIFPlayer.h"
+#include "engine/native/media/MediaPlayerControl.h"
+#include "engine/native/media/SimVideoPlayer.h"
 #include "engine/native/media/ShockwaveFlash.h"
+#include "platform/core/Platform.h"
 
 namespace arvella {
 
@@ -20,7 +23,9 @@ std::unique_ptr<IVideoControl> VideoPlayers::createPlayer(VideoPlayerKind kind)
     case VideoPlayerKind::Media:
         break;
     }
-    return nullptr;
+    if (platform::selectedBackend() == platform::Backend::Sim)
+        return std::make_unique<SimVideoPlayer>();
+    return std::make_unique<MediaPlayerControl>(m_runWindow);
 }
 
 } // namespace arvella

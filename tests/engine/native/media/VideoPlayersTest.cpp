@@ -2,6 +2,7 @@
 
 #include "engine/native/media/AnimatedGIFPlayer.h"
 #include "engine/native/media/ShockwaveFlash.h"
+#include "engine/native/media/SimVideoPlayer.h"
 #include "engine/native/media/VideoPlayers.h"
 #include "tests/support/DisplayTestSupport.h"
 #include "tests/support/MessageCapture.h"
@@ -18,7 +19,8 @@ TEST(VideoPlayersTest, EachKindGetsItsPlayer)
     VideoPlayers players(&display);
     EXPECT_NE(dynamic_cast<AnimatedGIFPlayer*>(players.createPlayer(VideoPlayerKind::AnimatedGif).get()), nullptr);
     EXPECT_NE(dynamic_cast<ShockwaveFlash*>(players.createPlayer(VideoPlayerKind::Flash).get()), nullptr);
-    EXPECT_EQ(players.createPlayer(VideoPlayerKind::Media), nullptr) << "no movie player yet";
+    // The tests run on the simulated platform: its movie player.
+    EXPECT_NE(dynamic_cast<SimVideoPlayer*>(players.createPlayer(VideoPlayerKind::Media).get()), nullptr);
 }
 
 TEST(VideoPlayersTest, TheFlashControlIsNotInstalled)
