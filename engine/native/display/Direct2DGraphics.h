@@ -4,6 +4,7 @@
 #include "engine/expressions/ColorSetting.h"
 #include "engine/native/display/GraphicsSurface.h"
 #include "engine/native/display/ImageCache.h"
+#include "engine/native/display/RendererLock.h"
 #include "engine/native/display/RunWindowDisplay.h"
 
 #include <QImage>
@@ -279,7 +280,7 @@ private:
     void disconnectRunWindow();
 
     std::unique_ptr<platform::IPresenter> m_presenter;
-    mutable std::recursive_mutex m_lock;
+    mutable RendererLock m_lock;
     QImage m_primary;
     ImageCache m_images;
     std::unique_ptr<QPainter> m_painter;
