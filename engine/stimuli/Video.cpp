@@ -219,16 +219,28 @@ bool Video::prepare()
         return true;
     m_videoWidth = 0;
     m_videoHeight = 0;
+    m_shown = false;
     if (!VisualStimulus::prepare())
         return false;
     return openItem();
+}
+
+bool Video::draw()
+{
+    if (isSkipped() || !isPrepared() || !m_current || m_shown)
+        return true;
+    m_shown = m_current->show();
+    return m_shown;
 }
 
 bool Video::start()
 {
     if (isSkipped())
         return true;
-    if (!m_current || !m_current->show() || !m_current->play())
+    if (!m_current || (!m_shown && !m_current->show()))
+        return false;
+    m_shown = true;
+    if (!m_current->play())
         return false;
     // A player without a picture leaves the rectangle as it is.
     PixelRect shown = m_rect;
@@ -259,6 +271,7 @@ bool Video::erase()
         return VisualStimulus::erase();
     if (!m_current->stop() || !VisualStimulus::erase())
         return false;
+    m_shown = false;
     return m_current->hide();
 }
 

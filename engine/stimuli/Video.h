@@ -54,8 +54,12 @@ public:
     bool prepare() override;
     // When prepared and not skipped: erase, close the player and forget it. Then the base's.
     void release() override;
-    // show, play, then the player's rectangle cleared on the frame so that its window shows
-    // through (not for a GIF, which draws into the frame itself). True when skipped.
+    // Shows the player's picture, once per display: drawn with the frame that holds the video, the
+    // picture goes to the screen with that frame (the trial starts its visual stimuli a refresh
+    // after their frame is presented). Nothing is drawn into the frame.
+    bool draw() override;
+    // show (unless draw did), play, then the player's rectangle cleared on the frame so that its
+    // window shows through (not for a GIF, which draws into the frame itself). True when skipped.
     bool start() override;
     // The player's answer; false when skipped or without a player.
     bool isPlaying() const override;
@@ -90,6 +94,8 @@ private:
     qint32 m_videoWidth = 0;
     qint32 m_videoHeight = 0;
     bool m_loop = false;
+    // The player was shown for the current display.
+    bool m_shown = false;
 };
 
 } // namespace arvella

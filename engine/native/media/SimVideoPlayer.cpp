@@ -162,9 +162,10 @@ bool SimVideoPlayer::play()
     m_runStart = std::max(now, onset);
     m_running = true;
     if (!m_pictureNoted && m_media.width > 0 && m_media.height > 0) {
+        // Shown before a frame was presented, the picture came with that frame.
         m_pictureNoted = true;
         if (GraphicsBase* current = GraphicsBase::current())
-            current->noteMediaPicture(m_runStart);
+            current->noteMediaPicture(m_visible && onset >= m_shownAt ? onset : m_runStart);
     }
     return true;
 }
@@ -192,6 +193,8 @@ bool SimVideoPlayer::show()
 {
     if (failing(Operation::Show))
         return false;
+    if (!m_visible)
+        m_shownAt = platform::performanceCounter();
     m_visible = m_loaded && m_media.width > 0;
     return true;
 }

@@ -26,8 +26,9 @@ struct SimMedia
 // framework: files are known by a table the tests fill (setMedia, by file name in any case);
 // playback runs on the clock, so the end of the media comes after its length of played time
 // (played from the onset of the frame it starts with), and a looping media never ends. Its first
-// picture after each load goes to the screen with the frame playback starts with, which the
-// renderer logs beside the frames (noteMediaPicture). Faults are injected per file (SimMedia) or
+// picture after each load goes to the screen with the first frame presented after show (or when
+// playback starts, without such a frame), which the renderer logs beside the frames
+// (noteMediaPicture). Faults are injected per file (SimMedia) or
 // per operation (failOperation). A file missing from the table is one of an unsupported format.
 // A run of the program fills the table from ARVELLA_SIM_MEDIA: entries "name:WIDTHxHEIGHT:MS"
 // separated by ";" ("clip.webm:320x240:2000;tone.ogg:0x0:500").
@@ -88,6 +89,8 @@ private:
     // Played time before the current run, in clock counts, and when the current run began.
     qint64 m_played = 0;
     qint64 m_runStart = 0;
+    // When the picture was last shown.
+    qint64 m_shownAt = 0;
     PixelRect m_rect{0, 0, 0, 0};
 };
 
