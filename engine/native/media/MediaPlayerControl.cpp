@@ -167,7 +167,6 @@ GstElement* MediaPlayerControl::makeVideoSink()
     m_widget->setAttribute(Qt::WA_NativeWindow);
     m_widget->setAttribute(Qt::WA_DontCreateNativeAncestors);
     m_widget->setAttribute(Qt::WA_NoSystemBackground);
-    m_widget->setAttribute(Qt::WA_PaintOnScreen);
     m_widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_widget->setFocusPolicy(Qt::NoFocus);
     m_widget->setUpdatesEnabled(false);
