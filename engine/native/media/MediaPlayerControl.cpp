@@ -226,6 +226,7 @@ bool MediaPlayerControl::load(const QString& path, bool loop)
 {
     m_finished = false;
     m_pictureNoted = false;
+    m_pictureShownAt = -1;
     m_restarts = 0;
     m_path = path;
     if (!m_pipeline && !initialize()) {
@@ -271,6 +272,13 @@ bool MediaPlayerControl::isPlaying(bool& playing)
 
 bool MediaPlayerControl::play()
 {
+    // Logged once the frame the picture came with is in the log: the picture is shown as that
+    // frame is drawn, before it is presented.
+    if (!m_pictureNoted && m_pictureShownAt >= 0) {
+        m_pictureNoted = true;
+        if (GraphicsBase* display = GraphicsBase::current())
+            display->noteMediaPicture(m_pictureShownAt);
+    }
     if (!m_pipeline || gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         if (m_pipeline)
             waitForState(0);
@@ -313,11 +321,8 @@ bool MediaPlayerControl::show()
     syncWithDisplay();
     if (m_imageSink)
         gst_video_overlay_expose(GST_VIDEO_OVERLAY(m_imageSink));
-    if (!m_pictureNoted) {
-        m_pictureNoted = true;
-        if (GraphicsBase* display = GraphicsBase::current())
-            display->noteMediaPicture(platform::performanceCounter());
-    }
+    if (m_pictureShownAt < 0)
+        m_pictureShownAt = platform::performanceCounter();
     return true;
 }
 

@@ -47,14 +47,15 @@ public:
     bool load(const QString& path, bool loop) override;
     // Not finished: true until the end of a media that does not loop, or an error.
     bool isPlaying(bool& playing) override;
+    // The first play after a load logs when the first picture went to the screen beside the frames
+    // (GraphicsBase::noteMediaPicture).
     bool play() override;
     // Pauses where it is.
     bool stop() override;
     // The pipeline; true when it exists already.
     bool initialize() override;
     bool hide() override;
-    // The picture's widget shows the prerolled picture at once; its first showing after a load is
-    // logged beside the frames (GraphicsBase::noteMediaPicture).
+    // The picture's widget shows the prerolled picture at once.
     bool show() override;
     // Releases the pipeline and the widget and leaves the update list; true also when closed.
     bool close() override;
@@ -103,6 +104,8 @@ private:
     bool m_audioOnly = false;
     bool m_listed = false;
     bool m_pictureNoted = false;
+    // When the first picture after the load went to the screen; -1 before.
+    qint64 m_pictureShownAt = -1;
     qint32 m_restarts = 0;
     qint32 m_width = 0;
     qint32 m_height = 0;
