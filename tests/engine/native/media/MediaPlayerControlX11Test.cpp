@@ -14,6 +14,7 @@
 #include "tests/support/ColourSetting.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/EnvironmentSkip.h"
+#include "tests/support/GlRunWindow.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 
@@ -135,30 +136,11 @@ bool isChild()
     return true;
 }
 
-// A run window of 400 x 300 at the desktop's corner with the OpenGL renderer open on it.
-struct GlRun
+// A run window of 400 x 300 with the OpenGL renderer open on it, and the player.
+struct GlRun : testsupport::GlRunWindow
 {
-    GlRun()
-    {
-        window = std::make_unique<RunWindow>(run.context);
-        renderer = std::make_unique<Direct2DGraphics>(run.context);
-        renderer->setWindowSize(width.get(), height.get());
-    }
-    ~GlRun()
-    {
-        player.reset();
-        renderer.reset();
-        window.reset();
-    }
-    bool open() { return renderer->initialize() && window->create() && renderer->open(); }
-
-    arvella::testing::MessageCapture run;
-    std::unique_ptr<RunWindow> window;
-    std::unique_ptr<ExpressionSetting> width =
-        std::make_unique<ExpressionSetting>(nullptr, 400.0, ExpressionSetting::Horizontal, ARExtent::Px);
-    std::unique_ptr<ExpressionSetting> height =
-        std::make_unique<ExpressionSetting>(nullptr, 300.0, ExpressionSetting::Vertical, ARExtent::Px);
-    std::unique_ptr<Direct2DGraphics> renderer;
+    GlRun() : GlRunWindow(400.0, 300.0) {}
+    ~GlRun() { player.reset(); }
     std::unique_ptr<MediaPlayerControl> player;
 };
 
