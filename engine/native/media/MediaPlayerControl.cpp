@@ -22,6 +22,9 @@ namespace {
 
 const QString Source = reports::sourceName(__FILE__);
 
+// How long a failed state change waits for its error message.
+constexpr GstClockTime ErrorMessageWaitMs = 2000;
+
 // GStreamer is set up once per process; false (with the reason) when it cannot be.
 bool initializeGStreamer(QString& reason)
 {
@@ -182,7 +185,9 @@ bool MediaPlayerControl::waitForState(int timeoutMs)
     const GstStateChangeReturn result =
         gst_element_get_state(m_pipeline, nullptr, nullptr, GstClockTime(timeoutMs) * GST_MSECOND);
     if (result == GST_STATE_CHANGE_FAILURE) {
-        GstMessage* message = gst_bus_pop_filtered(m_bus, GST_MESSAGE_ERROR);
+        // The element that failed posts its error from its own thread: it may reach the bus a
+        // moment after the state change has failed.
+        GstMessage* message = gst_bus_timed_pop_filtered(m_bus, ErrorMessageWaitMs * GST_MSECOND, GST_MESSAGE_ERROR);
         if (message) {
             reportBusError(message);
             gst_message_unref(message);
