@@ -442,6 +442,10 @@ void GraphicsBase::noteAcceptedInput(qint64)
 {
 }
 
+void GraphicsBase::noteMediaPicture(qint64)
+{
+}
+
 qint64 GraphicsBase::latestFrameOnset() const
 {
     return -1;

@@ -234,6 +234,9 @@ public:
     // stamp its latency is measured to): a renderer with a frame log adds it there, beside the
     // frames, so that the latency can be checked against the onsets. The base does nothing.
     virtual void noteAcceptedInput(qint64 counterStamp);
+    // A media player's first picture went to the screen at counterStamp: logged beside the frames
+    // as well. The base does nothing.
+    virtual void noteMediaPicture(qint64 counterStamp);
     // When the latest frame presented becomes visible (performance-counter counts), as far as the
     // renderer knows it: a stimulus that starts with its frame but is not drawn (a sound) can be
     // timed to it. -1 when no frame was presented or the renderer cannot tell. The base: -1.

@@ -21,6 +21,7 @@ class DeviceInputBase;
 class ParallelPort;
 class SerialDevice;
 class SoundPlayerBase;
+class VideoPlayerFactory;
 struct PortSetting;
 class AnimationList;
 class ExtentConverter;
@@ -216,6 +217,9 @@ public:
     // The sound player, when the script uses sound and the player opened.
     SoundPlayerBase* soundPlayer() const { return m_soundPlayer; }
     void setSoundPlayer(SoundPlayerBase* player) { m_soundPlayer = player; }
+    // What makes the players of the video stimuli.
+    VideoPlayerFactory* videoPlayers() const { return m_videoPlayers; }
+    void setVideoPlayers(VideoPlayerFactory* players) { m_videoPlayers = players; }
     // What sounds the system beep.
     BeepPlayerBase* beepPlayer() const { return m_beepPlayer; }
     void setBeepPlayer(BeepPlayerBase* player) { m_beepPlayer = player; }
@@ -267,6 +271,7 @@ private:
     bool m_presenterLoop = true;
     BackupSaveHandler m_backupSaveHandler;
     SoundPlayerBase* m_soundPlayer = nullptr;
+    VideoPlayerFactory* m_videoPlayers = nullptr;
     BeepPlayerBase* m_beepPlayer = nullptr;
     ParallelPort* m_parallelPort = nullptr;
     SerialDeviceProvider m_serialDeviceProvider;

@@ -86,8 +86,26 @@ void RuntimeMessage::setAttribute(const QString& attribute)
 
 MessageLog::~MessageLog() = default;
 
+namespace {
+thread_local ThreadMessageSink::Sink t_messageSink = nullptr;
+} // namespace
+
+ThreadMessageSink::ThreadMessageSink(Sink sink) : m_previous(t_messageSink)
+{
+    t_messageSink = sink;
+}
+
+ThreadMessageSink::~ThreadMessageSink()
+{
+    t_messageSink = m_previous;
+}
+
 void dispatchMessage(const RuntimeMessage& message)
 {
+    if (t_messageSink) {
+        t_messageSink(message);
+        return;
+    }
     if (const RunContext* context = RunContext::current()) {
         context->dispatch(message);
         return;

@@ -103,6 +103,22 @@ public:
 // script warnings, execution errors) are then written to stderr, so that a problem never vanishes
 // without a trace; every other kind is dropped.
 void dispatchMessage(const RuntimeMessage& message);
+
+// While one exists on a thread, dispatchMessage on that thread hands every message to its sink
+// instead: a worker thread that draws through engine code passes what that code reports to the
+// run thread (postEngineReport) rather than sending it from the worker. Nests; the innermost wins.
+class ThreadMessageSink
+{
+public:
+    using Sink = void (*)(const RuntimeMessage& message);
+    explicit ThreadMessageSink(Sink sink);
+    ~ThreadMessageSink();
+    ThreadMessageSink(const ThreadMessageSink&) = delete;
+    ThreadMessageSink& operator=(const ThreadMessageSink&) = delete;
+
+private:
+    Sink m_previous;
+};
 // Writes "Kind: text" (with " [type.name attribute]" when the message has an element) and a line
 // feed to stderr: the last resort for a message that no host receives.
 void writeToStandardError(const RuntimeMessage& message);

@@ -15,6 +15,7 @@
 #include "engine/stimuli/Stimulus.h"
 #include "engine/stimuli/SystemBeep.h"
 #include "engine/stimuli/Text.h"
+#include "engine/stimuli/Video.h"
 #include "engine/stimuli/XIDStimulus.h"
 #include "engine/survey/HtmlPage.h"
 #include "engine/survey/Page.h"
@@ -68,6 +69,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<Shape>(name);
     case element::text:
         return makeElement<Text>(name);
+    case element::video:
+        return makeElement<Video>(name);
     case element::clock:
         return makeElement<Clock>(name);
     case element::tcpiplistener:

@@ -51,6 +51,26 @@ quint64 FrameLog::appendInput(qint64 stamp)
     return record.sequence;
 }
 
+void FrameLog::appendPicture(qint64 stamp)
+{
+    std::lock_guard lock(m_mutex);
+    const PictureRecord record{stamp, m_total};
+    m_pictures.push_back(record);
+    while (int(m_pictures.size()) > m_capacity)
+        m_pictures.pop_front();
+    if (m_file) {
+        QString error;
+        if (!m_file->writeLine(FrameLogFile::pictureLine(record), error))
+            noteWriteFailure(error);
+    }
+}
+
+QList<PictureRecord> FrameLog::pictureRecords() const
+{
+    std::lock_guard lock(m_mutex);
+    return QList<PictureRecord>(m_pictures.begin(), m_pictures.end());
+}
+
 QList<InputRecord> FrameLog::inputRecords() const
 {
     std::lock_guard lock(m_mutex);
@@ -152,6 +172,7 @@ void FrameLog::clear()
     std::lock_guard lock(m_mutex);
     m_records.clear();
     m_inputs.clear();
+    m_pictures.clear();
     m_total = 0;
     m_missed = 0;
     m_totalInputs = 0;

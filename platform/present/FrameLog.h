@@ -51,6 +51,16 @@ struct InputRecord
     quint64 frameSequence = 0;
 };
 
+// The first picture of a media player that reached the screen. Times are clock counts.
+struct PictureRecord
+{
+    // When the picture went to the screen.
+    qint64 stamp = 0;
+    // The sequence of the latest frame logged before it (the frame its stimulus started with); 0
+    // when there was none.
+    quint64 frameSequence = 0;
+};
+
 class FrameLogFile;
 
 // The frames a presenter showed, in order, and the inputs the response collection accepted
@@ -90,6 +100,11 @@ public:
     // Inputs logged since construction or the last clear, also those no longer kept.
     quint64 totalInputs() const;
 
+    // Stores the stamp at which a media player's first picture went to the screen.
+    void appendPicture(qint64 stamp);
+    // The pictures logged, oldest first.
+    QList<PictureRecord> pictureRecords() const;
+
     // Forgets every record of both kinds; sequence numbers start at 1 again. An open file keeps
     // what was written to it.
     void clear();
@@ -118,6 +133,7 @@ private:
 
     std::deque<FrameRecord> m_records;
     std::deque<InputRecord> m_inputs;
+    std::deque<PictureRecord> m_pictures;
     int m_capacity;
     quint64 m_total = 0;
     quint64 m_missed = 0;

@@ -123,6 +123,11 @@ QByteArray FrameLogFile::inputLine(const InputRecord& record)
            + number(record.frameSequence) + '\n';
 }
 
+QByteArray FrameLogFile::pictureLine(const PictureRecord& record)
+{
+    return "picture\t" + number(record.stamp) + '\t' + number(record.frameSequence) + '\n';
+}
+
 QByteArray FrameLogFile::stopLine(quint64 frames, quint64 inputs)
 {
     return "stop\t" + number(frames) + '\t' + number(inputs) + '\n';

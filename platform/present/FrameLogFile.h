@@ -24,6 +24,7 @@ inline constexpr char FrameLogFileVariable[] = "ARVELLA_FRAMELOG";
 //   frame  <sequence>  <vblank index>  <present stamp>  <onset stamp>  <scanout frames>
 //          <waited 0|1>  <missed 0|1>  <image hash, 16 hex digits>
 //   input  <sequence>  <accepted stamp>  <sequence of the latest frame before it>
+//   picture  <stamp of a media player's first picture>  <sequence of the latest frame before it>
 //   stop   <frames logged>  <inputs logged>
 //
 // A file is appended to, never truncated: each presenter start adds a start line and a clean
@@ -58,6 +59,7 @@ public:
     static QByteArray startLine(qint64 frequency, const QString& presenter);
     static QByteArray frameLine(const FrameRecord& record);
     static QByteArray inputLine(const InputRecord& record);
+    static QByteArray pictureLine(const PictureRecord& record);
     static QByteArray stopLine(quint64 frames, quint64 inputs);
 
 private:

@@ -144,6 +144,16 @@ bool FrameLogReader::parseLine(const QByteArray& line, FrameLogEntry& entry, QSt
             return badField(3);
         return true;
     }
+    if (kind == "picture") {
+        if (fields.size() != 3)
+            return wrongCount(3);
+        entry.kind = FrameLogEntry::Kind::Picture;
+        if (!toSigned(fields.at(1), entry.picture.stamp))
+            return badField(1);
+        if (!toUnsigned(fields.at(2), entry.picture.frameSequence))
+            return badField(2);
+        return true;
+    }
     if (kind == "stop") {
         if (fields.size() != 3)
             return wrongCount(3);

@@ -18,6 +18,7 @@ struct FrameLogEntry
         Start,
         Frame,
         Input,
+        Picture,
         Stop,
     };
 
@@ -30,6 +31,8 @@ struct FrameLogEntry
     FrameRecord frame;
     // Input.
     InputRecord input;
+    // Picture.
+    PictureRecord picture;
     // Stop: the frames and inputs the presenter had logged.
     quint64 frames = 0;
     quint64 inputs = 0;

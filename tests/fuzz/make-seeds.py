@@ -243,3 +243,71 @@ write("tcp", "nul", b"\x80a\x00b")
 write("tcp", "cp1252-undefined", b"\x80\x81\x8d\x8f\x90\x9d")
 write("tcp", "cut-utf8", b"\x7f\xe2\x82")
 write("tcp", "long", b"\x20" + b"response 1\r\n" * 600)
+
+# Animated GIFs: the image data written as LZW without compression (a clear code before the table
+# would grow), so that every seed decodes to exactly the indices given.
+def lzw_literal(indices, min_size):
+    clear, end, size = 1 << min_size, (1 << min_size) + 1, min_size + 1
+    codes = []
+    for start in range(0, len(indices), (1 << min_size) - 2):
+        codes.append(clear)
+        codes.extend(indices[start:start + (1 << min_size) - 2])
+    codes.append(end)
+    value = bits = 0
+    out = bytearray()
+    for code in codes:
+        value |= code << bits
+        bits += size
+        while bits >= 8:
+            out.append(value & 0xFF)
+            value >>= 8
+            bits -= 8
+    if bits:
+        out.append(value)
+    blocks = b"".join(bytes([len(out[i:i + 255])]) + out[i:i + 255] for i in range(0, len(out), 255))
+    return bytes([min_size]) + blocks + b"\0"
+
+
+def color_table(colors):
+    size = 2
+    while size < len(colors):
+        size *= 2
+    table = b"".join(bytes(c) for c in colors) + b"\0\0\0" * (size - len(colors))
+    return table, (size.bit_length() - 2)
+
+
+def gif(width, height, frames, global_colors=None, background=0, extensions=b""):
+    packed, table = 0, b""
+    if global_colors:
+        table, bits = color_table(global_colors)
+        packed = 0x80 | 0x70 | bits
+    out = b"GIF89a" + struct.pack("<HHBBB", width, height, packed, background, 0) + table + extensions
+    for f in frames:
+        if f.get("control", True):
+            flags = (f.get("disposal", 0) << 2) | (1 if "transparent" in f else 0)
+            out += b"\x21\xf9\x04" + struct.pack("<BHB", flags, f.get("delay", 0), f.get("transparent", 0)) + b"\0"
+        local, local_packed = b"", 0
+        if f.get("colors"):
+            local, bits = color_table(f["colors"])
+            local_packed = 0x80 | bits
+        if f.get("interlace"):
+            local_packed |= 0x40
+        out += b"\x2c" + struct.pack("<HHHHB", f.get("left", 0), f.get("top", 0), f["w"], f["h"], local_packed) + local
+        out += lzw_literal(f["pixels"], 2)
+    return out + b"\x3b"
+
+
+palette = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 255)]
+square = [0, 1, 2, 3] * 4
+write("animatedgif", "three-delays.gif", gif(4, 4, [dict(w=4, h=4, pixels=square, delay=d) for d in (0, 2, 3)], palette, 3))
+write("animatedgif", "local-transparent-dispose.gif",
+      gif(6, 4, [dict(w=4, h=4, pixels=square, colors=palette, transparent=1, disposal=2),
+                 dict(left=2, top=1, w=2, h=2, pixels=[3, 2, 1, 0], colors=palette[:2], disposal=3)]))
+write("animatedgif", "no-control.gif", gif(2, 2, [dict(w=2, h=2, pixels=[0, 1, 1, 0], control=False)], palette[:2]))
+write("animatedgif", "interlaced.gif", gif(3, 5, [dict(w=3, h=5, pixels=[i % 4 for i in range(15)], interlace=True)], palette))
+write("animatedgif", "looping-comment.gif",
+      gif(2, 2, [dict(w=2, h=2, pixels=[3, 3, 3, 3], delay=10)] * 2, palette, 0,
+          b"\x21\xff\x0bNETSCAPE2.0\x03\x01\0\0\0" + b"\x21\xfe\x05hello\0"))
+write("animatedgif", "no-frames.gif", gif(2, 2, [], palette))
+write("animatedgif", "huge-frame.gif", gif(1, 1, [], palette)[:-1] + b"\x2c\0\0\0\0\xff\xff\xff\xff\0\x02\x01\0\0\x3b")
+write("animatedgif", "truncated.gif", gif(4, 4, [dict(w=4, h=4, pixels=square)], palette)[:30])

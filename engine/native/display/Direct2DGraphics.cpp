@@ -560,6 +560,12 @@ void Direct2DGraphics::noteAcceptedInput(qint64 counterStamp)
     m_presenter->frameLog().appendInput(counterStamp);
 }
 
+void Direct2DGraphics::noteMediaPicture(qint64 counterStamp)
+{
+    if (m_presenter)
+        m_presenter->frameLog().appendPicture(counterStamp);
+}
+
 qint64 Direct2DGraphics::latestFrameOnset() const
 {
     if (!m_presenter)

@@ -4,6 +4,7 @@
 #include "engine/expressions/ColorSetting.h"
 #include "engine/native/display/GraphicsSurface.h"
 #include "engine/native/display/ImageCache.h"
+#include "engine/native/display/RendererLock.h"
 #include "engine/native/display/RunWindowDisplay.h"
 
 #include <QImage>
@@ -123,12 +124,15 @@ public:
     bool unlock() override;
     // Adds the stamp to the presenter's frame log (and so to its file under ARVELLA_FRAMELOG).
     void noteAcceptedInput(qint64 counterStamp) override;
+    void noteMediaPicture(qint64 counterStamp) override;
     // The frame log's latest frame onset.
     qint64 latestFrameOnset() const override;
 
     // ---- Images, text and surfaces
     bool loadImage(const QString& fileName) override;
     bool imageSize(const QString& fileName, qint32& width, qint32& height) override;
+    // Decodes an animated GIF once (AnimatedGifLoader): its frames into the image cache, the
+    // animation into the animation map under the lower-cased file name.
     bool loadAnimation(const QString& fileName) override;
     bool measureText(const QString& text, ARFont* font, qint32 alignment, qint32& width,
                      qint32& height) override;
@@ -276,7 +280,7 @@ private:
     void disconnectRunWindow();
 
     std::unique_ptr<platform::IPresenter> m_presenter;
-    mutable std::recursive_mutex m_lock;
+    mutable RendererLock m_lock;
     QImage m_primary;
     ImageCache m_images;
     std::unique_ptr<QPainter> m_painter;

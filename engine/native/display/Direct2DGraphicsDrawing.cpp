@@ -9,11 +9,13 @@
 #include "engine/native/display/Direct2DGraphics.h"
 
 #include "engine/display/ARFont.h"
+#include "engine/display/AnimatedGif.h"
 #include "engine/files/Path.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/display/QtFont.h"
 #include "engine/native/host/ErrorReports.h"
+#include "engine/native/media/AnimatedGifLoader.h"
 #include "engine/native/window/RunWindow.h"
 
 #include <QApplication>
@@ -338,7 +340,14 @@ bool Direct2DGraphics::imageSize(const QString& fileName, qint32& width, qint32&
 bool Direct2DGraphics::loadAnimation(const QString& fileName)
 {
     AnimatedGif* loaded = nullptr;
-    return findAnimation(fileName, loaded);
+    if (findAnimation(fileName, loaded))
+        return true;
+    std::shared_ptr<AnimatedGif> animation;
+    AnimatedGifLoader loader;
+    if (!loader.load(fileName, animation, *this))
+        return false;
+    addAnimation(fileName, std::move(animation));
+    return true;
 }
 
 bool Direct2DGraphics::setTransparentColor(const QString& imageName, ColorSetting& color)

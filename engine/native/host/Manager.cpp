@@ -31,6 +31,7 @@
 #include "engine/native/host/Computer.h"
 #include "engine/native/host/EngineHost.h"
 #include "engine/native/host/ProgressWindow.h"
+#include "engine/native/media/VideoPlayers.h"
 #include "engine/native/window/RunWindow.h"
 #include "engine/script/DefaultsElement.h"
 #include "engine/script/GroupAssignment.h"
@@ -252,6 +253,8 @@ bool Manager::prepareRun()
     }
     m_beepPlayer = std::make_unique<BeepPlayer>();
     m_context.setBeepPlayer(m_beepPlayer.get());
+    m_videoPlayers = std::make_unique<VideoPlayers>(m_display.get(), m_runWindow.get());
+    m_context.setVideoPlayers(m_videoPlayers.get());
     for (auto it = m_serialPorts.begin(); it != m_serialPorts.end(); ++it) {
         if (!it->second->open())
             return false;
@@ -579,6 +582,11 @@ void Manager::releaseOutputs()
             m_context.setBeepPlayer(nullptr);
         m_beepPlayer->finish();
         m_beepPlayer.reset();
+    }
+    if (m_videoPlayers) {
+        if (m_context.videoPlayers() == m_videoPlayers.get())
+            m_context.setVideoPlayers(nullptr);
+        m_videoPlayers.reset();
     }
     if (m_soundPlayer) {
         if (m_context.soundPlayer() == m_soundPlayer.get())

@@ -26,6 +26,7 @@ class RunWindow;
 class Script;
 class SerialDevice;
 class SoundPlayer;
+class VideoPlayers;
 struct PortSetting;
 
 // The root of one run. It holds the run's participant ids and stopwatches, creates the run's
@@ -193,6 +194,7 @@ private:
     std::unique_ptr<Input> m_input;
     std::unique_ptr<ParallelPort> m_parallelPort;
     std::unique_ptr<SoundPlayer> m_soundPlayer;
+    std::unique_ptr<VideoPlayers> m_videoPlayers;
     std::unique_ptr<BeepPlayer> m_beepPlayer;
 };
 

@@ -172,6 +172,45 @@ TEST(FrameLogFile, LinesHaveTheDocumentedText)
     EXPECT_EQ(FrameLogFile::stopLine(7, 2), QByteArray("stop\t7\t2\n"));
 }
 
+// A media player's first picture: in memory and in the file, with the frame logged before it.
+TEST(FrameLogFile, PicturesComeBackWithTheFrameBeforeThem)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("frames.log"));
+    FrameLog log;
+    QString error;
+    ASSERT_TRUE(log.openFile(path, 10'000'000, QStringLiteral("simulated"), error)) << qPrintable(error);
+    log.appendPicture(5); // before any frame
+    FrameRecord frame;
+    frame.onsetTime = 166'666;
+    log.append(frame);
+    log.appendPicture(-7); // a stamp before the clock's epoch still round-trips
+    log.closeFile();
+    EXPECT_EQ(FrameLogFile::pictureLine(PictureRecord{2'000'000, 3}), QByteArray("picture\t2000000\t3\n"));
+
+    const QList<FrameLogEntry> entries = readAll(path);
+    ASSERT_EQ(entries.size(), 5);
+    const QList<PictureRecord> kept = log.pictureRecords();
+    ASSERT_EQ(kept.size(), 2);
+    const FrameLogEntry* pictures[] = {&entries[1], &entries[3]};
+    const PictureRecord expected[] = {{5, 0}, {-7, 1}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(pictures[i]->kind, FrameLogEntry::Kind::Picture);
+        EXPECT_EQ(pictures[i]->picture.stamp, expected[i].stamp);
+        EXPECT_EQ(pictures[i]->picture.frameSequence, expected[i].frameSequence);
+        EXPECT_EQ(kept[i].stamp, expected[i].stamp);
+        EXPECT_EQ(kept[i].frameSequence, expected[i].frameSequence);
+    }
+    log.clear();
+    EXPECT_TRUE(log.pictureRecords().isEmpty());
+    for (const QByteArray& bad : {QByteArray("picture\t5"), QByteArray("picture\tnow\t0"), QByteArray("picture\t5\t-1")}) {
+        FrameLogEntry entry;
+        EXPECT_FALSE(FrameLogReader::parseLine(bad, entry, error)) << bad.constData();
+    }
+}
+
 // Each record is in the file as soon as it is logged (nothing waits in a buffer a crash would
 // lose), and a reader following the file takes whole lines only, leaving a half-written one for
 // its next look.

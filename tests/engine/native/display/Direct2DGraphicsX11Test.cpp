@@ -13,6 +13,7 @@
 #include "platform/present/GlPresenter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
+#include "tests/support/GlRunWindow.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/TestApplication.h"
 #include "tests/support/XvfbServer.h"
@@ -57,41 +58,9 @@ testsupport::ChildResult runOnXvfb(const QString& childTest)
 }
 
 // A run window of 320 x 240 with the OpenGL renderer open on it.
-struct GlRun
+struct GlRun : testsupport::GlRunWindow
 {
-    GlRun()
-    {
-        window = std::make_unique<RunWindow>(run.context);
-        renderer = std::make_unique<Direct2DGraphics>(run.context);
-        renderer->setWindowSize(width.get(), height.get());
-    }
-    ~GlRun()
-    {
-        renderer.reset();
-        window.reset();
-    }
-
-    bool open()
-    {
-        return renderer->initialize() && window->create() && renderer->open();
-    }
-
-    platform::GlPresenter* gl() { return dynamic_cast<platform::GlPresenter*>(&renderer->presenter()); }
-
-    // The run window's client area as the X server shows it (children included).
-    QImage shown() const
-    {
-        QCoreApplication::processEvents();
-        return window->screen()->grabWindow(window->winId()).toImage();
-    }
-
-    arvella::testing::MessageCapture run;
-    std::unique_ptr<RunWindow> window;
-    std::unique_ptr<ExpressionSetting> width =
-        std::make_unique<ExpressionSetting>(nullptr, 320.0, ExpressionSetting::Horizontal, ARExtent::Px);
-    std::unique_ptr<ExpressionSetting> height =
-        std::make_unique<ExpressionSetting>(nullptr, 240.0, ExpressionSetting::Vertical, ARExtent::Px);
-    std::unique_ptr<Direct2DGraphics> renderer;
+    GlRun() : GlRunWindow(320.0, 240.0) {}
 };
 
 bool isChild(const char* parent)
