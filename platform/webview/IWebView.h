@@ -61,7 +61,7 @@ public:
     // Whether the document of the last navigation is complete.
     virtual bool isDocumentComplete() const = 0;
     // Runs after every navigation or page load once its document is complete; ok false when the
-    // load failed.
+    // load failed. It may run inside a wait on the clock: it must not destroy the view.
     using DocumentCompleteHandler = std::function<void(bool ok)>;
     virtual void setDocumentCompleteHandler(DocumentCompleteHandler handler) = 0;
 

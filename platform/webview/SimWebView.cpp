@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 #include <map>
 #include <optional>
@@ -173,6 +174,7 @@ void SimWebView::close()
 {
     if (!m_exists)
         return;
+    setCursorHidden(false);
     cancelLoad();
     m_exists = false;
     m_visible = false;
@@ -219,8 +221,12 @@ void SimWebView::startLoad(const QUrl& url, QString body)
     m_cancel = std::make_unique<WaitSignal>();
     QPointer<QObject> context = m_context.get();
     m_completion = time.callAt(time.counts() + CompletionMs * time.frequency() / 1000, *m_cancel, [this, context] {
-        // The clock's event runs on whichever thread waits through the instant: the view's own
-        // thread finishes the load.
+        // The clock's event runs on whichever thread waits through the instant; the view's own
+        // thread finishes the load at once, another hands it over.
+        if (context && QThread::currentThread() == context->thread()) {
+            completeLoad();
+            return;
+        }
         QMetaObject::invokeMethod(
             context.data(),
             [this, context] {
@@ -289,6 +295,14 @@ void SimWebView::setDocumentHtml(const QString& html, DoneCallback callback)
         m_body = html;
     if (callback)
         callback(ok);
+}
+
+void SimWebView::setCursorHidden(bool hidden)
+{
+    if (hidden == m_cursorHidden)
+        return;
+    m_cursorHidden = hidden;
+    record(hidden ? QStringLiteral("cursor hidden") : QStringLiteral("cursor shown"));
 }
 
 void SimWebView::setFocus()

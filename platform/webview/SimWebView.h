@@ -25,7 +25,7 @@ namespace arvella::platform {
 // Every view logs what happens to it in one process-wide log (log()): "create x,y wxh borders
 // scrollbars" (each flag written only when on), "rect ...", "show", "hide", "close", "navigate
 // <address>", "load <url>", "complete <url>", "body-read", "body-write <text>", "script <text>",
-// "focus".
+// "focus", "cursor hidden", "cursor shown".
 class SimWebView final : public IWebView
 {
 public:
@@ -81,7 +81,7 @@ public:
 
     void setFocus() override;
     bool hasFocus() const override { return m_exists && m_focus; }
-    void setCursorHidden(bool hidden) override { m_cursorHidden = hidden; }
+    void setCursorHidden(bool hidden) override;
     bool isCursorHidden() const override { return m_cursorHidden; }
     QWidget* widget() const override { return nullptr; }
 
