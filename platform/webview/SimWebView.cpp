@@ -117,7 +117,7 @@ SimWebView::SimWebView() : m_faults(faults()), m_context(std::make_unique<QObjec
 
 SimWebView::~SimWebView()
 {
-    cancelLoad();
+    close();
 }
 
 void SimWebView::record(const QString& event) const
