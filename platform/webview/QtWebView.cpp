@@ -3,7 +3,6 @@
 #include "platform/webview/WebViewScript.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QFrame>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,8 +38,6 @@ QWebEngineProfile* profile()
 
 } // namespace
 
-QtWebView::QtWebView(QWidget* parent) : m_parent(parent) {}
-
 QtWebView::~QtWebView()
 {
     close();
@@ -48,15 +45,10 @@ QtWebView::~QtWebView()
 
 bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
 {
-    m_rect = rect;
-    m_borders = borders;
-    m_scrollBars = scrollBars;
     if (m_frame.isNull()) {
-        if (m_parent.isNull())
+        if (parentWindow() == nullptr)
             return false;
-        auto* frame = new QFrame(m_parent.data());
-        frame->setAttribute(Qt::WA_NativeWindow);
-        frame->setAttribute(Qt::WA_DontCreateNativeAncestors);
+        auto* frame = new QFrame(parentWindow());
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new QWebEngineView(frame);
@@ -68,71 +60,24 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
         m_view = view;
         m_alive = std::make_shared<bool>(true);
         std::weak_ptr<bool> alive = m_alive;
-        QObject::connect(page, &QWebEnginePage::loadStarted, frame, [this, alive] {
-            if (!alive.expired())
-                m_complete = false;
-        });
         QObject::connect(page, &QWebEnginePage::loadFinished, frame, [this, alive](bool ok) {
-            if (alive.expired())
-                return;
-            m_complete = true;
-            if (m_completeHandler)
-                m_completeHandler(ok);
+            if (!alive.expired())
+                completed(ok);
         });
-        setBorders(borders);
-        setScrollBars(scrollBars);
-        place();
-        frame->show();
-        // A new page is empty, and complete: about:blank without a load to wait for.
-        m_url = QUrl(QStringLiteral("about:blank"));
-        m_complete = true;
-        return true;
+        adopt(frame, rect);
+    } else {
+        setRect(rect);
     }
     setBorders(borders);
     setScrollBars(scrollBars);
-    place();
     m_frame->show();
     return true;
 }
 
-void QtWebView::place()
-{
-    if (m_frame.isNull())
-        return;
-    const QWidget* parent = m_frame->parentWidget();
-    const qreal ratio = parent != nullptr ? parent->devicePixelRatioF() : 1.0;
-    m_frame->setGeometry(
-        QRectF(m_rect.x() / ratio, m_rect.y() / ratio, m_rect.width() / ratio, m_rect.height() / ratio).toAlignedRect());
-}
-
-void QtWebView::setRect(const QRect& rect)
-{
-    m_rect = rect;
-    place();
-}
-
-void QtWebView::show()
-{
-    if (!m_frame.isNull())
-        m_frame->show();
-}
-
-void QtWebView::hide()
-{
-    if (!m_frame.isNull())
-        m_frame->hide();
-}
-
-bool QtWebView::isVisible() const
-{
-    return !m_frame.isNull() && !m_frame->isHidden();
-}
-
 void QtWebView::close()
 {
-    setCursorHidden(false);
     m_alive.reset();
-    m_complete = false;
+    forget();
     delete m_frame.data();
 }
 
@@ -141,10 +86,10 @@ void QtWebView::setBorders(bool on)
     m_borders = on;
     if (m_frame.isNull())
         return;
+    const int width = on ? BorderWidth : 0;
     m_frame->setFrameStyle(on ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-    m_frame->setLineWidth(on ? BorderWidth : 0);
-    m_frame->layout()->setContentsMargins(on ? BorderWidth : 0, on ? BorderWidth : 0, on ? BorderWidth : 0,
-                                          on ? BorderWidth : 0);
+    m_frame->setLineWidth(width);
+    m_frame->layout()->setContentsMargins(width, width, width, width);
 }
 
 void QtWebView::setScrollBars(bool on)
@@ -154,23 +99,11 @@ void QtWebView::setScrollBars(bool on)
         m_view->page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, on);
 }
 
-void QtWebView::navigate(const QString& address)
-{
-    const QUrl url = QUrl::fromUserInput(address, QString(), QUrl::AssumeLocalFile);
-    load(url.isValid() ? url : QUrl(address));
-}
-
-void QtWebView::loadPage(const QUrl& url)
-{
-    load(url);
-}
-
 void QtWebView::load(const QUrl& url)
 {
     if (m_view.isNull())
         return;
-    m_url = url;
-    m_complete = false;
+    started(url);
     m_view->page()->load(url);
 }
 
@@ -218,26 +151,8 @@ void QtWebView::setFocus()
 
 bool QtWebView::hasFocus() const
 {
-    if (m_frame.isNull())
-        return false;
-    for (QWidget* widget = QApplication::focusWidget(); widget != nullptr; widget = widget->parentWidget()) {
-        if (widget == m_frame.data())
-            return true;
-    }
-    return false;
-}
-
-void QtWebView::setCursorHidden(bool hidden)
-{
-    // The page sets cursors of its own on its widgets: only the application's override cursor
-    // is above them. A hidden cursor is what the run window shows too then.
-    if (hidden == m_cursorHidden)
-        return;
-    m_cursorHidden = hidden;
-    if (hidden)
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
+    const QWidget* focus = QApplication::focusWidget();
+    return !m_frame.isNull() && focus != nullptr && (focus == m_frame.data() || m_frame->isAncestorOf(focus));
 }
 
 QWidget* QtWebView::widget() const
