@@ -11,6 +11,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace arvella::platform {
 
@@ -48,7 +49,17 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
     if (m_frame.isNull()) {
         if (parentWindow() == nullptr)
             return false;
-        auto* frame = new QFrame(parentWindow());
+        QWidget* parent = parentWindow();
+        parent->winId();
+        auto* frame = new QFrame(nullptr, Qt::FramelessWindowHint);
+        frame->winId();
+        frame->windowHandle()->setParent(parent->windowHandle());
+        // The run window going first would take the page's window with it as its child: it is
+        // let go and hidden before.
+        QObject::connect(parent->windowHandle(), &QObject::destroyed, frame, [frame] {
+            frame->hide();
+            frame->windowHandle()->setParent(nullptr);
+        });
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* view = new QWebEngineView(frame);
@@ -71,6 +82,9 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
     setBorders(borders);
     setScrollBars(scrollBars);
     m_frame->show();
+    // Shown, a window of its own takes the place it was last given as a widget: it is placed
+    // again in the run window.
+    setRect(rect);
     return true;
 }
 
@@ -89,7 +103,6 @@ void QtWebView::setBorders(bool on)
     const int width = on ? BorderWidth : 0;
     m_frame->setFrameStyle(on ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
     m_frame->setLineWidth(width);
-    m_frame->layout()->setContentsMargins(width, width, width, width);
 }
 
 void QtWebView::setScrollBars(bool on)
@@ -153,6 +166,13 @@ bool QtWebView::hasFocus() const
 {
     const QWidget* focus = QApplication::focusWidget();
     return !m_frame.isNull() && focus != nullptr && (focus == m_frame.data() || m_frame->isAncestorOf(focus));
+}
+
+void QtWebView::setCursorHidden(bool hidden)
+{
+    WidgetWebView::setCursorHidden(hidden);
+    if (!m_frame.isNull() && m_frame->windowHandle() != nullptr)
+        m_frame->windowHandle()->setFlag(Qt::WindowTransparentForInput, hidden);
 }
 
 QWidget* QtWebView::widget() const

@@ -15,6 +15,11 @@ namespace arvella::platform {
 // context menu. The 3-D border is a sunken frame of two pixels; without it the page fills the
 // rectangle. Without scroll bars the page still scrolls by keys and wheel. "Document complete" is
 // the page's loadFinished.
+//
+// The frame is a window of its own, embedded as a native child window of the run window: the page
+// composes through OpenGL in it, which leaves the run window's own native window as it is (a
+// widget composing so inside the run window would make Qt remake the run window's native window,
+// and with it the presenter's surface and the keyboard's selection).
 class QtWebView final : public WidgetWebView
 {
 public:
@@ -33,6 +38,9 @@ public:
 
     void setFocus() override;
     bool hasFocus() const override;
+    // A page under a hidden cursor takes no mouse input either: the pointer over it is over the
+    // run window, which then receives every key as well.
+    void setCursorHidden(bool hidden) override;
     QWidget* widget() const override;
 
 protected:

@@ -15,6 +15,11 @@ namespace arvella::platform {
 inline void prepareWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Chromium's GPU process, which runs inside the program, gets no command buffer on an X server
+    // without a graphics card (Xvfb's software OpenGL) and then shows nothing: pages are composed
+    // in software, which every machine can do. Flags set already are kept.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 namespace arvella::platform {
 
@@ -32,8 +33,15 @@ void WidgetWebView::place()
         return;
     const QWidget* parent = window->parentWidget();
     const qreal ratio = parent != nullptr ? parent->devicePixelRatioF() : 1.0;
-    window->setGeometry(
-        QRectF(m_rect.x() / ratio, m_rect.y() / ratio, m_rect.width() / ratio, m_rect.height() / ratio).toAlignedRect());
+    const QRect geometry =
+        QRectF(m_rect.x() / ratio, m_rect.y() / ratio, m_rect.width() / ratio, m_rect.height() / ratio).toAlignedRect();
+    // A window embedded into the run window's native window lies in that window's coordinates.
+    if (window->isWindow() && window->windowHandle() != nullptr && window->windowHandle()->parent() != nullptr) {
+        window->resize(geometry.size());
+        window->windowHandle()->setPosition(geometry.topLeft());
+        return;
+    }
+    window->setGeometry(geometry);
 }
 
 void WidgetWebView::setRect(const QRect& rect)

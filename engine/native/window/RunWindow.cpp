@@ -402,6 +402,16 @@ bool RunWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         onActivate();
+    if (event->type() == QEvent::WinIdChange && m_created) {
+        // Qt makes the native window anew when a widget composing through OpenGL first joins it:
+        // the frames' surface was a child of the old one.
+        // (The old one going reports no window: nothing to take then.)
+        const bool handled = QWidget::event(event);
+        RunWindowDisplay* display = m_context.runWindowDisplay();
+        if (display != nullptr && internalWinId() != 0)
+            display->windowRecreated();
+        return handled;
+    }
     return QWidget::event(event);
 }
 

@@ -238,11 +238,16 @@ TEST(HtmlPageFile, ItsViewShowsTheFileWithItsExpressionsExpanded)
     EXPECT_EQ(made->rect(), view->pageRect());
     EXPECT_TRUE(made->hasBorders());
     EXPECT_TRUE(made->hasScrollBars());
+    // Shown outside an instruct element's sequence, the page finds no current view to expand its
+    // document: the body is the file's text. The instruct element's view expands it.
     view->showPage(*page);
+    EXPECT_EQ(made->body(), QStringLiteral("<p>Score <% values.score %> of <% values.score * 2 %></p>"));
+    EXPECT_EQ(htmlView->browser()->documentText(), made->body());
+    EXPECT_TRUE(view->refreshContent(*page, page->expressions()));
     EXPECT_EQ(made->body(), QStringLiteral("<p>Score 3 of 6</p>"));
-    EXPECT_EQ(htmlView->browser()->documentText(), QStringLiteral("<p>Score <% values.score %> of <% values.score * 2 %></p>"));
     p.s.run(QStringLiteral("values.score = 5"));
     view->showPage(*page);
+    EXPECT_TRUE(view->refreshContent(*page, page->expressions()));
     EXPECT_EQ(made->body(), QStringLiteral("<p>Score 5 of 10</p>"));
     EXPECT_EQ(platform::SimWebView::log().filter(QStringLiteral("navigate ")).size(), 2);
     EXPECT_EQ(p.s.messages(), QStringList());

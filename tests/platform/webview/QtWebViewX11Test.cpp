@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -89,7 +90,8 @@ TEST(QtWebViewOnScreenChild, DISABLED_Run)
     ASSERT_TRUE(view->create(QRect(20, 30, 400, 300), true, true));
     EXPECT_TRUE(view->isDocumentComplete());
     ASSERT_NE(view->widget(), nullptr);
-    EXPECT_EQ(view->widget()->geometry(), QRect(20, 30, 400, 300));
+    ASSERT_NE(view->widget()->windowHandle(), nullptr);
+    EXPECT_EQ(view->widget()->windowHandle()->geometry(), QRect(20, 30, 400, 300));
     EXPECT_TRUE(view->widget()->testAttribute(Qt::WA_NativeWindow));
 
     view->navigate(page);
