@@ -78,6 +78,7 @@ public:
     ColorSetting& screenColor() override { return m_screenColor; }
     ColorSetting& textColor() override { return m_textColor; }
     ARFont* font() override { return m_font.get(); }
+    qint32 inputDeviceKind() override { return m_inputDevice.kind; }
     InstructWnd* pageWindow() override { return m_pageWindow.get(); }
 
     // ---- Layout: the window in the middle of the canvas, the default labels, and the buttons

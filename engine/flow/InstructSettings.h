@@ -28,6 +28,8 @@ public:
     virtual ColorSetting& textColor() = 0;
     // The page font; null: the defaults element's font.
     virtual ARFont* font() = 0;
+    // The input device that turns the pages (an InputDeviceKind).
+    virtual qint32 inputDeviceKind() = 0;
     // The view that shows the current page; null while no page is shown.
     virtual InstructWnd* pageWindow() = 0;
 

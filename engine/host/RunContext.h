@@ -3,6 +3,7 @@
 #include "engine/host/BatchRun.h"
 #include "engine/host/RunStopFlags.h"
 #include "engine/host/RuntimeMessage.h"
+#include "platform/webview/IWebView.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -153,6 +154,9 @@ public:
     // The run window's controls (survey and instruction buttons, edit boxes); null without one.
     RunControls* runControls() const { return m_runControls; }
     void setRunControls(RunControls* controls) { m_runControls = controls; }
+    // Makes web views on the run window (browser stimuli and pages); null without a run window.
+    const platform::WebViewFactory& webViewFactory() const { return m_webViewFactory; }
+    void setWebViewFactory(platform::WebViewFactory factory) { m_webViewFactory = std::move(factory); }
     // The run's update list (the objects refreshed on each step of the pump while they show, such
     // as a clock); the run window installs itself for its lifetime. Null without a run window:
     // nothing is refreshed between frames then.
@@ -255,6 +259,7 @@ private:
     ExtentConverter* m_extentConverter = nullptr;
     RunWindowDisplay* m_runWindowDisplay = nullptr;
     RunControls* m_runControls = nullptr;
+    platform::WebViewFactory m_webViewFactory;
     AnimationList* m_animationList = nullptr;
     RunStopFlags m_stopFlags;
     BatchRun m_batchRun;

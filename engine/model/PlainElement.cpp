@@ -7,6 +7,7 @@
 #include "engine/model/Property.h"
 #include "engine/responses/Response.h"
 #include "engine/stimuli/Clock.h"
+#include "engine/stimuli/Html.h"
 #include "engine/stimuli/Item.h"
 #include "engine/stimuli/Picture.h"
 #include "engine/stimuli/Port.h"
@@ -65,6 +66,8 @@ std::unique_ptr<Element> createPlainElement(ElementTypeCode type, const QString&
         return makeElement<XIDStimulus>(name);
     case element::picture:
         return makeElement<Picture>(name);
+    case element::html:
+        return makeElement<Html>(name);
     case element::shape:
         return makeElement<Shape>(name);
     case element::text:

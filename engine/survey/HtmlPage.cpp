@@ -6,7 +6,7 @@
 #include "engine/language/KeywordCodes.h"
 #include "engine/model/Property.h"
 #include "engine/script/Script.h"
-#include "engine/survey/InstructWnd.h"
+#include "engine/survey/HtmlPageWnd.h"
 
 #include <exception>
 
@@ -17,7 +17,6 @@ namespace {
 const QLatin1String MandatoryAttribute{"Mandatory attribute is not defined."};
 const QLatin1String CouldNotLocateFile{"Could not locate '%1'."};
 const QLatin1String UnableToParse{"Unable to parse command."};
-const QLatin1String ViewNotAvailable{"The HTML page view is not available."};
 
 } // namespace
 
@@ -96,8 +95,10 @@ void HtmlPage::validate()
 
 std::unique_ptr<InstructWnd> HtmlPage::createWindow()
 {
-    reportError(ViewNotAvailable);
-    return nullptr;
+    auto window = std::make_unique<HtmlPageWnd>();
+    if (!window->create())
+        return nullptr;
+    return window;
 }
 
 bool HtmlPage::refreshText()

@@ -7,10 +7,8 @@ namespace arvella {
 // An instruction page that is an HTML file, the <htmlpage> element: /file names it (resolved
 // against the script's folder), and expressions embedded in the document show their values as of
 // each showing. It must exist when the script is built: a local or UNC file on the file system, an
-// ftp file on its server, an http(s) address that loads; a mailto address never exists.
-//
-// Its view (an HTML view inside the instruction window) is not part of this engine yet: creating
-// one reports "The HTML page view is not available." through the page and gives none.
+// ftp file on its server, an http(s) address that loads; a mailto address never exists. Its view
+// is HtmlPageWnd, a browser view inside the instruction window.
 class HtmlPage final : public Page
 {
 public:

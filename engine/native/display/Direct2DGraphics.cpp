@@ -437,6 +437,19 @@ bool Direct2DGraphics::recreatePrimary()
     return true;
 }
 
+void Direct2DGraphics::reattachToWindow()
+{
+    GraphicsLocker locker(*this);
+    if (m_primary.isNull() || !m_presenter->drawsIntoWindow())
+        return;
+    // The picture goes over to the new surface as a recovery's backup does; the script's own
+    // backup is kept for a recovery of its own.
+    const QImage kept = std::exchange(m_backup, m_primary.copy());
+    if (!recreatePrimary())
+        reportDirect2DError(hresult::Fail, __LINE__, m_presenter->lastError());
+    m_backup = kept;
+}
+
 // ---- Vertical blank ------------------------------------------------------------------------------
 
 qint32 Direct2DGraphics::verticalBlankMode()
@@ -661,6 +674,11 @@ bool Direct2DGraphics::RunWindowAdapter::present(bool waitForVerticalBlank, bool
 bool Direct2DGraphics::RunWindowAdapter::primaryRecreated()
 {
     return m_display.primaryRecreated();
+}
+
+void Direct2DGraphics::RunWindowAdapter::windowRecreated()
+{
+    m_display.reattachToWindow();
 }
 
 bool Direct2DGraphics::RunWindowAdapter::isActive() const

@@ -255,6 +255,7 @@ private:
         bool present(bool waitForVerticalBlank, bool force) override;
         bool primaryRecreated() override;
         bool isActive() const override;
+        void windowRecreated() override;
 
     private:
         Direct2DGraphics& m_display;
@@ -262,6 +263,8 @@ private:
 
     bool recreatePrimary();
     bool makePrimary();
+    // The run window's native window was made anew: the presenter's surface went with the old one.
+    void reattachToWindow();
     void endPrimaryFrame();
     // A painter on the target surface, or the primary frame's painter for a null target; null
     // (reported) when there is none.

@@ -31,6 +31,10 @@ public:
     virtual bool primaryRecreated() = 0;
     // True while the display can present.
     virtual bool isActive() const = 0;
+    // The window's native window was made anew (Qt does so when a widget composing through OpenGL
+    // first joins it): a
+    // display that draws into it takes the new one, keeping the picture. Nothing by default.
+    virtual void windowRecreated() {}
 };
 
 } // namespace arvella

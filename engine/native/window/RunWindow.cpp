@@ -10,6 +10,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/core/PerformanceCounter.h"
 #include "platform/prompts/Prompts.h"
+#include "platform/webview/WebView.h"
 #include "platform/window/BmpWriter.h"
 #include "platform/window/HotKeyFilter.h"
 #include "platform/window/RunQueue.h"
@@ -157,6 +158,7 @@ RunWindow::RunWindow(RunContext& context)
     m_controlHost = platform::makeControlHost(this);
     m_runControls = std::make_unique<NativeRunControls>(*this, *m_controlHost);
     m_context.setRunControls(m_runControls.get());
+    m_context.setWebViewFactory([this] { return platform::createWebView(this); });
     m_input->setKeyHoldBack([this] { return m_controlHost->holdsKeys(); });
 }
 
@@ -172,6 +174,7 @@ RunWindow::~RunWindow()
     // The controls go with the window; objects that keep one find that it no longer exists.
     if (m_context.runControls() == m_runControls.get())
         m_context.setRunControls(nullptr);
+    m_context.setWebViewFactory(nullptr);
     m_runControls.reset();
     m_controlHost.reset();
     if (m_created)
@@ -399,6 +402,16 @@ bool RunWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         onActivate();
+    if (event->type() == QEvent::WinIdChange && m_created) {
+        // Qt makes the native window anew when a widget composing through OpenGL first joins it:
+        // the frames' surface was a child of the old one.
+        // (The old one going reports no window: nothing to take then.)
+        const bool handled = QWidget::event(event);
+        RunWindowDisplay* display = m_context.runWindowDisplay();
+        if (display != nullptr && internalWinId() != 0)
+            display->windowRecreated();
+        return handled;
+    }
     return QWidget::event(event);
 }
 

@@ -163,9 +163,9 @@ protected:
         const QDir source(QStringLiteral(ARVELLA_SOURCE_DIR "/tests/engine/script/data"));
         for (const QString& name : source.entryList(QDir::Files))
             ASSERT_TRUE(QFile::copy(source.filePath(name), QDir(m_copy.path()).filePath(name))) << name.toStdString();
-        // The pictures' files (the picture's and the survey image's), the video's and the HTML
-        // page's. Without a display the build only asks whether they exist.
-        for (const char* media : {"a.png", "b.png", "face.png", "clip.mp4", "info.html"}) {
+        // The pictures' files (the picture's and the survey image's), the video's, the HTML page's
+        // and the HTML stimulus's. Without a display the build only asks whether they exist.
+        for (const char* media : {"a.png", "b.png", "face.png", "clip.mp4", "info.html", "page.html"}) {
             QFile file(QDir(m_copy.path()).filePath(QLatin1String(media)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << media;
         }

@@ -2,16 +2,20 @@
 // numbered properties, the instruction window its view draws, and what an <htmlpage> checks.
 
 #include "engine/survey/HtmlPage.h"
+#include "engine/survey/HtmlPageWnd.h"
 #include "engine/survey/InstructWnd.h"
 #include "engine/survey/Page.h"
 
 #include "engine/script/Script.h"
+#include "engine/stimuli/WebBrowser.h"
+#include "platform/webview/SimWebView.h"
 #include "tests/support/StimulusScript.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -200,12 +204,51 @@ TEST(HtmlPageFile, FileMustNameAnExistingDocument)
     }
 }
 
-TEST(HtmlPageFile, ShowingItReportsThatTheViewIsMissing)
+TEST(HtmlPageFile, ItsViewShowsTheFileWithItsExpressionsExpanded)
 {
-    PageScript p(QStringLiteral("<htmlpage h>\n/file = \"mailto:x@example.org\"\n</htmlpage>\n"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("info.html"));
+    QFile html(file);
+    ASSERT_TRUE(html.open(QIODevice::WriteOnly));
+    html.write("<p>Score <% values.score %> of <% values.score * 2 %></p>");
+    html.close();
+    PageScript p(QStringLiteral("<values>\n/score = 3\n</values>\n<htmlpage h>\n/file = \"%1\"\n</htmlpage>\n")
+                     .arg(file));
+    ASSERT_TRUE(p.built) << p.messages();
     auto* page = dynamic_cast<HtmlPage*>(p.page("h"));
     ASSERT_NE(page, nullptr);
-    g_sent.clear();
+
+    // Without a run window there is nothing to show the page on.
     EXPECT_EQ(p.show(*page), QStringList{QStringLiteral("no view")});
-    EXPECT_EQ(p.s.messages(), QStringList{QStringLiteral("E: The HTML page view is not available.")});
+    EXPECT_EQ(p.s.messages(), QStringList());
+
+    platform::SimWebView::clearLog();
+    platform::SimWebView* made = nullptr;
+    p.s.context.setWebViewFactory([&made] {
+        auto view = std::make_unique<platform::SimWebView>();
+        made = view.get();
+        return view;
+    });
+    std::unique_ptr<InstructWnd> view = page->createWindow();
+    ASSERT_NE(view, nullptr);
+    auto* htmlView = dynamic_cast<HtmlPageWnd*>(view.get());
+    ASSERT_NE(htmlView, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->rect(), view->pageRect());
+    EXPECT_TRUE(made->hasBorders());
+    EXPECT_TRUE(made->hasScrollBars());
+    // Shown outside an instruct element's sequence, the page finds no current view to expand its
+    // document: the body is the file's text. The instruct element's view expands it.
+    view->showPage(*page);
+    EXPECT_EQ(made->body(), QStringLiteral("<p>Score <% values.score %> of <% values.score * 2 %></p>"));
+    EXPECT_EQ(htmlView->browser()->documentText(), made->body());
+    EXPECT_TRUE(view->refreshContent(*page, page->expressions()));
+    EXPECT_EQ(made->body(), QStringLiteral("<p>Score 3 of 6</p>"));
+    p.s.run(QStringLiteral("values.score = 5"));
+    view->showPage(*page);
+    EXPECT_TRUE(view->refreshContent(*page, page->expressions()));
+    EXPECT_EQ(made->body(), QStringLiteral("<p>Score 5 of 10</p>"));
+    EXPECT_EQ(platform::SimWebView::log().filter(QStringLiteral("navigate ")).size(), 2);
+    EXPECT_EQ(p.s.messages(), QStringList());
 }

@@ -8,6 +8,7 @@
 #include "engine/flow/Instruct.h"
 #include "engine/model/Property.h"
 #include "engine/survey/HtmlPage.h"
+#include "engine/survey/HtmlPageWnd.h"
 #include "engine/survey/InstructButton.h"
 #include "engine/survey/InstructWnd.h"
 #include "engine/survey/Page.h"
@@ -233,8 +234,13 @@ TEST_F(InstructRunTest, ViewsFollowThePageKindAndExpressionsAreReadAtEachShowing
                                                      "<page d>Last</page>\n")))
         << sent();
     std::vector<InstructWnd*> views;
+    // Whether each view was an HTML page's, told while it lived.
+    std::vector<bool> htmlViews;
     const auto noteView = [&](double ms) {
-        clock.schedule(countsAt(ms), [&] { views.push_back(instruct()->pageWindow()); });
+        clock.schedule(countsAt(ms), [&] {
+            views.push_back(instruct()->pageWindow());
+            htmlViews.push_back(dynamic_cast<HtmlPageWnd*>(views.back()) != nullptr);
+        });
     };
     startTrialTime();
     noteView(900);
@@ -252,9 +258,10 @@ TEST_F(InstructRunTest, ViewsFollowThePageKindAndExpressionsAreReadAtEachShowing
     ASSERT_EQ(views.size(), 4u);
     EXPECT_NE(views[0], nullptr);
     EXPECT_EQ(views[1], views[0]) << "the second text page keeps the view";
-    EXPECT_EQ(views[2], nullptr) << "no HTML view in this engine";
+    EXPECT_NE(views[2], nullptr);
+    EXPECT_EQ(htmlViews, (std::vector<bool>{false, false, true, false})) << "the HTML page has a view of its kind";
     EXPECT_NE(views[3], nullptr) << "a text page after the HTML page makes its own";
-    EXPECT_TRUE(messages().join(u'\n').contains(QStringLiteral("The HTML page view is not available."))) << sent();
+    EXPECT_EQ(messages().filter(QStringLiteral("rror")), QStringList()) << sent();
     // Page a was shown twice: its expression ran at each showing.
     Property* shown = script->findProperty(QStringLiteral("values.shown"), nullptr);
     ASSERT_NE(shown, nullptr);
