@@ -87,12 +87,14 @@ testsupport::ChildResult runWithClips(const QString& childTest, QString& missing
         missing = QStringLiteral("Xvfb with openbox did not start");
         return child;
     }
-    // GStreamer keeps its registry and type tables for the life of the process (not ours).
+    // GStreamer keeps its registry and type tables for the life of the process, its X image sink
+    // its shared-memory image and the plug-ins it scans their own tables (not ours).
     const QString suppressions = clips.filePath(QStringLiteral("gst.supp"));
     QFile file(suppressions);
     if (file.open(QIODevice::WriteOnly))
         file.write("leak:libdbus-1.so\nleak:libgst\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-                   "leak:libasound.so\nleak:libvpx.so\nleak:libvorbis\nleak:libogg.so\nleak:liborc\n");
+                   "leak:libasound.so\nleak:libvpx.so\nleak:libvorbis\nleak:libogg.so\nleak:liborc\nleak:libXext.so\n"
+                   "leak:libsrt\n");
     file.close();
     QByteArray lsan = qgetenv("LSAN_OPTIONS");
     lsan += (lsan.isEmpty() ? "" : ":") + QByteArray("suppressions=") + QFile::encodeName(suppressions);
