@@ -51,6 +51,18 @@ constexpr qint32 AlignTrailing = 2;
 // The width of a line that is not wrapped, well inside the layout's fixed-point range.
 constexpr qreal UnboundedLineWidth = 1'000'000.0;
 
+// The most pixels a picture may declare (256 Mpx: more than any display shows at full size, 1 GB
+// decoded). A file declaring more is refused before anything is decoded, so that a small file
+// cannot make a run allocate gigabytes. ARVELLA_MAX_PICTURE_PIXELS sets another limit.
+constexpr qint64 DefaultMaxPicturePixels = 256LL * 1024 * 1024;
+
+qint64 maxPicturePixels()
+{
+    bool ok = false;
+    const qint64 configured = qEnvironmentVariable("ARVELLA_MAX_PICTURE_PIXELS").toLongLong(&ok);
+    return ok && configured > 0 ? configured : DefaultMaxPicturePixels;
+}
+
 // Where the labels of a scale start below the top of their band.
 constexpr qint32 LabelTopMargin = 10;
 
@@ -267,9 +279,23 @@ bool Direct2DGraphics::loadImage(const QString& fileName)
                        QStringLiteral("%1: %2").arg(fileName, reader.errorString()));
         return false;
     }
-    // Large pictures are the script's choice (it is warned below), not a reason to refuse them.
+    // Pictures larger than the screen are the script's choice (it is warned below), up to the
+    // limit; a picture declaring more is refused before it is decoded. The reader's own limit is
+    // set to the same size, for formats whose size shows only while decoding.
+    const qint64 maxPixels = maxPicturePixels();
+    const QSize declared = reader.size();
+    if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels) {
+        reportWicError(hresult::OutOfMemory, __LINE__,
+                       QStringLiteral("%1: the picture declares %2x%3 pixels, more than the %4 a picture may have.")
+                           .arg(fileName)
+                           .arg(declared.width())
+                           .arg(declared.height())
+                           .arg(maxPixels));
+        return false;
+    }
     const int savedLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(0);
+    const qint64 limitMegabytes = (maxPixels * 4 + (1 << 20) - 1) >> 20;
+    QImageReader::setAllocationLimit(int(std::min<qint64>(limitMegabytes, std::numeric_limits<int>::max())));
     // Only the first frame of an image with several is used.
     QImage decoded = reader.read();
     QImageReader::setAllocationLimit(savedLimit);

@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +241,66 @@ TEST_F(ArvellaProgramTest, AMonkeyRunThatCannotWriteItsDataEndsWithZeroAndNamesT
         EXPECT_EQ(saved.count(QStringLiteral("\r\n")), 2) << "the header and the trial's row";
     };
     runCases({entry});
+}
+
+// A picture file of a few bytes may declare a picture of billions of pixels: the run refuses it
+// with the picture's load message instead of allocating for it. The program starts under a small
+// launcher that writes the largest resident size of what it ran (in KB); the same script with a
+// one-pixel picture gives the program's own size, which sanitizers make larger than the limit.
+TEST_F(ArvellaProgramTest, APictureDeclaringBillionsOfPixelsIsRefusedWithoutTakingTheMemory)
+{
+    // 80 bytes: a PNG header declaring 60000 x 60000 RGB pixels, a few compressed rows, the end.
+    const QByteArray huge = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d494844520000ea600000ea6008020000000fb0e215000000174944415478da6360"
+        "1805a360148c8251300a46c150070007d0000123c6b0280000000049454e44ae426082");
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray small;
+    QBuffer buffer(&small);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && dot.save(&buffer, "PNG"));
+    const QByteArray script = "<picture p>\n/items = (\"p.png\")\n</picture>\n"
+                              "<trial show>\n/stimulusframes = [1=p]\n/timeout = 100\n</trial>\n"
+                              "<block b>\n/trials = [1=show]\n</block>\n";
+    const QStringList launcher = {QStringLiteral("python3"), QStringLiteral("-c"),
+                                  QStringLiteral("import resource, subprocess, sys\n"
+                                                 "code = subprocess.call(sys.argv[2:])\n"
+                                                 "usage = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+                                                 "open(sys.argv[1], 'w').write(str(usage.ru_maxrss))\n"
+                                                 "sys.exit(code)\n"),
+                                  QStringLiteral("maxrss.txt")};
+    const QString message =
+        QStringLiteral("Unable to load the picture '{folder}/p.png'. Verify the file is of a supported image format.");
+
+    std::map<std::string, qint64> kilobytes;
+    std::vector<Case> cases;
+    for (const auto& [what, picture, exitCode] :
+         {std::tuple{"a one-pixel picture", small, 1}, std::tuple{"a picture declaring 60000 x 60000 pixels", huge, 0}}) {
+        Case entry{what, QStringList{QStringLiteral("{folder}/p.arx")} + ids("monkey"), exitCode};
+        (picture == huge ? entry.consoleHas : entry.consoleLacks) << message;
+        entry.launcher = launcher;
+        entry.prepare = [picture = picture, &script](const QString& folder) {
+            for (const auto& [name, bytes] : {std::pair{"p.png", picture}, std::pair{"p.arx", script}}) {
+                QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            }
+            return std::shared_ptr<void>();
+        };
+        entry.check = [&kilobytes, what = std::string(what)](const QString& folder) {
+            const QString text = readTextFile(folder + QStringLiteral("/maxrss.txt"));
+            bool read = false;
+            kilobytes[what] = text.toLongLong(&read);
+            EXPECT_TRUE(read) << "the launcher wrote no size: " << text.toStdString();
+        };
+        cases.push_back(entry);
+    }
+    runCases(cases);
+    ASSERT_EQ(kilobytes.size(), 2u);
+    const qint64 own = kilobytes["a one-pixel picture"];
+    const qint64 refused = kilobytes["a picture declaring 60000 x 60000 pixels"];
+    EXPECT_LT(refused, own + 200 * 1024) << "resident " << refused << " KB, with a one-pixel picture " << own << " KB";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_LT(refused, 200 * 1024) << "resident " << refused << " KB";
+#endif
 }
 
 TEST_F(ArvellaProgramTest, AnEscapedExceptionEndsTheProgramWithItsCode)
