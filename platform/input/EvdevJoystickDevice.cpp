@@ -1,6 +1,7 @@
 #include "platform/input/EvdevJoystickDevice.h"
 
 #include "platform/core/Platform.h"
+#include "platform/input/EvdevJoystickDecoding.h"
 #include "platform/input/InputNodes.h"
 #include "platform/input/SimJoystickDevice.h"
 
@@ -15,22 +16,11 @@ namespace arvella::platform {
 
 namespace {
 
-constexpr unsigned int AxisCodes[JoystickState::AxisCount] = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ};
-constexpr unsigned int SliderCodes[JoystickState::SliderCount] = {ABS_THROTTLE, ABS_RUDDER};
-
 // The node of the last game controller udev lists, or an empty text.
 QString lastControllerNode()
 {
     const QStringList nodes = inputEventNodes("ID_INPUT_JOYSTICK");
     return nodes.isEmpty() ? QString() : nodes.last();
-}
-
-qint32 scaledAxis(const libevdev* device, unsigned int code, qint32 deadZone)
-{
-    if (!libevdev_has_event_code(device, EV_ABS, code))
-        return 0;
-    const input_absinfo* info = libevdev_get_abs_info(device, code);
-    return scaleAxis(libevdev_get_event_value(device, EV_ABS, code), info->minimum, info->maximum, deadZone);
 }
 
 } // namespace
@@ -63,16 +53,7 @@ bool EvdevJoystickDevice::open(qint32 deadZone, QString& error)
         return false;
     }
     m_deadZone = deadZone;
-    m_buttons.clear();
-    const auto addButtons = [this](unsigned int first, unsigned int last) {
-        for (unsigned int code = first; code <= last && m_buttons.size() < JoystickState::ButtonCount; ++code) {
-            if (libevdev_has_event_code(m_device, EV_KEY, code))
-                m_buttons.append(code);
-        }
-    };
-    addButtons(BTN_JOYSTICK, BTN_GAMEPAD + 0x0F); // joystick and gamepad buttons
-    addButtons(BTN_TRIGGER_HAPPY, BTN_TRIGGER_HAPPY40);
-    addButtons(BTN_MISC, BTN_MISC + 0x0F);
+    m_buttons = joystickButtonCodes(m_device);
     return true;
 }
 
@@ -109,21 +90,7 @@ bool EvdevJoystickDevice::read(JoystickState& state)
         if (result < 0)
             return false; // unplugged (ENODEV) or another failure
     }
-    JoystickState reading;
-    for (int i = 0; i < JoystickState::AxisCount; ++i)
-        reading.axes[i] = scaledAxis(m_device, AxisCodes[i], m_deadZone);
-    for (int i = 0; i < JoystickState::SliderCount; ++i)
-        reading.sliders[i] = scaledAxis(m_device, SliderCodes[i], m_deadZone);
-    for (int i = 0; i < JoystickState::HatCount; ++i) {
-        const unsigned int x = ABS_HAT0X + 2 * unsigned(i);
-        if (!libevdev_has_event_code(m_device, EV_ABS, x))
-            continue;
-        reading.hats[i] = hatAngle(libevdev_get_event_value(m_device, EV_ABS, x),
-                                   libevdev_get_event_value(m_device, EV_ABS, x + 1));
-    }
-    for (int i = 0; i < m_buttons.size(); ++i)
-        reading.buttons[i] = libevdev_get_event_value(m_device, EV_KEY, m_buttons[i]) != 0 ? JoystickState::Pressed : 0;
-    state = reading;
+    state = joystickStateOf(m_device, m_buttons, m_deadZone);
     return true;
 }
 

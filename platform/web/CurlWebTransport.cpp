@@ -1,5 +1,7 @@
 #include "platform/web/CurlWebTransport.h"
 
+#include "platform/web/HttpReplyHead.h"
+
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -67,18 +69,18 @@ public:
         if (m_ftp) {
             long code = 0;
             curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
-            m_status = qint32(code);
+            m_head.setStatus(qint32(code));
         }
-        if (m_done && m_result != CURLE_OK && (m_ftp || m_status == 0)) {
+        if (m_done && m_result != CURLE_OK && (m_ftp || m_head.status() == 0)) {
             error = this->error();
             return false;
         }
         return true;
     }
 
-    qint32 status() const override { return m_status; }
-    QByteArray statusText() const override { return m_statusText; }
-    WebHeaders headers() const override { return m_headers; }
+    qint32 status() const override { return m_head.status(); }
+    QByteArray statusText() const override { return m_head.statusText(); }
+    WebHeaders headers() const override { return m_head.headers(); }
     QString url() const override { return m_url; }
     WebError error() const override
     {
@@ -246,28 +248,8 @@ private:
         const size_t length = size * count;
         transfer->m_lastData = Clock::now();
         if (!transfer->m_ftp)
-            transfer->takeHeaderLine(QByteArray(data, qsizetype(length)));
+            transfer->m_head.takeLine(QByteArray(data, qsizetype(length)));
         return length;
-    }
-
-    void takeHeaderLine(QByteArray line)
-    {
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("HTTP/")) {
-            // Each reply's headers start over (interim replies, authentication round trips).
-            m_headers.clear();
-            m_statusText.clear();
-            const QList<QByteArray> parts = line.split(' ');
-            m_status = parts.size() > 1 ? parts.at(1).toInt() : 0;
-            const qsizetype textStart = line.indexOf(' ', line.indexOf(' ') + 1);
-            if (textStart > 0)
-                m_statusText = line.mid(textStart + 1).trimmed();
-            return;
-        }
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
     }
 
     static size_t onRead(char* data, size_t size, size_t count, void* self)
@@ -309,9 +291,7 @@ private:
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     QString m_url;
     bool m_ftp = false;
-    qint32 m_status = 0;
-    QByteArray m_statusText;
-    WebHeaders m_headers;
+    HttpReplyHead m_head;
     QByteArray m_buffer;
     qsizetype m_position = 0;
     QByteArray m_upload;

@@ -311,3 +311,107 @@ write("animatedgif", "looping-comment.gif",
 write("animatedgif", "no-frames.gif", gif(2, 2, [], palette))
 write("animatedgif", "huge-frame.gif", gif(1, 1, [], palette)[:-1] + b"\x2c\0\0\0\0\xff\xff\xff\xff\0\x02\x01\0\0\x3b")
 write("animatedgif", "truncated.gif", gif(4, 4, [dict(w=4, h=4, pixels=square)], palette)[:30])
+
+# Web replies: the limit byte, then the reply's head and body as a server sends them.
+def reply(limit, head, body=b""):
+    return bytes([limit]) + head + b"\r\n\r\n" + body
+
+
+write("web", "ok", reply(0, b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5", b"hello"))
+write("web", "limit", reply(2, b"HTTP/1.1 200 OK\r\nContent-Length: 40", b"x" * 40))
+write("web", "toolarge", reply(0, b"HTTP/1.1 200 OK\r\nContent-Length: 999999999999", b"abc"))
+write("web", "notfound", reply(0, b"HTTP/1.1 404 Not Found", b"missing"))
+write("web", "nostatustext", reply(0, b"HTTP/1.0 500"))
+write("web", "redirect", reply(0, b"HTTP/1.1 302 Found\r\nLocation: /elsewhere"))
+write("web", "redirect-loop", reply(0, b"HTTP/1.1 301 Moved\r\nLocation: reply", b"body"))
+write("web", "redirect-ftp", reply(0, b"HTTP/1.1 307 Temporary\r\nLocation: ftp://fuzz.example/x"))
+write("web", "gzip", reply(3, b"HTTP/1.1 200 OK\r\nContent-Encoding: gzip", gzip.compress(b"inflated text " * 20, mtime=0)))
+write("web", "auth", reply(0, b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"lab\""))
+write("web", "interim", b"\x00HTTP/1.1 100 Continue\nHTTP/1.1 200 OK\nX-A:  b \n\nbody")
+write("web", "empty-body", reply(0, b"HTTP/1.1 204 No Content"))
+
+
+# Pictures (the JPEG samples, made by GStreamer's jpegenc, are kept as files of their own).
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png(width, height, color_type=2, rows=None):
+    per_pixel = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[color_type]
+    if rows is None:
+        rows = b"".join(b"\0" + bytes((x * 40 + y * 7) % 256 for x in range(width * per_pixel)) for y in range(height))
+    out = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0))
+    if color_type == 3:
+        out += png_chunk(b"PLTE", bytes(range(48)))
+    return out + png_chunk(b"IDAT", zlib.compress(rows)) + png_chunk(b"IEND", b"")
+
+
+def bmp(width, height, bits=24):
+    stride = ((width * bits // 8) + 3) // 4 * 4
+    pixels = b"".join(bytes((x * 50 + y) % 256 for x in range(width * bits // 8)).ljust(stride, b"\0")
+                      for y in range(abs(height)))
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + 40 + len(pixels), 0, 0, 54) + info + pixels
+
+
+write("picture", "rgb.png", png(4, 3))
+write("picture", "rgba.png", png(3, 2, 6))
+write("picture", "palette.png", png(2, 2, 3))
+write("picture", "huge.png", png(60000, 60000, 2, b"\0" * 2000))
+write("picture", "over-limit.png", png(4096, 1025, 0, b"\0" * 100))
+write("picture", "small.bmp", bmp(3, 2))
+write("picture", "topdown.bmp", bmp(2, -2))
+write("picture", "huge.bmp", bmp(1, 1)[:18] + struct.pack("<ii", 100000, 100000) + bmp(1, 1)[26:])
+small_gif = (b"GIF89a" + struct.pack("<HH", 2, 2) + b"\x80\0\0" + b"\xff\0\0\0\0\xff"
+             + b",\0\0\0\0\x02\0\x02\0\0\x02\x02\x84\x51\0;")
+write("picture", "small.gif", small_gif)
+write("picture", "huge.gif", b"GIF89a" + struct.pack("<HH", 65535, 65535) + small_gif[10:16] + b",\0\0\0\0"
+      + struct.pack("<HH", 65535, 65535) + b"\0\x02\x02\x84\x51\0;")
+
+# Existing data files met by a run whose header is "subject\ttrialcode".
+data_header = b"subject\ttrialcode\r\n"
+for name, existing in [("empty", b""), ("header-only", data_header), ("rows", data_header + b"1\tt\r\n2\tt\r\n"),
+                       ("broken-last-line", data_header + b"1\tt\r\n2\t"),
+                       ("other-header", b"trialcode\tsubject\r\nt\t1\r\n"), ("lf-only", b"subject\ttrialcode\n1\tt\n"),
+                       ("two-bytes", b"\r\n"), ("one-byte", b"x"), ("cr-at-end", data_header + b"1\tt\r"),
+                       ("utf8-bom", b"\xef\xbb\xbf" + data_header)]:
+    write("datafile", name, existing)
+
+# Subject id, group id, then the byte choosing the method's number and the number of groups.
+for name, ids in [("plain", b"7\n3\n\x22"), ("blanks", b" 12 \n 2\n\x33"), ("letters", b"abc\nx1\n\x45"),
+                  ("negative", b"-9223372036854775808\n-1\n\x10"), ("too-big", b"99999999999999999999\n1\n\x05"),
+                  ("slashes", b"../x\\y\n1\n\x07"), ("dots", b"..\n.\n\x07"),
+                  ("utf8", b"\xc3\xa9l\xc3\xa8ve\n\xe2\x82\xac\n\x07"), ("long", b"a" * 300 + b"\n1\n\x07"),
+                  ("tab", b"1\t2\n1\n\x07"), ("zero-groups", b"1\n1\n\0")]:
+    write("ids", name, ids)
+
+
+# Game controllers: dead zone, axes and their travel, hats, buttons, re-arming, then events.
+def controller(dead_zone=500, axes=0xFF, travel=None, hats=0x3, buttons=((12, 1), (4, 1), (2, 1)), rearm=0):
+    out = struct.pack("<h", dead_zone) + bytes([axes])
+    for i in range(8):
+        if axes & (1 << i):
+            out += struct.pack("<ii", *(travel[i] if travel else (-32768, 32767)))
+    out += bytes([hats])
+    for count, stride in buttons:
+        out += bytes([count, stride])
+    return out + bytes([rearm])
+
+
+def event(kind, code, value):
+    return bytes([kind, code]) + (struct.pack("<i", value) if kind & 2 else struct.pack("<b", value))
+
+
+write("joystick", "stick", controller() + event(2, 0, 32767) + event(2, 0, 0) + event(2, 1, -32768) + event(2, 1, 100))
+write("joystick", "buttons", controller() + event(1, 0, 1) + event(1, 0, 0) + event(1, 3, 1) + event(1, 3, 1)
+      + event(1, 3, 0))
+write("joystick", "hats", controller() + event(0, 8, 1) + event(0, 9, -1) + event(0, 8, 0) + event(0, 9, 0)
+      + event(0, 10, -1))
+write("joystick", "gamepad-0-255", controller(travel=[(0, 255)] * 8) + event(2, 0, 255) + event(2, 0, 128)
+      + event(2, 6, 0))
+write("joystick", "reversed-range", controller(travel=[(100, -100)] * 8) + event(2, 0, 50))
+write("joystick", "no-deadzone", controller(dead_zone=0) + event(2, 2, 1) + event(2, 2, -1))
+write("joystick", "full-deadzone", controller(dead_zone=10000) + event(2, 2, 32767))
+write("joystick", "rearm-held", controller(rearm=1) + event(1, 1, 1) + event(1, 1, 0) + event(1, 1, 1))
+write("joystick", "extreme", controller(travel=[(-2147483648, 2147483647)] * 8) + event(2, 0, 2147483647)
+      + event(2, 0, -2147483648))

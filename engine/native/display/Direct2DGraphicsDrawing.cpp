@@ -13,16 +13,15 @@
 #include "engine/files/Path.h"
 #include "engine/host/NumberFormat.h"
 #include "engine/host/RuntimeMessage.h"
+#include "engine/native/display/PictureDecoder.h"
 #include "engine/native/display/QtFont.h"
 #include "engine/native/host/ErrorReports.h"
 #include "engine/native/media/AnimatedGifLoader.h"
 #include "engine/native/window/RunWindow.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDebug>
 #include <QFontInfo>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -50,18 +49,6 @@ constexpr qint32 AlignTrailing = 2;
 
 // The width of a line that is not wrapped, well inside the layout's fixed-point range.
 constexpr qreal UnboundedLineWidth = 1'000'000.0;
-
-// The most pixels a picture may declare (256 Mpx: more than any display shows at full size, 1 GB
-// decoded). A file declaring more is refused before anything is decoded, so that a small file
-// cannot make a run allocate gigabytes. ARVELLA_MAX_PICTURE_PIXELS sets another limit.
-constexpr qint64 DefaultMaxPicturePixels = 256LL * 1024 * 1024;
-
-qint64 maxPicturePixels()
-{
-    bool ok = false;
-    const qint64 configured = qEnvironmentVariable("ARVELLA_MAX_PICTURE_PIXELS").toLongLong(&ok);
-    return ok && configured > 0 ? configured : DefaultMaxPicturePixels;
-}
 
 // Where the labels of a scale start below the top of their band.
 constexpr qint32 LabelTopMargin = 10;
@@ -270,44 +257,24 @@ bool Direct2DGraphics::loadImage(const QString& fileName)
         return false;
     }
 
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    if (!reader.canRead()) {
-        reportWicError(WicComponentNotFound, __LINE__,
-                       QStringLiteral("%1: %2").arg(fileName, reader.errorString()));
+    const DecodedPicture picture = decodePicture(bytes, maxPicturePixels());
+    switch (picture.failure) {
+    case DecodedPicture::Failure::None:
+        break;
+    case DecodedPicture::Failure::UnknownFormat:
+        reportWicError(WicComponentNotFound, __LINE__, QStringLiteral("%1: %2").arg(fileName, picture.detail));
         return false;
-    }
-    // Pictures larger than the screen are the script's choice (it is warned below), up to the
-    // limit; a picture declaring more is refused before it is decoded. The reader's own limit is
-    // set to the same size, for formats whose size shows only while decoding.
-    const qint64 maxPixels = maxPicturePixels();
-    const QSize declared = reader.size();
-    if (declared.isValid() && qint64(declared.width()) * declared.height() > maxPixels) {
-        reportWicError(hresult::OutOfMemory, __LINE__,
-                       QStringLiteral("%1: the picture declares %2x%3 pixels, more than the %4 a picture may have.")
-                           .arg(fileName)
-                           .arg(declared.width())
-                           .arg(declared.height())
-                           .arg(maxPixels));
+    case DecodedPicture::Failure::Unreadable:
+        reportWicError(WicBadImage, __LINE__, QStringLiteral("%1: %2").arg(fileName, picture.detail));
         return false;
-    }
-    const int savedLimit = QImageReader::allocationLimit();
-    const qint64 limitMegabytes = (maxPixels * 4 + (1 << 20) - 1) >> 20;
-    QImageReader::setAllocationLimit(int(std::min<qint64>(limitMegabytes, std::numeric_limits<int>::max())));
-    // Only the first frame of an image with several is used.
-    QImage decoded = reader.read();
-    QImageReader::setAllocationLimit(savedLimit);
-    if (decoded.isNull()) {
-        reportWicError(WicBadImage, __LINE__, QStringLiteral("%1: %2").arg(fileName, reader.errorString()));
+    case DecodedPicture::Failure::TooLarge:
+        reportWicError(hresult::OutOfMemory, __LINE__, QStringLiteral("%1: %2").arg(fileName, picture.detail));
         return false;
-    }
-    decoded = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (decoded.isNull()) {
+    case DecodedPicture::Failure::OutOfMemory:
         reportWicError(hresult::OutOfMemory, __LINE__, fileName);
         return false;
     }
+    const QImage& decoded = picture.image;
 
     const qint64 pixels = qint64(decoded.width()) * decoded.height();
     const QRect screen = screenRect();
