@@ -215,9 +215,13 @@ bool Trial::run(qint32 blockNumber, qint32 trialNumber)
     mouseCursorVisible();
 
     // The pretrial pause, shortened by the time the frame loop needs to reach its first frame.
-    // No message is handled meanwhile: a hot key pressed now is seen once the frames begin.
-    platform::clock().spinUntil(
-        readingAfterMs(stopwatch().startReading(), m_preTrialPauseMs - preTrialCorrection()));
+    // No message is handled meanwhile: a hot key pressed now is seen once the frames begin. The
+    // pause idles (it sleeps, then spins only its last moment to end on time), so that a long
+    // pause leaves the processor to the display server and the devices' threads.
+    const qint64 pauseEnd = readingAfterMs(stopwatch().startReading(), m_preTrialPauseMs - preTrialCorrection());
+    platform::IClock& clock = platform::clock();
+    while (clock.counts() < pauseEnd)
+        clock.idleUntil(pauseEnd, nullptr);
 
     if (!waitForSignal(m_preTrialSignal)) {
         reports::reportEngineError(PreTrialSignalLine, Source);
