@@ -31,12 +31,6 @@ QString tr(const char* text)
     return DocumentController::tr(text);
 }
 
-void showErrorMessage(const QString& text)
-{
-    arvella::platform::prompts().messageBox(text, tr("Arvella Error"), MessageButtons::Ok,
-                                            MessageIcon::Error);
-}
-
 // Fills a filter template's placeholders with the suffixes, in order.
 QString filledFilter(const char* filterTemplate, std::initializer_list<const char*> suffixes)
 {
@@ -80,6 +74,12 @@ QString wrongPasswordText(const QString& path)
 }
 
 } // namespace
+
+void showErrorMessage(const QString& text, const QString& title)
+{
+    arvella::platform::prompts().messageBox(text, title.isEmpty() ? tr("Arvella Error") : title,
+                                            MessageButtons::Ok, MessageIcon::Error);
+}
 
 QDir& lastDirectory()
 {
@@ -229,8 +229,9 @@ DocumentController* openPackage(const QString& path, QObject* parent, const QStr
     QDir folder = package.absoluteDir();
     const QString baseName = package.baseName();
     QString target = baseName;
+    // "%1 (1)" up to "%1 (1001)" are tried.
     for (int counter = 1; folder.exists(target); ++counter) {
-        if (counter > 1000) {
+        if (counter > 1001) {
             showErrorMessage(
                 tr("Giving up trying to create a unique directory name to extract '%1' into.").arg(path));
             return nullptr;
