@@ -219,16 +219,20 @@ void MainWindow::buildViewMenu()
 
 void MainWindow::buildContextMenus()
 {
+    // The editing entries both menus begin with.
+    for (QMenu* menu : {m_scriptContextMenu, m_dataContextMenu}) {
+        menu->addAction(ui->actionUndo);
+        menu->addAction(ui->actionRedo);
+        menu->addSeparator();
+        menu->addAction(ui->actionCutSelection);
+        menu->addAction(ui->actionCopySelection);
+        menu->addAction(ui->actionPasteSelection);
+        menu->addAction(ui->actionDelete);
+        menu->addSeparator();
+        menu->addAction(ui->actionSelectAll);
+    }
+
     QMenu* script = m_scriptContextMenu;
-    script->addAction(ui->actionUndo);
-    script->addAction(ui->actionRedo);
-    script->addSeparator();
-    script->addAction(ui->actionCutSelection);
-    script->addAction(ui->actionCopySelection);
-    script->addAction(ui->actionPasteSelection);
-    script->addAction(ui->actionDelete);
-    script->addSeparator();
-    script->addAction(ui->actionSelectAll);
     m_insertSeparator = script->addSeparator();
     QMenu* insert = script->addMenu(ui->menuInsert->title());
     insert->addAction(ui->actionInsertFont);
@@ -238,17 +242,6 @@ void MainWindow::buildContextMenus()
     script->addAction(ui->actionRunElement);
     script->addAction(ui->actionGoToDefinition);
     script->addAction(ui->actionHelpContext);
-
-    QMenu* data = m_dataContextMenu;
-    data->addAction(ui->actionUndo);
-    data->addAction(ui->actionRedo);
-    data->addSeparator();
-    data->addAction(ui->actionCutSelection);
-    data->addAction(ui->actionCopySelection);
-    data->addAction(ui->actionPasteSelection);
-    data->addAction(ui->actionDelete);
-    data->addSeparator();
-    data->addAction(ui->actionSelectAll);
 }
 
 void MainWindow::connectActions()

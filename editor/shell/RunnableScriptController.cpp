@@ -82,22 +82,23 @@ bool RunnableScriptController::runDocument(const QString& mode, QString& status)
     return result == ARRuntimeProxy::CompletedWithoutErrors || result == ARRuntimeProxy::EditorOpened;
 }
 
-bool RunnableScriptController::runScript()
+bool RunnableScriptController::runWithStatus(const QString& startText, const QString& mode)
 {
-    emit statusChanged(tr("Running the script..."));
+    emit statusChanged(startText);
     QString status;
-    const bool result = runDocument(QStringLiteral("human"), status);
+    const bool result = runDocument(mode, status);
     emit statusChanged(status);
     return result;
 }
 
+bool RunnableScriptController::runScript()
+{
+    return runWithStatus(tr("Running the script..."), QStringLiteral("human"));
+}
+
 bool RunnableScriptController::runMonkey()
 {
-    emit statusChanged(tr("Running script with test monkey..."));
-    QString status;
-    const bool result = runDocument(QStringLiteral("monkey"), status);
-    emit statusChanged(status);
-    return result;
+    return runWithStatus(tr("Running script with test monkey..."), QStringLiteral("monkey"));
 }
 
 bool RunnableScriptController::validateDocument()

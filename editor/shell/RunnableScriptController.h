@@ -29,6 +29,8 @@ private:
     // Runs the whole script in a mode ("human", "monkey"); status gets the run's status text. True
     // when the run ended without errors or opened the editor, and for an empty script.
     bool runDocument(const QString& mode, QString& status);
+    // runDocument between the start text and the run's status text on the status line.
+    bool runWithStatus(const QString& startText, const QString& mode);
     // Builds the script in the engine without running it; true when it built.
     bool validateDocument();
     void connectDecoration(bool connected);

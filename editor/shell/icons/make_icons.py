@@ -1,4 +1,4 @@
-# Draws the main window's action icons (32 x 32) and the About box's logo as PNG files in this
+# Draws the main window's action icons (32 x 32; find and copy are the panels', images/make_images.py) and the About box's logo as PNG files in this
 # folder. Each icon is a list of simple shapes, drawn with 4 x 4 supersampling.
 import math, os, struct, zlib
 
@@ -101,9 +101,7 @@ ICONS = {
              rect(19, 6, 21, 12, DARK), rect(8, 18, 24, 27, (220, 220, 220))],
     'cut': [ring(10, 24, 2.5, 4.5, RED), ring(22, 24, 2.5, 4.5, RED),
             line(12, 20, 22, 4, 2.5, DARK), line(20, 20, 10, 4, 2.5, DARK)],
-    '_copy': page(4, 3, 20, 23) + text_lines(7, 17, [8, 12, 16]) + page(12, 9, 28, 29) + text_lines(15, 25, [14, 18, 22]),
     'paste': [rect(5, 5, 25, 29, (140, 95, 50)), rect(11, 3, 19, 8, DARK)] + page(12, 11, 28, 30) + text_lines(15, 25, [16, 20, 24]),
-    '_find': [ring(13, 13, 6.5, 9.5, DARK), circle(13, 13, 6.5, (200, 225, 250)), line(20, 20, 28, 28, 4, DARK)],
     'font': [line(8, 27, 16, 4, 3, DARK), line(24, 27, 16, 4, 3, DARK), line(11, 19, 21, 19, 2.5, DARK)],
     'color': [circle(16, 16, 13, DARK), circle(16, 16, 12, (240, 230, 210)),
               circle(10, 12, 3.5, RED), circle(17, 8, 3.5, GREEN), circle(23, 13, 3.5, BLUE),
@@ -129,7 +127,5 @@ def logo():
 
 if __name__ == '__main__':
     for name, shapes in ICONS.items():
-        if name.startswith('_'):
-            continue  # drawn with the panels' icons (images/make_images.py)
         write_png(os.path.join(HERE, name + '.png'), 32, 32, render(32, shapes))
     write_png(os.path.join(HERE, 'aboutLogo.png'), 96, 96, logo())

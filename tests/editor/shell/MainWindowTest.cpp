@@ -817,4 +817,50 @@ TEST_F(MainWindowTest, ContextMenusDependOnTheKindOfDocument)
     EXPECT_EQ(shown, (QStringList{"script", "data"}));
 }
 
+int beeps = 0;
+
+void countBeep()
+{
+    ++beeps;
+}
+
+// A search that finds nothing beeps once: the find bar's beep, not a second one of the window.
+TEST_F(MainWindowTest, AFailedSearchBeepsOnce)
+{
+    SearchReplaceWidget::setBeepHandler(&countBeep);
+    beeps = 0;
+    DocumentController* background = window->currentDocument();
+    form().actionNewScript->trigger();
+    emit window->currentDocument()->searchTextFound(false);
+    EXPECT_EQ(beeps, 1);
+    emit background->searchTextFound(false);
+    EXPECT_EQ(beeps, 1);
+    SearchReplaceWidget::setBeepHandler(nullptr);
+}
+
+// A position leads to its document: the open one comes to the front, a closed one opens again.
+TEST_F(MainWindowTest, APositionLeadsToItsDocumentOpeningItAgainWhenClosed)
+{
+    const QString a = file(QStringLiteral("a.arx"), "line 0\nline 1\nline 2\n");
+    window->openFiles({a, file(QStringLiteral("b.arx"))}, true);
+    DocumentController* first = window->documents().first();
+    const DocumentInfoPointer info = first->documentInfo();
+    window->goToPosition(DocumentPosition::fromRange(info, 2, 1));
+    EXPECT_EQ(currentTitle(), QStringLiteral("a.arx"));
+    auto* editor = qobject_cast<QPlainTextEdit*>(window->currentDocument()->view(0));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->textCursor().blockNumber(), 2);
+
+    form().actionCloseTab->trigger();
+    EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("b.arx")});
+    window->goToPosition(DocumentPosition::fromRange(info, 1, 0));
+    EXPECT_EQ(tabTitles(), (QStringList{"b.arx", "a.arx"}));
+    EXPECT_EQ(currentTitle(), QStringLiteral("a.arx"));
+    editor = qobject_cast<QPlainTextEdit*>(window->currentDocument()->view(0));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->textCursor().blockNumber(), 1);
+    // The record now names the new tab's document.
+    EXPECT_EQ(info->controller(), window->currentDocument());
+}
+
 } // namespace
