@@ -817,6 +817,38 @@ TEST_F(MainWindowTest, ContextMenusDependOnTheKindOfDocument)
     EXPECT_EQ(shown, (QStringList{"script", "data"}));
 }
 
+// The open and merge commands ask in the last folder with their captions and filters; merged
+// tables open as one new document, and the folder of the first file becomes the last folder.
+TEST_F(MainWindowTest, OpenAndMergeAskForFilesAndOpenWhatWasChosen)
+{
+    const QString script = file(QStringLiteral("chosen.arx"));
+    prompts.queueFileDialogAnswer({script});
+    form().actionOpenScript->trigger();
+    EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("chosen.arx")});
+
+    QTemporaryDir other;
+    const QString first = QDir(other.path()).filePath(QStringLiteral("one.ardat"));
+    QFile::copy(dataFile(QStringLiteral("one.ardat")), first);
+    prompts.queueFileDialogAnswer({first, dataFile(QStringLiteral("two.ardat"))});
+    form().actionMergeDataFiles->trigger();
+    EXPECT_EQ(currentTitle(), QStringLiteral("MergedData.ardat"));
+    EXPECT_EQ(lastDirectory().absolutePath(), QFileInfo(other.path()).absoluteFilePath());
+
+    // A cancelled dialog opens nothing.
+    form().actionOpenInLanguage->trigger();
+    EXPECT_EQ(tabs()->count(), 2);
+
+    const QList<arvella::platform::AskedFileDialog> asked = prompts.askedFileDialogs();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked.at(0).question.caption, QStringLiteral("Select a file to open in Arvella"));
+    EXPECT_EQ(asked.at(0).question.filters, openFileDialogFilter());
+    EXPECT_EQ(asked.at(0).question.start, QDir::currentPath());
+    EXPECT_TRUE(asked.at(0).question.readOnly);
+    EXPECT_EQ(asked.at(1).question.caption, QStringLiteral("Select data files to merge"));
+    EXPECT_EQ(asked.at(1).question.filters, mergeFileDialogFilter());
+    EXPECT_EQ(asked.at(1).question.start, QFileInfo(script).absolutePath());
+}
+
 int beeps = 0;
 
 void countBeep()
