@@ -68,6 +68,15 @@ std::optional<QString> askPassword(const QString& fileName)
     return dialog.password();
 }
 
+// Decodes the file's bytes into its text and hands it to the controller.
+void loadDecoded(DocumentController& controller, ARFile& file, const TextEncoding& encoding)
+{
+    QString text;
+    encoding.decode(file.bytes(), text);
+    file.setText(text);
+    controller.loadText(file.text());
+}
+
 QString wrongPasswordText(const QString& path)
 {
     return tr("Failed to read '%1'. The password is incorrect.").arg(path);
@@ -216,10 +225,7 @@ DocumentController* openDocument(const QString& path, QObject* parent, const QSt
     if (!currentFormat)
         controller.setTextEncoding(encoding);
 
-    QString text;
-    encoding.decode(bytes, text);
-    file->setText(text);
-    controller.loadText(file->text());
+    loadDecoded(controller, *file, encoding);
     controller.setUnmodified();
     controller.finishLoad();
     return guard.release();
@@ -352,10 +358,7 @@ DocumentController* mergeDataFiles(const QStringList& paths, QObject* parent)
             firstAsk = false;
         }
 
-        QString text;
-        encoding.decode(bytes, text);
-        file->setText(text);
-        controller.loadText(file->text());
+        loadDecoded(controller, *file, encoding);
     }
 
     controller.setUnmodified();
