@@ -36,14 +36,6 @@ using arvella::RuntimeMessageKind;
 
 namespace {
 
-int elementTypeCode(const QString& keyword)
-{
-    for (int code = 0; code < arvella::ElementTypeCount; ++code)
-        if (arvella::elementTypeKeyword(code) == keyword)
-            return code;
-    return -1;
-}
-
 // A message list and an output panel fed by the runtime bridge, as the main window wires them.
 class MessagePanelsTest : public ::testing::Test
 {
@@ -74,7 +66,7 @@ protected:
                      const QString& name = QString(), const QString& attribute = QString())
     {
         ARRuntimeProxy::notifyCallback(arvella::RuntimeMessage(
-            kind, text, type.isEmpty() ? -1 : elementTypeCode(type), name, attribute));
+            kind, text, type.isEmpty() ? -1 : shelltest::elementTypeCode(type), name, attribute));
     }
     QString cell(int row, int column) const
     {
@@ -147,7 +139,7 @@ TEST_F(MessagePanelsTest, OutputShowsEveryMessageAsEscapedHtml)
     EXPECT_EQ(outputLines(),
               QStringList({"ERROR /ValidResponse: a<b>&c", "WARNING: \"old\"", "Heading <1>", "", "last"}));
     EXPECT_EQ(OutputDockWidget::formatMessage(RuntimeMessage(arvella::RuntimeMessage(
-                  RuntimeMessageKind::ScriptError, "a<b>&c", elementTypeCode("trial"), "t1", "ValidResponse"))),
+                  RuntimeMessageKind::ScriptError, "a<b>&c", shelltest::elementTypeCode("trial"), "t1", "ValidResponse"))),
               "ERROR /ValidResponse: a&lt;b&gt;&amp;c");
     EXPECT_EQ(OutputDockWidget::formatMessage(
                   RuntimeMessage(arvella::RuntimeMessage(RuntimeMessageKind::ScriptBold, "x&y"))),
@@ -292,7 +284,7 @@ TEST_F(MessagePanelsTest, GoToKeyActsInTheListAndFindNextElsewhere)
     auto* panel = new MessageListDockWidget(&window);
     window.addDockWidget(Qt::BottomDockWidgetArea, panel);
     panel->processMessage(RuntimeMessage(
-        arvella::RuntimeMessage(RuntimeMessageKind::ScriptError, "bad", elementTypeCode("trial"), "t1", "x")));
+        arvella::RuntimeMessage(RuntimeMessageKind::ScriptError, "bad", shelltest::elementTypeCode("trial"), "t1", "x")));
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -314,26 +306,18 @@ TEST_F(MessagePanelsTest, TabifiedPanelsCarryTheirIconsOnTheirTabs)
 {
     QMainWindow window;
     window.setCentralWidget(new QTextEdit);
-    auto* messages = new MessageListDockWidget(&window);
-    auto* out = new OutputDockWidget(&window);
-    auto* results = new SearchResultsDockWidget(&window);
-    for (QDockWidget* dock : {static_cast<QDockWidget*>(messages), static_cast<QDockWidget*>(out),
-                              static_cast<QDockWidget*>(results)})
-        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
-    window.tabifyDockWidget(messages, out);
-    window.tabifyDockWidget(out, results);
+    const shelltest::TabifiedPanels panels(window);
     window.resize(700, 500);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
-    for (ARDockWidget* dock : {static_cast<ARDockWidget*>(messages), static_cast<ARDockWidget*>(out),
-                               static_cast<ARDockWidget*>(results)})
+    for (ARDockWidget* dock : panels.all())
         dock->updateTabIcon();
 
     QTabBar* bar = shelltest::panelTabBar(window, 3);
     ASSERT_NE(bar, nullptr);
     const std::pair<const char*, ARDockWidget*> tabs[] = {
-        {"Message List", messages}, {"Output", out}, {"Search Results", results}};
+        {"Message List", panels.messages}, {"Output", panels.output}, {"Search Results", panels.results}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(bar->tabText(i), tabs[i].first);
         EXPECT_EQ(bar->tabIcon(i).pixmap(16).toImage(), tabs[i].second->tabIcon().pixmap(16).toImage()) << i;

@@ -11,6 +11,7 @@
 #include "editor/shell/SearchResultsDockWidget.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/language/KeywordLookup.h"
+#include "tests/editor/shell/ShellTestSupport.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/EnvironmentSkip.h"
 #include "tests/support/TestApplication.h"
@@ -44,14 +45,6 @@ RuntimeMessage message(RuntimeMessageKind kind, const QString& text, int type = 
                        const QString& name = QString(), const QString& attribute = QString())
 {
     return RuntimeMessage(arvella::RuntimeMessage(kind, text, type, name, attribute));
-}
-
-int elementTypeCode(const QString& keyword)
-{
-    for (int code = 0; code < arvella::ElementTypeCount; ++code)
-        if (arvella::elementTypeKeyword(code) == keyword)
-            return code;
-    return -1;
 }
 
 } // namespace
@@ -102,16 +95,10 @@ TEST(PanelsOnScreen, DISABLED_Child)
     bar->setSearchOrientation(Qt::Vertical);
     bar->show();
 
-    auto* messages = new MessageListDockWidget(&window);
-    auto* output = new OutputDockWidget(&window);
-    auto* results = new SearchResultsDockWidget(&window);
-    for (QDockWidget* dock : {static_cast<QDockWidget*>(messages), static_cast<QDockWidget*>(output),
-                              static_cast<QDockWidget*>(results)})
-        window.addDockWidget(Qt::BottomDockWidgetArea, dock);
-    window.tabifyDockWidget(messages, output);
-    window.tabifyDockWidget(output, results);
+    const shelltest::TabifiedPanels panels(window);
+    MessageListDockWidget* messages = panels.messages;
     messages->raise();
-    const int trial = elementTypeCode(QStringLiteral("trial"));
+    const int trial = shelltest::elementTypeCode(QStringLiteral("trial"));
     messages->processMessage(message(RuntimeMessageKind::ScriptError, "a<b>&c", trial, "t1", "ValidResponse"));
     messages->processMessage(message(RuntimeMessageKind::ScriptWarning, "obsolete", trial, "t2"));
     messages->processMessage(message(RuntimeMessageKind::Message, "note"));
@@ -126,8 +113,7 @@ TEST(PanelsOnScreen, DISABLED_Child)
     window.setGeometry(QRect(QPoint(0, 0), ScreenSize));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (ARDockWidget* dock : {static_cast<ARDockWidget*>(messages), static_cast<ARDockWidget*>(output),
-                               static_cast<ARDockWidget*>(results)})
+    for (ARDockWidget* dock : panels.all())
         dock->updateTabIcon();
     QTest::qWait(200);
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "editor/shell/MessageListDockWidget.h"
+#include "editor/shell/OutputDockWidget.h"
+#include "editor/shell/SearchResultsDockWidget.h"
+#include "engine/language/KeywordLookup.h"
+
 #include <QColor>
 #include <QImage>
 #include <QMainWindow>
@@ -26,5 +31,34 @@ inline QTabBar* panelTabBar(const QMainWindow& window, int tabs)
             return bar;
     return nullptr;
 }
+
+// The code of an element type keyword ("trial"); -1 for an unknown one.
+inline int elementTypeCode(const QString& keyword)
+{
+    for (int code = 0; code < arvella::ElementTypeCount; ++code)
+        if (arvella::elementTypeKeyword(code) == keyword)
+            return code;
+    return -1;
+}
+
+// The three bottom panels of a window, tabified in the order the program docks them.
+struct TabifiedPanels
+{
+    explicit TabifiedPanels(QMainWindow& window)
+        : messages(new MessageListDockWidget(&window)),
+          output(new OutputDockWidget(&window)),
+          results(new SearchResultsDockWidget(&window))
+    {
+        for (ARDockWidget* dock : all())
+            window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+        window.tabifyDockWidget(messages, output);
+        window.tabifyDockWidget(output, results);
+    }
+    QList<ARDockWidget*> all() const { return {messages, output, results}; }
+
+    MessageListDockWidget* messages;
+    OutputDockWidget* output;
+    SearchResultsDockWidget* results;
+};
 
 } // namespace shelltest
