@@ -26,3 +26,8 @@ SaveFileAnswer ConsolePrompts::askSaveFileName(const SaveFileQuestion& question)
 {
     return backendPrompts().askSaveFileName(question);
 }
+
+FolderAnswer ConsolePrompts::askFolder(const FolderQuestion& question)
+{
+    return backendPrompts().askFolder(question);
+}

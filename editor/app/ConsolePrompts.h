@@ -18,6 +18,7 @@ public:
                                                                              const QString& line) override;
     int execDialog(QDialog& dialog) override;
     arvella::platform::SaveFileAnswer askSaveFileName(const arvella::platform::SaveFileQuestion& question) override;
+    arvella::platform::FolderAnswer askFolder(const arvella::platform::FolderQuestion& question) override;
 
 private:
     int m_fd;

@@ -71,6 +71,27 @@ struct SaveFileAnswer
     static constexpr quint32 DialogFailure = 0xFFFF;
 };
 
+// A folder question: a chooser of folders only, titled title, starting in folder.
+struct FolderQuestion
+{
+    QString title;
+    QString folder;
+};
+
+// How a folder question ended: Chosen with the absolute path of the folder, or Cancelled.
+struct FolderAnswer
+{
+    enum class Outcome
+    {
+        Chosen,
+        Cancelled,
+        Failed, // no dialog could be shown
+    };
+
+    Outcome outcome = Outcome::Cancelled;
+    QString path;
+};
+
 // A window that tells the person at the machine to wait (the run shows one while it stores its
 // results): a title, one line of text, a busy indicator, no buttons and no time estimate. Nothing
 // shows until start(); destroying the object closes the window.
@@ -111,6 +132,9 @@ public:
 
     // Asks where to save a file (the system's "save as" dialog) and waits for the answer.
     virtual SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) = 0;
+
+    // Asks for a folder (the system's folder chooser) and waits for the answer.
+    virtual FolderAnswer askFolder(const FolderQuestion& question) = 0;
 };
 
 } // namespace arvella::platform

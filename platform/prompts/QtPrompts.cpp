@@ -178,4 +178,20 @@ SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
     return {SaveFileAnswer::Outcome::Chosen, QDir::cleanPath(dialog.selectedFiles().constFirst()), 0};
 }
 
+FolderAnswer QtPrompts::askFolder(const FolderQuestion& question)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
+                                      .arg(question.title));
+        return {FolderAnswer::Outcome::Failed, QString()};
+    }
+    const QString folder = QFileDialog::getExistingDirectory(usableOwner(), question.title, question.folder,
+                                                             QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return {FolderAnswer::Outcome::Cancelled, QString()};
+    return {FolderAnswer::Outcome::Chosen, QDir::cleanPath(folder)};
+}
+
 } // namespace arvella::platform

@@ -19,6 +19,7 @@ public:
     // A QFileDialog in save mode, owned by promptOwner(), resizable, asking before it replaces a
     // file. Without a QApplication on the calling thread it Fails with DialogFailure.
     SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
+    FolderAnswer askFolder(const FolderQuestion& question) override;
 };
 
 } // namespace arvella::platform

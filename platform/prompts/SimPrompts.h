@@ -73,6 +73,13 @@ struct AskedSaveFile
     SaveFileAnswer answer;
 };
 
+// One folder question as it was asked of SimPrompts.
+struct AskedFolder
+{
+    FolderQuestion question;
+    FolderAnswer answer;
+};
+
 // Simulated prompts for tests and scripted runs: nothing is shown and nothing blocks. Each box
 // takes the oldest queued answer, or its default button when the queue is empty, and is recorded.
 // Queued answers are returned as they are, even when the box has no such button: that is how a
@@ -95,6 +102,8 @@ public:
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
     int execDialog(QDialog& dialog) override;
     SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
+    // The oldest queued folder answer; with none left the question is cancelled.
+    FolderAnswer askFolder(const FolderQuestion& question) override;
 
     // Adds an answer for a coming box, after those already queued.
     void queueAnswer(int answer);
@@ -115,6 +124,11 @@ public:
     int queuedSaveFileAnswerCount() const;
     // Every save question asked so far, oldest first, with the answer it got.
     QList<AskedSaveFile> askedSaveFiles() const;
+
+    // Adds an answer for a coming folder question, after those already queued.
+    void queueFolderAnswer(const FolderAnswer& answer);
+    // Every folder question asked so far, oldest first, with the answer it got.
+    QList<AskedFolder> askedFolders() const;
 
     // From now on, progress windows cannot be made (true) or can again (false).
     void failProgressWindows(bool fail);
@@ -140,6 +154,8 @@ private:
     QList<AskedDialog> m_dialogs;
     std::deque<SaveFileAnswer> m_saveAnswers;
     QList<AskedSaveFile> m_saveFiles;
+    std::deque<FolderAnswer> m_folderAnswers;
+    QList<AskedFolder> m_folders;
     bool m_failProgressWindows = false;
     std::shared_ptr<ProgressLog> m_progressLog;
 };
