@@ -1,18 +1,23 @@
 #include "editor/tools/QtHelpViewer.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
-#include <QHelpEngineCore>
 #include <QHelpIndexWidget>
 #include <QHelpLink>
 #include <QHelpSearchEngine>
-#include <QHelpSearchQueryWidget>
-#include <QHelpSearchResultWidget>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QUrl>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,7 +27,7 @@ namespace {
 class HelpBrowser : public QTextBrowser
 {
 public:
-    HelpBrowser(QHelpEngine* engine, QWidget* parent)
+    HelpBrowser(QHelpEngine& engine, QWidget* parent)
         : QTextBrowser(parent)
         , m_engine(engine)
     {
@@ -31,39 +36,85 @@ public:
     QVariant loadResource(int type, const QUrl& url) override
     {
         if (url.scheme() == QLatin1String("qthelp"))
-            return m_engine->fileData(url);
+            return m_engine.fileData(url);
         return QTextBrowser::loadResource(type, url);
     }
 
 private:
-    QHelpEngine* m_engine;
+    QHelpEngine& m_engine;
 };
 
 enum Tab { ContentsTab = 0, IndexTab = 1, SearchTab = 2 };
 
 } // namespace
 
-std::unique_ptr<HelpController::IViewer> QtHelpViewer::bind(const QString& collectionFile)
+namespace {
+
+// The full-text index is kept in a folder beside the collection. Where the program's folder cannot
+// be written (an installed program), the collection and its documentation are copied into the
+// user's cache folder once per build of them, and the copy is used.
+QString searchableCollection(const QString& collectionFile)
 {
-    // A help engine on a missing file would create an empty collection: check that it opens,
-    // read-only, before binding.
-    if (!QFileInfo(collectionFile).isFile())
-        return nullptr;
-    QHelpEngineCore probe(collectionFile);
-    probe.setReadOnly(true);
-    if (!probe.setupData())
-        return nullptr;
-    return std::make_unique<QtHelpViewer>(collectionFile);
+    const QFileInfo collection(collectionFile);
+    if (QFileInfo(collection.absolutePath()).isWritable())
+        return collectionFile;
+    const QString cacheFolder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (cacheFolder.isEmpty() || !QDir().mkpath(cacheFolder + QStringLiteral("/help")))
+        return collectionFile;
+    const QDir cache(cacheFolder + QStringLiteral("/help"));
+    const QString documentation = collection.absoluteDir().filePath(collection.completeBaseName() + QStringLiteral(".qch"));
+    for (const QString& source : {collection.absoluteFilePath(), documentation}) {
+        const QString copy = cache.filePath(QFileInfo(source).fileName());
+        if (QFileInfo(copy).lastModified() == QFileInfo(source).lastModified())
+            continue;
+        QFile::remove(copy);
+        if (!QFile::copy(source, copy))
+            return collectionFile;
+        QFile copied(copy);
+        if (!copied.open(QIODevice::ReadWrite)
+            || !copied.setFileTime(QFileInfo(source).lastModified(), QFileDevice::FileModificationTime))
+            return collectionFile;
+    }
+    return cache.filePath(collection.fileName());
 }
 
-QtHelpViewer::QtHelpViewer(const QString& collectionFile)
-    : m_collectionFile(collectionFile)
+} // namespace
+
+std::unique_ptr<HelpController::IViewer> QtHelpViewer::bind(const QString& collectionFile)
 {
+    // A help engine on a missing file would create an empty collection; read-only, it fails.
+    if (!QFileInfo(collectionFile).isFile())
+        return nullptr;
+    auto engine = std::make_unique<QHelpEngine>(searchableCollection(collectionFile));
+    engine->setReadOnly(true);
+    if (!engine->setupData())
+        return nullptr;
+    return std::unique_ptr<HelpController::IViewer>(new QtHelpViewer(std::move(engine)));
+}
+
+QtHelpViewer::QtHelpViewer(std::unique_ptr<QHelpEngine> engine)
+    : m_engine(std::move(engine))
+{
+    QHelpSearchEngine* search = m_engine->searchEngine();
+    QObject::connect(search, &QHelpSearchEngine::indexingStarted, search, [this] { m_indexing = true; });
+    QObject::connect(search, &QHelpSearchEngine::indexingFinished, search, [this] { m_indexing = false; });
+    QObject::connect(search, &QHelpSearchEngine::searchingFinished, search, [this](int) { showSearchResults(); });
+    search->scheduleIndexDocumentation();
 }
 
 QtHelpViewer::~QtHelpViewer()
 {
     delete m_window.data();
+    // The indexer's thread reads the engine: it ends before the engine goes.
+    QHelpSearchEngine* search = m_engine->searchEngine();
+    if (m_indexing) {
+        QEventLoop loop;
+        QObject::connect(search, &QHelpSearchEngine::indexingFinished, &loop, &QEventLoop::quit);
+        search->cancelIndexing();
+        if (m_indexing)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    search->cancelSearching();
 }
 
 QUrl QtHelpViewer::pageUrl(const QString& target)
@@ -78,71 +129,98 @@ QUrl QtHelpViewer::pageUrl(const QString& target)
                     .arg(QLatin1String(Namespace), QLatin1String(VirtualFolder), path));
 }
 
+void QtHelpViewer::openPage(const QUrl& url)
+{
+    if (m_browser != nullptr && url.isValid())
+        m_browser->setSource(url);
+}
+
 void QtHelpViewer::makeWindow(QWidget* owner)
 {
     delete m_window.data();
 
-    QWidget* window = new QWidget(owner, Qt::Window);
+    auto* window = new QWidget(owner, Qt::Window);
     window->setObjectName(QStringLiteral("HelpWindow"));
     window->setWindowTitle(QObject::tr("Arvella Help"));
     window->resize(900, 640);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-
-    m_engine = new QHelpEngine(m_collectionFile, window);
-    m_engine->setReadOnly(true);
-    m_engine->setupData();
 
     auto* splitter = new QSplitter(window);
     m_tabs = new QTabWidget(splitter);
     m_tabs->setObjectName(QStringLiteral("helpTabs"));
-    m_browser = new HelpBrowser(m_engine, splitter);
+    m_browser = new HelpBrowser(*m_engine, splitter);
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    splitter->setStretchFactor(1, 3);
 
-    QHelpContentWidget* contents = m_engine->contentWidget();
+    auto* contents = new QTreeView;
+    contents->setObjectName(QStringLiteral("helpContents"));
+    contents->setHeaderHidden(true);
+    contents->setModel(m_engine->contentModel());
     m_tabs->insertTab(ContentsTab, contents, QObject::tr("Contents"));
-    QHelpIndexWidget* index = m_engine->indexWidget();
-    m_tabs->insertTab(IndexTab, index, QObject::tr("Index"));
+    QObject::connect(contents, &QTreeView::activated, window, [this](const QModelIndex& index) {
+        if (QHelpContentItem* item = m_engine->contentModel()->contentItemAt(index))
+            openPage(item->url());
+    });
+
+    auto* indexPage = new QWidget;
+    auto* indexLayout = new QVBoxLayout(indexPage);
+    auto* indexFilter = new QLineEdit(indexPage);
+    indexFilter->setObjectName(QStringLiteral("helpIndexFilter"));
+    auto* index = new QListView(indexPage);
+    index->setObjectName(QStringLiteral("helpIndex"));
+    index->setModel(m_engine->indexModel());
+    indexLayout->addWidget(indexFilter);
+    indexLayout->addWidget(index);
+    m_tabs->insertTab(IndexTab, indexPage, QObject::tr("Index"));
+    QObject::connect(indexFilter, &QLineEdit::textChanged, index, [this, index](const QString& text) {
+        index->setCurrentIndex(m_engine->indexModel()->filter(text));
+    });
+    QObject::connect(index, &QListView::activated, window, [this](const QModelIndex& item) {
+        const QList<QHelpLink> links = m_engine->documentsForKeyword(item.data().toString());
+        if (!links.isEmpty())
+            openPage(links.first().url);
+    });
 
     auto* searchPage = new QWidget;
     auto* searchLayout = new QVBoxLayout(searchPage);
-    QHelpSearchEngine* search = m_engine->searchEngine();
-    searchLayout->addWidget(search->queryWidget());
-    searchLayout->addWidget(search->resultWidget());
+    m_searchEdit = new QLineEdit(searchPage);
+    m_searchEdit->setObjectName(QStringLiteral("helpSearchText"));
+    m_searchResults = new QListWidget(searchPage);
+    m_searchResults->setObjectName(QStringLiteral("helpSearchResults"));
+    searchLayout->addWidget(m_searchEdit);
+    searchLayout->addWidget(m_searchResults);
     m_tabs->insertTab(SearchTab, searchPage, QObject::tr("Search"));
-
-    QTextBrowser* browser = m_browser;
-    QObject::connect(contents, &QHelpContentWidget::linkActivated, browser,
-                     [browser](const QUrl& url) { browser->setSource(url); });
-    QObject::connect(index, &QHelpIndexWidget::documentActivated, browser,
-                     [browser](const QHelpLink& link, const QString&) { browser->setSource(link.url); });
-    QObject::connect(index, &QHelpIndexWidget::documentsActivated, browser,
-                     [browser](const QList<QHelpLink>& links, const QString&) {
-                         if (!links.isEmpty())
-                             browser->setSource(links.first().url);
-                     });
-    QObject::connect(search->resultWidget(), &QHelpSearchResultWidget::requestShowLink, browser,
-                     [browser](const QUrl& url) { browser->setSource(url); });
-    QObject::connect(search->queryWidget(), &QHelpSearchQueryWidget::search, search,
-                     [search]() { search->search(search->queryWidget()->searchInput()); });
-    // The search index is built once per window, when the collection has been read.
-    search->scheduleIndexDocumentation();
+    QObject::connect(m_searchEdit, &QLineEdit::returnPressed, window,
+                     [this] { m_engine->searchEngine()->search(m_searchEdit->text()); });
+    QObject::connect(m_searchResults, &QListWidget::itemActivated, window,
+                     [this](QListWidgetItem* item) { openPage(item->data(Qt::UserRole).toUrl()); });
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter);
-    splitter->setStretchFactor(1, 3);
 
     m_window = window;
 }
 
+void QtHelpViewer::showSearchResults()
+{
+    if (m_searchResults == nullptr || m_window.isNull())
+        return;
+    m_searchResults->clear();
+    QHelpSearchEngine* search = m_engine->searchEngine();
+    for (const QHelpSearchResult& result : search->searchResults(0, search->searchResultCount())) {
+        auto* item = new QListWidgetItem(result.title(), m_searchResults);
+        item->setData(Qt::UserRole, result.url());
+    }
+}
+
 void QtHelpViewer::show(QWidget* owner, HelpController::Command command, const QString& target)
 {
-    if (!m_window || m_window->parentWidget() != owner)
+    if (m_window.isNull() || m_window->parentWidget() != owner)
         makeWindow(owner);
 
     switch (command) {
     case HelpController::DisplayTopic:
-        m_browser->setSource(pageUrl(target));
+        openPage(pageUrl(target));
         break;
     case HelpController::DisplayToc:
         m_tabs->setCurrentIndex(ContentsTab);
@@ -152,11 +230,12 @@ void QtHelpViewer::show(QWidget* owner, HelpController::Command command, const Q
         break;
     case HelpController::DisplaySearch:
         m_tabs->setCurrentIndex(SearchTab);
+        m_searchEdit->clear();
         m_engine->searchEngine()->search(QString());
         break;
     }
     if (m_browser->source().isEmpty())
-        m_browser->setSource(pageUrl(target + QStringLiteral("::/html/main.htm")));
+        openPage(pageUrl(target + QStringLiteral("::/html/main.htm")));
 
     m_window->show();
     m_window->raise();

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QHelpEngine>
 #include <QHelpEngineCore>
+#include <QHelpLink>
+#include <QHelpSearchEngine>
+#include <QListWidget>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -26,6 +31,10 @@ TEST(QtHelpViewerTest, TheBuiltCollectionHoldsThePagesOfTheKeywordTables)
         const QByteArray page = engine.fileData(url);
         EXPECT_FALSE(page.isEmpty()) << url.toString().toStdString();
     }
+    // The viewer's engine lists the contents and the index keywords.
+    const auto bound = QtHelpViewer::bind(Collection);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_FALSE(static_cast<QtHelpViewer*>(bound.get())->engine().documentsForKeyword(QStringLiteral("trial")).isEmpty());
     const QByteArray trial =
         engine.fileData(QtHelpViewer::pageUrl(Collection + QStringLiteral("::/html/language/elements/trial.htm")));
     EXPECT_TRUE(trial.contains("trial element"));
@@ -56,6 +65,19 @@ TEST(QtHelpViewerTest, TheViewerOpensPagesAndTabsInAWindowOfTheOwner)
         viewer->show(&owner, command, Collection);
         EXPECT_EQ(tabs->currentIndex(), tab);
     }
+    // The search runs on the index the viewer builds.
+    QHelpSearchEngine* search = viewer->engine().searchEngine();
+    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
+    if (indexed.isEmpty())
+        ASSERT_TRUE(indexed.wait(60000)) << "a set-up wait, not a measurement";
+    QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
+    search->search(QStringLiteral("correctresponse"));
+    ASSERT_TRUE(searched.wait(60000));
+    EXPECT_GT(search->searchResultCount(), 0);
+    auto* results = viewer->window()->findChild<QListWidget*>(QStringLiteral("helpSearchResults"));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->count(), search->searchResultCount());
+
     // Another owner gets a window of its own; the first one goes.
     QPointer<QWidget> first = viewer->window();
     QDialog other;
