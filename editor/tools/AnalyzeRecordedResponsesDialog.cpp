@@ -1,4 +1,5 @@
 #include "editor/tools/AnalyzeRecordedResponsesDialog.h"
+#include "editor/tools/ToolLayout.h"
 
 #include "editor/documents/ARFile.h"
 #include "editor/shell/SavePasswordDialog.h"
@@ -69,9 +70,7 @@ void AnalyzeRecordedResponsesDialog::setupUi()
     setWindowTitle(tr("Analyze Recorded Responses"));
     resize(566, 584);
     auto* grid = new QGridLayout(this);
-    int left = 0, top = 0, right = 0, bottom = 0;
-    grid->getContentsMargins(&left, &top, &right, &bottom);
-    grid->setContentsMargins(left, 19, right, 19);
+    ToolLayout::setVerticalMargins(*grid, 19);
 
     auto* label = new QLabel(tr("Specify the folder  containing the recorded responses"), this);
     label->setObjectName(QStringLiteral("label"));

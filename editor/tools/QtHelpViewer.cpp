@@ -1,7 +1,6 @@
 #include "editor/tools/QtHelpViewer.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -96,25 +95,23 @@ QtHelpViewer::QtHelpViewer(std::unique_ptr<QHelpEngine> engine)
     : m_engine(std::move(engine))
 {
     QHelpSearchEngine* search = m_engine->searchEngine();
-    QObject::connect(search, &QHelpSearchEngine::indexingStarted, search, [this] { m_indexing = true; });
     QObject::connect(search, &QHelpSearchEngine::indexingFinished, search, [this] { m_indexing = false; });
     QObject::connect(search, &QHelpSearchEngine::searchingFinished, search, [this](int) { showSearchResults(); });
-    search->scheduleIndexDocumentation();
+    // The index is built afresh (the collection is small): one left behind half-written by a
+    // program that ended while indexing would otherwise stay.
+    m_indexing = true;
+    search->reindexDocumentation();
 }
 
 QtHelpViewer::~QtHelpViewer()
 {
     delete m_window.data();
-    // The indexer's thread reads the engine: it ends before the engine goes.
+    // The search engine goes first: its indexer thread reads the help engine, which must still be
+    // whole while the search engine's destruction stops and waits for that thread.
     QHelpSearchEngine* search = m_engine->searchEngine();
-    if (m_indexing) {
-        QEventLoop loop;
-        QObject::connect(search, &QHelpSearchEngine::indexingFinished, &loop, &QEventLoop::quit);
-        search->cancelIndexing();
-        if (m_indexing)
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    search->cancelIndexing();
     search->cancelSearching();
+    delete search;
 }
 
 QUrl QtHelpViewer::pageUrl(const QString& target)

@@ -42,6 +42,8 @@ public:
     // The open help window, null before the first call or after its owner went (tests look inside).
     QWidget* window() const { return m_window; }
     QHelpEngine& engine() const { return *m_engine; }
+    // Whether the full-text index is still being built.
+    bool isIndexing() const { return m_indexing; }
 
 private:
     explicit QtHelpViewer(std::unique_ptr<QHelpEngine> engine);

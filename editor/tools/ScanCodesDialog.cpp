@@ -1,4 +1,5 @@
 #include "editor/tools/ScanCodesDialog.h"
+#include "editor/tools/ToolLayout.h"
 
 #include "editor/shell/DialogFrame.h"
 #include "platform/input/KeyMap.h"
@@ -34,9 +35,7 @@ ScanCodesDialog::ScanCodesDialog(QWidget* parent)
     setWindowTitle(tr("Keyboard Scancodes"));
     resize(285, 245);
     auto* layout = new QVBoxLayout(this);
-    int left = 0, top = 0, right = 0, bottom = 0;
-    layout->getContentsMargins(&left, &top, &right, &bottom);
-    layout->setContentsMargins(left, 29, right, 29);
+    ToolLayout::setVerticalMargins(*layout, 29);
     layout->addStretch();
     auto* prompt = new QLabel(tr("Press a key to display its scan code."), this);
     prompt->setObjectName(QStringLiteral("label"));

@@ -33,6 +33,18 @@ QList<QMessageBox::StandardButton> standardButtons(MessageButtons buttons)
     return {QMessageBox::Ok};
 }
 
+// Whether a file dialog can be shown here: only with a QApplication, on its thread. Otherwise the
+// console says which dialog was not shown.
+bool canShowFileDialog(const QString& title)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        return true;
+    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                              QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1").arg(title));
+    return false;
+}
+
 QMessageBox::Icon standardIcon(MessageIcon icon)
 {
     switch (icon) {
@@ -146,13 +158,8 @@ int QtPrompts::execDialog(QDialog& dialog)
 
 SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
 {
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application == nullptr || QThread::currentThread() != application->thread()) {
-        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
-                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
-                                      .arg(question.title));
+    if (!canShowFileDialog(question.title))
         return {SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure};
-    }
 
     QWidget* owner = usableOwner();
     QFileDialog dialog(owner, question.title, question.folder);
@@ -180,13 +187,8 @@ SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
 
 FolderAnswer QtPrompts::askFolder(const FolderQuestion& question)
 {
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application == nullptr || QThread::currentThread() != application->thread()) {
-        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
-                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
-                                      .arg(question.title));
+    if (!canShowFileDialog(question.title))
         return {FolderAnswer::Outcome::Failed, QString()};
-    }
     const QString folder = QFileDialog::getExistingDirectory(usableOwner(), question.title, question.folder,
                                                              QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())

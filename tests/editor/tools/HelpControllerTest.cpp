@@ -1,5 +1,7 @@
 #include "editor/tools/HelpController.h"
 
+#include "tests/support/TestApplication.h"
+
 #include <QDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -53,6 +55,7 @@ class HelpControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_NE(arvella::testsupport::widgetApplication(), nullptr);
         g_calls.clear();
         g_binds = 0;
     }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QTest>
 #include <QHelpEngine>
 #include <QHelpEngineCore>
 #include <QHelpLink>
@@ -65,11 +67,12 @@ TEST(QtHelpViewerTest, TheViewerOpensPagesAndTabsInAWindowOfTheOwner)
         viewer->show(&owner, command, Collection);
         EXPECT_EQ(tabs->currentIndex(), tab);
     }
-    // The search runs on the index the viewer builds.
+    // The search runs on the index the viewer builds. (A set-up wait, not a measurement.)
     QHelpSearchEngine* search = viewer->engine().searchEngine();
-    QSignalSpy indexed(search, &QHelpSearchEngine::indexingFinished);
-    if (indexed.isEmpty())
-        ASSERT_TRUE(indexed.wait(60000)) << "a set-up wait, not a measurement";
+    const QDeadlineTimer deadline(60000);
+    while (viewer->isIndexing() && !deadline.hasExpired())
+        QTest::qWait(20);
+    ASSERT_FALSE(viewer->isIndexing());
     QSignalSpy searched(search, &QHelpSearchEngine::searchingFinished);
     search->search(QStringLiteral("correctresponse"));
     ASSERT_TRUE(searched.wait(60000));
