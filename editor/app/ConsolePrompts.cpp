@@ -36,3 +36,8 @@ QString ConsolePrompts::askSaveFileNameFromList(const FileDialogQuestion& questi
 {
     return backendPrompts().askSaveFileNameFromList(question);
 }
+
+FolderAnswer ConsolePrompts::askFolder(const FolderQuestion& question)
+{
+    return backendPrompts().askFolder(question);
+}

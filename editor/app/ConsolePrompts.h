@@ -20,6 +20,7 @@ public:
     arvella::platform::SaveFileAnswer askSaveFileName(const arvella::platform::SaveFileQuestion& question) override;
     QStringList askOpenFileNames(const arvella::platform::FileDialogQuestion& question) override;
     QString askSaveFileNameFromList(const arvella::platform::FileDialogQuestion& question) override;
+    arvella::platform::FolderAnswer askFolder(const arvella::platform::FolderQuestion& question) override;
 
 private:
     int m_fd;

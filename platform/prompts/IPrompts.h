@@ -89,6 +89,27 @@ struct FileDialogQuestion
     bool readOnly = false;
 };
 
+// A folder question: a chooser of folders only, titled title, starting in folder.
+struct FolderQuestion
+{
+    QString title;
+    QString folder;
+};
+
+// How a folder question ended: Chosen with the absolute path of the folder, or Cancelled.
+struct FolderAnswer
+{
+    enum class Outcome
+    {
+        Chosen,
+        Cancelled,
+        Failed, // no dialog could be shown
+    };
+
+    Outcome outcome = Outcome::Cancelled;
+    QString path;
+};
+
 // A window that tells the person at the machine to wait (the run shows one while it stores its
 // results): a title, one line of text, a busy indicator, no buttons and no time estimate. Nothing
 // shows until start(); destroying the object closes the window.
@@ -136,6 +157,8 @@ public:
     // Asks where to save a document, offering the question's filters; the absolute path chosen
     // (the dialog asks before replacing a file), empty when cancelled or when it could not be shown.
     virtual QString askSaveFileNameFromList(const FileDialogQuestion& question) = 0;
+    // Asks for a folder (the system's folder chooser) and waits for the answer.
+    virtual FolderAnswer askFolder(const FolderQuestion& question) = 0;
 };
 
 } // namespace arvella::platform

@@ -248,6 +248,30 @@ QList<AskedSaveFile> SimPrompts::askedSaveFiles() const
     return m_saveFiles;
 }
 
+FolderAnswer SimPrompts::askFolder(const FolderQuestion& question)
+{
+    QMutexLocker lock(&m_mutex);
+    FolderAnswer answer;
+    if (!m_folderAnswers.empty()) {
+        answer = m_folderAnswers.front();
+        m_folderAnswers.pop_front();
+    }
+    m_folders.append({question, answer});
+    return answer;
+}
+
+void SimPrompts::queueFolderAnswer(const FolderAnswer& answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_folderAnswers.push_back(answer);
+}
+
+QList<AskedFolder> SimPrompts::askedFolders() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_folders;
+}
+
 int SimPrompts::defaultAnswer(MessageButtons buttons)
 {
     switch (buttons) {

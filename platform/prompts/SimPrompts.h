@@ -87,6 +87,13 @@ struct AskedFileDialog
     QStringList answer;
 };
 
+// One folder question as it was asked of SimPrompts.
+struct AskedFolder
+{
+    FolderQuestion question;
+    FolderAnswer answer;
+};
+
 // Simulated prompts for tests and scripted runs: nothing is shown and nothing blocks. Each box
 // takes the oldest queued answer, or its default button when the queue is empty, and is recorded.
 // Queued answers are returned as they are, even when the box has no such button: that is how a
@@ -122,6 +129,9 @@ public:
     // Every open and save question asked so far, oldest first, with its answer.
     QList<AskedFileDialog> askedFileDialogs() const;
 
+    // The oldest queued folder answer; with none left the question is cancelled.
+    FolderAnswer askFolder(const FolderQuestion& question) override;
+
     // Adds an answer for a coming box, after those already queued.
     void queueAnswer(int answer);
     // Answers queued and not yet taken.
@@ -141,6 +151,11 @@ public:
     int queuedSaveFileAnswerCount() const;
     // Every save question asked so far, oldest first, with the answer it got.
     QList<AskedSaveFile> askedSaveFiles() const;
+
+    // Adds an answer for a coming folder question, after those already queued.
+    void queueFolderAnswer(const FolderAnswer& answer);
+    // Every folder question asked so far, oldest first, with the answer it got.
+    QList<AskedFolder> askedFolders() const;
 
     // From now on, progress windows cannot be made (true) or can again (false).
     void failProgressWindows(bool fail);
@@ -171,6 +186,8 @@ private:
     QList<AskedSaveFile> m_saveFiles;
     std::deque<QStringList> m_fileDialogAnswers;
     QList<AskedFileDialog> m_fileDialogs;
+    std::deque<FolderAnswer> m_folderAnswers;
+    QList<AskedFolder> m_folders;
     bool m_failProgressWindows = false;
     std::shared_ptr<ProgressLog> m_progressLog;
 };

@@ -75,6 +75,13 @@ public:
     // at clock reading 0): every phrase goes to the sink, then an EndOfStream. False when no
     // search is selected or the recogniser listens.
     virtual bool recognize(const std::vector<qint16>& samples, const PhraseSink& sink) = 0;
+    // The same for the recording in the file at path, whose samples are given: a recogniser that
+    // hears audio decodes them; the simulated one answers by the file's name.
+    virtual bool recognizeRecording(const QString& path, const std::vector<qint16>& samples, const PhraseSink& sink)
+    {
+        Q_UNUSED(path);
+        return recognize(samples, sink);
+    }
 };
 
 } // namespace arvella::platform

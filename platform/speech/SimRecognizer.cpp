@@ -2,6 +2,8 @@
 
 #include "platform/core/PerformanceCounter.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace arvella::platform {
@@ -16,6 +18,19 @@ std::vector<ScriptedPhrase> SimSpeechScript::phrases() const
 {
     std::lock_guard lock(m_mutex);
     return m_phrases;
+}
+
+void SimSpeechScript::setRecordingPhrases(const QString& fileName, std::vector<ScriptedPhrase> phrases)
+{
+    std::lock_guard lock(m_mutex);
+    m_recordingPhrases.insert(fileName, std::move(phrases));
+}
+
+std::vector<ScriptedPhrase> SimSpeechScript::recordingPhrases(const QString& fileName) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_recordingPhrases.constFind(fileName);
+    return found != m_recordingPhrases.constEnd() ? *found : m_phrases;
 }
 
 void SimSpeechScript::setUnknownWords(const QStringList& words)
@@ -48,6 +63,7 @@ void SimSpeechScript::clear()
 {
     std::lock_guard lock(m_mutex);
     m_phrases.clear();
+    m_recordingPhrases.clear();
     m_unknownWords.clear();
     m_loadFailure.clear();
 }
@@ -98,6 +114,7 @@ void SimRecognizer::removeSearches()
     m_searches.clear();
     m_dictation.clear();
     m_selected.clear();
+    m_hasSelection = false;
 }
 
 bool SimRecognizer::select(const QString& name)
@@ -105,6 +122,7 @@ bool SimRecognizer::select(const QString& name)
     if (!m_searches.contains(name))
         return false;
     m_selected = name;
+    m_hasSelection = true;
     return true;
 }
 
@@ -112,7 +130,7 @@ bool SimRecognizer::start(PhraseSink sink)
 {
     if (m_listening)
         return true;
-    if (m_selected.isEmpty())
+    if (!m_hasSelection)
         return false;
     m_listening = true;
     m_stop.reset();
@@ -146,10 +164,19 @@ void SimRecognizer::stop()
 
 bool SimRecognizer::recognize(const std::vector<qint16>&, const PhraseSink& sink)
 {
-    if (m_listening || m_selected.isEmpty())
+    return deliverRecorded(simSpeechScript().phrases(), sink);
+}
+
+bool SimRecognizer::recognizeRecording(const QString& path, const std::vector<qint16>&, const PhraseSink& sink)
+{
+    return deliverRecorded(simSpeechScript().recordingPhrases(QFileInfo(path).fileName()), sink);
+}
+
+bool SimRecognizer::deliverRecorded(std::vector<ScriptedPhrase> phrases, const PhraseSink& sink)
+{
+    if (m_listening || !m_hasSelection)
         return false;
     const qint64 frequency = clock().frequency();
-    std::vector<ScriptedPhrase> phrases = simSpeechScript().phrases();
     std::stable_sort(phrases.begin(), phrases.end(),
                      [](const ScriptedPhrase& a, const ScriptedPhrase& b) { return a.deliveredMs < b.deliveredMs; });
     for (const ScriptedPhrase& scripted : phrases) {

@@ -36,6 +36,11 @@ public:
     // Words the simulated dictionary lacks (every other word is known).
     void setUnknownWords(const QStringList& words);
     bool knowsWord(const QString& word) const;
+    // The phrases recognised in a recording by its file name (no folder; letter case counts),
+    // instead of those of setPhrases; an empty list hears nothing.
+    void setRecordingPhrases(const QString& fileName, std::vector<ScriptedPhrase> phrases);
+    // The phrases of a recording: its own when set, else those of every listening.
+    std::vector<ScriptedPhrase> recordingPhrases(const QString& fileName) const;
     // Loading fails with this text of what failed (empty: it succeeds).
     void setLoadFailure(const QString& failure);
     QString loadFailure() const;
@@ -44,6 +49,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<ScriptedPhrase> m_phrases;
+    QHash<QString, std::vector<ScriptedPhrase>> m_recordingPhrases;
     QSet<QString> m_unknownWords;
     QString m_loadFailure;
 };
@@ -74,16 +80,24 @@ public:
     void pushAudio(const qint16*, qsizetype, qint64) override {}
     bool hearsAudio() const override { return false; }
     bool recognize(const std::vector<qint16>& samples, const PhraseSink& sink) override;
+    // The phrases the script gives the recording's file name, at once.
+    bool recognizeRecording(const QString& path, const std::vector<qint16>& samples, const PhraseSink& sink) override;
 
     // The phrases of a grammar search (empty for dictation or none), and whether name is dictation.
     QStringList grammar(const QString& name) const { return m_searches.value(name); }
     bool isDictation(const QString& name) const { return m_dictation.contains(name); }
     QString selected() const { return m_selected; }
+    // Whether a search is selected (dictation may have the empty name).
+    bool hasSelection() const { return m_hasSelection; }
 
 private:
     QHash<QString, QStringList> m_searches;
     QSet<QString> m_dictation;
+    // Hands the phrases on at once, in delivery order, then the end of the stream.
+    bool deliverRecorded(std::vector<ScriptedPhrase> phrases, const PhraseSink& sink);
+
     QString m_selected;
+    bool m_hasSelection = false;
     bool m_listening = false;
     WaitSignal m_stop;
     std::vector<std::unique_ptr<IClock::TimedCall>> m_calls;

@@ -25,5 +25,7 @@ const PrivateConfigFolder privateConfigFolder;
 // test application lives until exit).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           // pocketsphinx's configuration parser keeps a few blocks (the recorded-response smoke test).
+           "leak:libsphinxbase.so\n";
 }

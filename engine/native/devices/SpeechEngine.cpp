@@ -87,12 +87,17 @@ void SpeechEngine::reportLoadFailure(const QString& failure) const
 
 bool SpeechEngine::initialize()
 {
+    return loadRecognizer() && loadGrammars();
+}
+
+bool SpeechEngine::loadRecognizer()
+{
     QString failure;
     if (!m_recognizer->load(failure)) {
         reportLoadFailure(failure);
         return false;
     }
-    return loadGrammars();
+    return true;
 }
 
 bool SpeechEngine::addDictation(const QString& name)
@@ -323,7 +328,7 @@ bool SpeechEngine::recognizeWaveFile(const QString& path, const QString& ruleNam
     text = QStringLiteral("?");
     const QString previousRule = m_activeRule;
     m_activeRule = ruleName;
-    const bool decoded = m_recognizer->recognize(samples, [this, &text](const platform::RecognizedPhrase& phrase) {
+    const bool decoded = m_recognizer->recognizeRecording(path, samples, [this, &text](const platform::RecognizedPhrase& phrase) {
         if (phrase.eventId != platform::SpeechEvent::Recognition && phrase.eventId != platform::SpeechEvent::Hypothesis)
             return;
         text = ruleSpelling(phrase.text);

@@ -46,7 +46,11 @@ public:
     // The run's engine (observing), or null.
     static SpeechEngine* instance();
 
+    // Loads the recogniser, then the rules of the current script (loadGrammars).
     bool initialize() override;
+    // Loads the recogniser only, for a tool that makes its own rule (addRule) and recognises
+    // files: nothing is heard live, so no result reaches the run queue. False after reporting why.
+    bool loadRecognizer();
     void markStartTime() override;
     qint64 lastLatency() const override { return m_lastLatency.load(); }
     bool startRecognition() override;

@@ -79,5 +79,37 @@ TEST_F(SimRecognizerTest, FaultsComeFromTheScript)
     EXPECT_TRUE(recognizer.knowsWord(QStringLiteral("red")));
 }
 
+// Dictation may go by the empty name, as a run's dictation for every trial does; a recording is
+// answered by its file name when the script names it, else with the phrases of every listening.
+TEST_F(SimRecognizerTest, DictationUnderTheEmptyNameListensAndRecordingsAnswerByFileName)
+{
+    SimRecognizer recognizer;
+    QString failure;
+    ASSERT_TRUE(recognizer.addDictation(QString(), failure));
+    std::vector<RecognizedPhrase> received;
+    const PhraseSink sink = [&](const RecognizedPhrase& phrase) { received.push_back(phrase); };
+    EXPECT_FALSE(recognizer.recognize({}, sink)) << "nothing selected yet";
+    ASSERT_TRUE(recognizer.select(QString()));
+    EXPECT_TRUE(recognizer.hasSelection());
+    ASSERT_TRUE(recognizer.start(sink));
+    recognizer.stop();
+
+    simSpeechScript().setPhrases({{QStringLiteral("any"), SpeechEvent::Recognition, 10, 20}});
+    simSpeechScript().setRecordingPhrases(QStringLiteral("a.wav"), {{QStringLiteral("yes"), SpeechEvent::Recognition, 10, 20}});
+    simSpeechScript().setRecordingPhrases(QStringLiteral("silent.wav"), {});
+    const std::pair<const char*, QStringList> recordings[] = {
+        {"/folder/a.wav", {"yes", ""}}, {"/folder/silent.wav", {""}}, {"/folder/b.wav", {"any", ""}}};
+    for (const auto& [path, texts] : recordings) {
+        SCOPED_TRACE(path);
+        received.clear();
+        ASSERT_TRUE(recognizer.recognizeRecording(QString::fromLatin1(path), {}, sink));
+        QStringList got;
+        for (const RecognizedPhrase& phrase : received)
+            got << phrase.text;
+        EXPECT_EQ(got, texts);
+        EXPECT_EQ(received.back().eventId, SpeechEvent::EndOfStream);
+    }
+}
+
 } // namespace
 } // namespace arvella::platform
