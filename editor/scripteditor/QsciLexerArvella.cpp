@@ -2,7 +2,10 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -153,14 +156,14 @@ void QsciLexerArvella::styleText(int start, int end)
         start = std::max(start - 1, 0);
     }
     startStyling(start, styleMask);
-    int position = start;
-    while (position < end && position < size) {
-        const int code = codeAt(position);
-        int runEnd = position + 1;
-        while (runEnd < end && runEnd < size && codeAt(runEnd) == code)
-            ++runEnd;
-        setStyling(runEnd - position, code);
-        position = runEnd;
+    // Every run of equal codes gets its code; the codes go over in one message.
+    const int stop = std::min(end, size);
+    if (stop > start) {
+        QByteArray styles(stop - start, '\0');
+        for (int position = start; position < stop; ++position)
+            styles[position - start] = char(codes[position] & styleMask);
+        m_document->SendScintilla(QsciScintillaBase::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles.size()),
+                                  styles.constData());
     }
     emit coloriseComplete();
 }
