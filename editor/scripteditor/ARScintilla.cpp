@@ -166,7 +166,7 @@ QString ARScintilla::wordAt(int position) const
     return end > start ? textRange(start, end) : QString();
 }
 
-QString ARScintilla::selectedElementName(bool runnableOnly) const
+QString ARScintilla::selectedElementName(bool runnableOnly)
 {
     QString name;
     if (m_controller != nullptr)
@@ -175,7 +175,7 @@ QString ARScintilla::selectedElementName(bool runnableOnly) const
     return name;
 }
 
-QString ARScintilla::helpTopic() const
+QString ARScintilla::helpTopic()
 {
     QString topic;
     if (m_controller != nullptr)
@@ -184,7 +184,7 @@ QString ARScintilla::helpTopic() const
     return topic;
 }
 
-QString ARScintilla::selectedElementRange(bool fileAttributesOnly, int& start, int& end) const
+QString ARScintilla::selectedElementRange(bool fileAttributesOnly, int& start, int& end)
 {
     Q_UNUSED(fileAttributesOnly);
     Q_UNUSED(start);
@@ -192,7 +192,7 @@ QString ARScintilla::selectedElementRange(bool fileAttributesOnly, int& start, i
     return QString();
 }
 
-QString ARScintilla::wordAtCursor() const
+QString ARScintilla::wordAtCursor()
 {
     return wordAt(int(SendScintilla(SCI_GETCURRENTPOS)));
 }

@@ -19,7 +19,9 @@ class QsciLexerArvella;
 // character (charAdded), Escape, context-menu requests and undo/redo availability.
 //
 // The controller is the script tab's controller; it answers selectedElementName and helpTopic when
-// it has the invokable methods "selectedElementName(bool)" and "helpTopicAtCursor()".
+// it has the invokable methods "selectedElementName(bool)" and "helpTopicAtCursor()". The four
+// questions are those of the interface of views that show a script model, which the editor takes
+// as its base once that interface builds with the document controller.
 class ARScintilla : public QsciScintilla
 {
     Q_OBJECT
@@ -39,11 +41,11 @@ public:
     void updateUndoRedoState();
 
     // What the main window asks of a view that shows a script.
-    QString selectedElementName(bool runnableOnly) const;
-    QString helpTopic() const;
+    QString selectedElementName(bool runnableOnly);
+    QString helpTopic();
     // The editor selects no attribute: empty, the outputs unchanged.
-    QString selectedElementRange(bool fileAttributesOnly, int& start, int& end) const;
-    QString wordAtCursor() const;
+    QString selectedElementRange(bool fileAttributesOnly, int& start, int& end);
+    QString wordAtCursor();
 
 public slots:
     void setCurrentPos(int pos);

@@ -173,4 +173,40 @@ TEST_F(ARScintillaTest, ARightClickInsideTheSelectionKeepsIt)
     EXPECT_NEAR(double(caret()), 30.0, 1.0);
 }
 
+// A controller that answers the model questions with fixed texts.
+class AnsweringController : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE QString selectedElementName(bool runnableOnly)
+    {
+        return runnableOnly ? QStringLiteral("trial.t1") : QStringLiteral("defaults");
+    }
+    Q_INVOKABLE QString helpTopicAtCursor() { return QStringLiteral("elements/trial"); }
+};
+
+TEST_F(ARScintillaTest, TheViewAsksItsDocumentAboutTheScript)
+{
+    EXPECT_EQ(editor->selectedElementName(true), QString());
+    EXPECT_EQ(editor->helpTopic(), QString());
+
+    AnsweringController controller;
+    ARScintilla view(&controller);
+    ARScintilla* client = &view;
+    EXPECT_EQ(client->selectedElementName(true), QStringLiteral("trial.t1"));
+    EXPECT_EQ(client->selectedElementName(false), QStringLiteral("defaults"));
+    EXPECT_EQ(client->helpTopic(), QStringLiteral("elements/trial"));
+    int start = 3;
+    int end = 4;
+    EXPECT_EQ(client->selectedElementRange(false, start, end), QString());
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 4);
+    view.setText(QStringLiteral("<trial t1>\n"));
+    view.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 3);
+    EXPECT_EQ(client->wordAtCursor(), QStringLiteral("trial"));
+}
+
 } // namespace
+
+#include "ARScintillaTest.moc"
