@@ -50,6 +50,20 @@ ScriptModelParser::ScriptModelParser(ScriptModel* model) : m_model(model)
 {
 }
 
+int ScriptModelParser::skipBlanks(int p) const
+{
+    while (p < m_length && isBlank(at(p)))
+        ++p;
+    return p;
+}
+
+int ScriptModelParser::skipLetters(int p) const
+{
+    while (p < m_length && isLetter(at(p)))
+        ++p;
+    return p;
+}
+
 void ScriptModelParser::style(int position, ARSTYLETYPE code)
 {
     if (position >= 0 && position < m_length)
@@ -134,12 +148,8 @@ void ScriptModelParser::openTagStep(int& p)
         ++p;
         style(p, Outside);
     };
-    int a = p + 1;
-    while (a < m_length && isBlank(at(a)))
-        ++a;
-    int t = a;
-    while (t < m_length && isLetter(at(t)))
-        ++t;
+    const int a = skipBlanks(p + 1);
+    const int t = skipLetters(a);
     if (t >= m_length) {
         notATag();
         return;
@@ -147,8 +157,7 @@ void ScriptModelParser::openTagStep(int& p)
     int o = t;
     int close = -1;
     if (isBlank(at(t))) {
-        while (o < m_length && isBlank(at(o)))
-            ++o;
+        o = skipBlanks(o);
         if (o < m_length && at(o) == '>')
             close = o++;
     } else if (at(t) == '>') {
@@ -302,8 +311,7 @@ void ScriptModelParser::closingTagStep(int& p)
 
 void ScriptModelParser::closingTypeStep(int& p)
 {
-    while (p < m_length && isLetter(at(p)))
-        ++p;
+    p = skipLetters(p);
     if (p < m_length)
         style(p, at(p) == '>' ? CloseTagEnd : Outside);
 }
@@ -381,9 +389,7 @@ void ScriptModelParser::expressionStep(int& p)
 // "/name =" where name is an attribute of the current element type; p is on the "/".
 bool ScriptModelParser::matchAttribute(int p, AttributeMatch& match) const
 {
-    int s = p + 1;
-    while (s < m_length && isBlank(at(s)))
-        ++s;
+    const int s = skipBlanks(p + 1);
     if (s >= m_length)
         return false;
     int nameEnd = m_length;
@@ -392,9 +398,7 @@ bool ScriptModelParser::matchAttribute(int p, AttributeMatch& match) const
         const char c = at(w);
         if (isBlank(c)) {
             nameEnd = w;
-            int b = w;
-            while (b < m_length && isBlank(at(b)))
-                ++b;
+            const int b = skipBlanks(w);
             if (b < m_length && at(b) == '=')
                 equals = b;
             break;
@@ -429,9 +433,7 @@ bool ScriptModelParser::isClosingTagOf(int p, const QByteArray& keyword) const
 {
     if (p >= m_length || at(p) != '<')
         return false;
-    int q = p + 1;
-    while (q < m_length && isBlank(at(q)))
-        ++q;
+    int q = skipBlanks(p + 1);
     if (q >= m_length || at(q) != '/')
         return false;
     ++q;
@@ -443,12 +445,8 @@ bool ScriptModelParser::isClosingTagOf(int p, const QByteArray& keyword) const
 // "<", blanks, a run of at least two letters ending at a blank or ">" that names a declarable type.
 bool ScriptModelParser::isOpenTag(int p) const
 {
-    int a = p + 1;
-    while (a < m_length && isBlank(at(a)))
-        ++a;
-    int t = a;
-    while (t < m_length && isLetter(at(t)))
-        ++t;
+    const int a = skipBlanks(p + 1);
+    const int t = skipLetters(a);
     if (t - a < 2 || t >= m_length || !(isBlank(at(t)) || at(t) == '>'))
         return false;
     return arvella::isElementKeyword(QString::fromLatin1(asciiLower(m_text.mid(a, t - a))));

@@ -32,6 +32,9 @@ private:
 
     void style(int position, ARSTYLETYPE code);
     char at(int position) const { return m_text.at(position); }
+    // The first position from p that is not a blank (a letter).
+    int skipBlanks(int p) const;
+    int skipLetters(int p) const;
 
     void outsideStep(int& p);
     void openTagStep(int& p);
