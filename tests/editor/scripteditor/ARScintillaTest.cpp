@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 using scripteditortest::differenceFromWholeParse;
@@ -53,6 +55,33 @@ TEST_F(ARScintillaTest, TheDocumentShowsTheModelsCodesAfterEveryKindOfEdit)
     editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, 8UL, 11L);
     EXPECT_EQ(differenceFromWholeParse(model, editorText()), QString());
     expectDocumentStylesEqualModel();
+}
+
+TEST_F(ARScintillaTest, RandomEditsUndoAndRedoKeepModelAndDocumentInStep)
+{
+    const char* const pieces[] = {"<trial t2>\n", "</trial>\n", "/timeout = 5\n", "\"", "~", "<%", "%>", "<", ">", "x",
+                                  "<text b>\n/items = (\"y\")\n</text>\n"};
+    editor->setText(QString::fromUtf8(Script));
+    std::mt19937 random(7);
+    for (int edit = 0; edit < 300; ++edit) {
+        const int length = int(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+        const unsigned kind = random() % 10;
+        if (kind < 4 && length > 0) {
+            const int at = int(random() % unsigned(length));
+            editor->SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(at),
+                                  long(std::min(1 + int(random() % 12), length - at)));
+        } else if (kind < 8) {
+            const char* piece = pieces[random() % std::size(pieces)];
+            editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(random() % unsigned(length + 1)), piece);
+        } else if (kind == 8) {
+            editor->undo();
+        } else {
+            editor->redo();
+        }
+        ASSERT_EQ(differenceFromWholeParse(model, editorText()), QString()) << "edit " << edit;
+        if (edit % 50 == 49)
+            expectDocumentStylesEqualModel();
+    }
 }
 
 TEST_F(ARScintillaTest, UndoingADeletionRelaysTheReinsertedLength)
@@ -143,8 +172,9 @@ TEST_F(ARScintillaTest, PrintsLinesToAPdfFile)
         const QString path = folder.filePath(QStringLiteral("print%1.pdf").arg(n++));
         printer.setOutputFileName(path);
         EXPECT_EQ(editor->print(&printer, c.from, c.to), c.printed);
-        if (c.printed)
+        if (c.printed) {
             EXPECT_GT(QFileInfo(path).size(), 0);
+        }
     }
     EXPECT_FALSE(editor->print(nullptr));
 }
@@ -159,13 +189,13 @@ TEST_F(ARScintillaTest, ARightClickInsideTheSelectionKeepsIt)
         return QPoint(int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(position))) + 2,
                       int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(position))) + 2);
     };
-    QContextMenuEvent inside(QContextMenuEvent::Mouse, pointAt(10));
+    QContextMenuEvent inside(QContextMenuEvent::Mouse, pointAt(10), editor->viewport()->mapToGlobal(pointAt(10)));
     QCoreApplication::sendEvent(editor->viewport(), &inside);
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART), 8);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND), 18);
 
-    QContextMenuEvent outside(QContextMenuEvent::Mouse, pointAt(30));
+    QContextMenuEvent outside(QContextMenuEvent::Mouse, pointAt(30), editor->viewport()->mapToGlobal(pointAt(30)));
     QCoreApplication::sendEvent(editor->viewport(), &outside);
     ASSERT_EQ(requested.size(), 2);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
