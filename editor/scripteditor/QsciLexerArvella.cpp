@@ -155,6 +155,15 @@ void QsciLexerArvella::styleText(int start, int end)
             --start;
         start = std::max(start - 1, 0);
     }
+    // A parse can change codes before the line Scintilla asks for (a "<" or "/" whose word starts
+    // on a later line): back to the closing tag before start, where the model's parse restarts,
+    // styling begins at the first byte the document shows otherwise.
+    const int lookBack = 20000;
+    for (int back = start - 1; back >= 0 && back >= start - lookBack && codeAt(back) != 12; --back) {
+        const int shown = int(m_document->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, back)) & styleMask;
+        if (shown != codeAt(back))
+            start = back;
+    }
     startStyling(start, styleMask);
     // Every run of equal codes gets its code; the codes go over in one message.
     const int stop = std::min(end, size);

@@ -84,6 +84,21 @@ TEST_F(ARScintillaTest, RandomEditsUndoAndRedoKeepModelAndDocumentInStep)
     }
 }
 
+TEST_F(ARScintillaTest, CodesThatChangeOnALineBeforeTheEditAreShownToo)
+{
+    // The "<" on the first line is a tag's only while the word on the second line is a type.
+    editor->setText(QStringLiteral("<\ntrial t1>\n</trial>\n"));
+    expectDocumentStylesEqualModel();
+    ASSERT_EQ(model.styleAt(0), ScriptStyle::OpenTagStart);
+    editor->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 7UL, "x");
+    ASSERT_EQ(model.styleAt(0), ScriptStyle::Outside);
+    // Scintilla asks for the edit's line only.
+    const long line = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, 1);
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, line, -1);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 0), 0);
+    expectDocumentStylesEqualModel();
+}
+
 TEST_F(ARScintillaTest, UndoingADeletionRelaysTheReinsertedLength)
 {
     editor->setText(QString::fromUtf8(Script));
