@@ -4,6 +4,7 @@
 #include "editor/app/CommandLine.h"
 #include "editor/app/ConsolePrompts.h"
 #include "editor/documents/FileTypes.h"
+#include "editor/shell/MainWindow.h"
 #include "editor/shell/CommandLineHelpDialog.h"
 #include "editor/shell/OpenPasswordDialog.h"
 #include "engine/files/EncryptedDocument.h"
@@ -102,6 +103,7 @@ ArvellaApp::ArvellaApp(int& argc, char** argv) : QApplication(argc, argv), m_arg
 
 ArvellaApp::~ArvellaApp()
 {
+    m_mainWindow.reset();
     if (m_consolePrompts)
         arvella::platform::installPrompts(nullptr);
     if (arvella::platform::crashHandlerInstalled())
@@ -173,7 +175,7 @@ int ArvellaApp::run()
 
     // 2. Neither a script nor a help request: the editor.
     if (!m_commandLineRun)
-        return openEditor(QString());
+        return runEditor(QString());
 
     // 3. The command-line help.
     if (!m_helpRequest.isEmpty()) {
@@ -218,7 +220,7 @@ int ArvellaApp::run()
     }
     if (!script) {
         m_commandLineRun = false;
-        return openEditor(path);
+        return runEditor(path);
     }
     return runScriptRoad(path, text, password);
 }
@@ -242,7 +244,8 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
 {
     if (refuseUnanswerableRun(path))
         return 0;
-    // The main window, hidden, would collect the run's messages here; it comes with the editor.
+    // The main window exists, hidden, so that its panels collect the run's messages.
+    createMainWindow();
     QString groupId = m_groupId;
     QString subjectId = m_subjectId;
     const int result = ARRuntimeProxy::instance()->run(path, text, groupId, subjectId, m_runMode, password, QString());
@@ -256,23 +259,33 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
         return 0;
     default:
         m_commandLineRun = false;
-        return openEditor(path);
+        return runEditor(path);
     }
 }
 
-int ArvellaApp::openEditor(const QString& path)
+void ArvellaApp::createMainWindow()
 {
-    // The main window and the update check come with the editor. Until then the files that would
-    // open are named, and the program ends as a closed editor would.
+    // The update-check dialog comes with the update check.
+    if (!m_mainWindow)
+        m_mainWindow = std::make_unique<MainWindow>();
+}
+
+void ArvellaApp::openEditor(const QString& path)
+{
+    createMainWindow();
+    m_mainWindow->show();
     QStringList files = m_pendingFiles;
     m_pendingFiles.clear();
     if (!path.isEmpty())
         files.append(path);
-    QString line = tr("The Arvella editor is not available yet.");
     if (!files.isEmpty())
-        line += QLatin1Char(' ') + tr("It would open: %1").arg(files.join(QStringLiteral(", ")));
-    writeConsoleLine(line);
-    return 0;
+        m_mainWindow->openFiles(files, true);
+}
+
+int ArvellaApp::runEditor(const QString& path)
+{
+    openEditor(path);
+    return exec();
 }
 
 bool ArvellaApp::event(QEvent* event)
@@ -280,7 +293,10 @@ bool ArvellaApp::event(QEvent* event)
     if (event->type() == QEvent::FileOpen) {
         const QString file = static_cast<QFileOpenEvent*>(event)->file();
         qDebug().noquote() << "openEvent=" + file;
-        m_pendingFiles.append(file);
+        if (m_mainWindow)
+            m_mainWindow->openFiles({file}, true);
+        else
+            m_pendingFiles.append(file);
         return true;
     }
     return QApplication::event(event);

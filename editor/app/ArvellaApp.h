@@ -9,6 +9,7 @@
 #include <optional>
 
 class ConsolePrompts;
+class MainWindow;
 
 class QWidget;
 
@@ -65,6 +66,13 @@ public:
     // the subject-id dialog then offers its Edit button.
     bool isCommandLineRun() const { return m_commandLineRun; }
 
+    // The main window; null until the editor or a run from the command line needs it.
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+
+    // Shows the editor (making the main window when there is none) and opens the pending files,
+    // then path when it is not empty.
+    void openEditor(const QString& path);
+
     // The widget that last held focus outside a menu; null at first.
     static QWidget* lastFocusWidget();
 
@@ -86,8 +94,10 @@ private:
     bool parseCommandLine();
     // Hands the splash picture to the engine and starts it; the engine's result.
     bool prepareSplashImage();
-    // Shows the editor with the pending files and path; the event loop's result.
-    int openEditor(const QString& path);
+    // Makes the main window unless it exists; it stays hidden.
+    void createMainWindow();
+    // The editor road: openEditor, then the event loop; its result.
+    int runEditor(const QString& path);
     // The script road: runs the script and maps the run's result to the exit code.
     int runScriptRoad(const QString& path, const QString& text, const QString& password);
     // A run that nobody can answer (see NoParticipantText) is refused with its line on stderr; true
@@ -110,4 +120,5 @@ private:
     std::optional<int> m_escapedExitCode;
     char** m_argv = nullptr;
     std::unique_ptr<ConsolePrompts> m_consolePrompts;
+    std::unique_ptr<MainWindow> m_mainWindow;
 };

@@ -135,13 +135,22 @@ QString dataFileDialogFilter()
     return filter;
 }
 
+namespace {
+ScriptControllerFactory scriptControllerFactory = nullptr;
+} // namespace
+
+void setScriptControllerFactory(ScriptControllerFactory factory)
+{
+    scriptControllerFactory = factory;
+}
+
 DocumentController* createDocumentController(int fileType, QObject* parent)
 {
     switch (fileType) {
     case FileType::Data:
         return new PlainDataController(parent);
     case FileType::Script:
-        return new PlainScriptController(parent);
+        return scriptControllerFactory != nullptr ? scriptControllerFactory(parent) : new PlainScriptController(parent);
     default:
         return nullptr;
     }

@@ -22,6 +22,11 @@ QString saveFileDialogFilter();
 QString mergeFileDialogFilter();
 QString dataFileDialogFilter();
 
+// Makes the script documents in place of the plain stand-in (the main window's runnable one, later
+// the script editor's); null restores the stand-in.
+using ScriptControllerFactory = DocumentController* (*)(QObject* parent);
+void setScriptControllerFactory(ScriptControllerFactory factory);
+
 // A new, empty controller for a file type: FileType::Data a data document, FileType::Script a
 // script document; null for any other type.
 DocumentController* createDocumentController(int fileType, QObject* parent);

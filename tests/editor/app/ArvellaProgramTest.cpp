@@ -161,8 +161,6 @@ TEST_F(ArvellaProgramTest, CommandLineRunsEndWithTheirDocumentedExitCodes)
          0, {}, {QStringLiteral("Error")}, {}, {}, {}, encrypted},
         {"missing ids: the subject dialog is cancelled and nothing runs",
          {hello, "-m", "monkey"}, 0, {}, {QStringLiteral("Error")}},
-        {"a data file opens the editor", {testData("results.ardat")}, 0,
-         {QStringLiteral("editor is not available")}, {}},
         {"another run holds the run lock", QStringList{hello} + ids("monkey"), 0,
          {QStringLiteral("An Arvella Experiment is already running")}, {}, {}, {}, {}, holdRunLock},
     });
