@@ -11,7 +11,7 @@
 
 #include <memory>
 
-ARScintilla::ARScintilla(QObject* editorController, QWidget* parent)
+ARScintilla::ARScintilla(DocumentController* editorController, QWidget* parent)
     : QsciScintilla(parent), m_controller(editorController)
 {
     m_undoAvailable = isUndoAvailable();
@@ -168,20 +168,14 @@ QString ARScintilla::wordAt(int position) const
 
 QString ARScintilla::selectedElementName(bool runnableOnly)
 {
-    QString name;
-    if (m_controller != nullptr)
-        QMetaObject::invokeMethod(m_controller.data(), "selectedElementName", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QString, name), Q_ARG(bool, runnableOnly));
-    return name;
+    auto* support = dynamic_cast<DocumentController::IScriptModelSupport*>(m_controller.data());
+    return support != nullptr ? support->selectedElementName(runnableOnly) : QString();
 }
 
 QString ARScintilla::helpTopic()
 {
-    QString topic;
-    if (m_controller != nullptr)
-        QMetaObject::invokeMethod(m_controller.data(), "helpTopicAtCursor", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QString, topic));
-    return topic;
+    auto* support = dynamic_cast<DocumentController::IScriptModelSupport*>(m_controller.data());
+    return support != nullptr ? support->helpTopicAtCursor() : QString();
 }
 
 QString ARScintilla::selectedElementRange(bool fileAttributesOnly, int& start, int& end)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/scripteditor/ScriptStyle.h"
+#include "editor/shell/ScriptModelInterfaces.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -18,16 +19,14 @@ class QsciLexerArvella;
 // codes of the script model. It relays every insertion and deletion (textModified), every added
 // character (charAdded), Escape, context-menu requests and undo/redo availability.
 //
-// The controller is the script tab's controller; it answers selectedElementName and helpTopic when
-// it has the invokable methods "selectedElementName(bool)" and "helpTopicAtCursor()". The four
-// questions are those of the interface of views that show a script model, which the editor takes
-// as its base once that interface builds with the document controller.
-class ARScintilla : public QsciScintilla
+// The controller is the script tab's controller; selectedElementName and helpTopic ask it through
+// its IScriptModelSupport.
+class ARScintilla : public QsciScintilla, public IScriptModelClient
 {
     Q_OBJECT
 
 public:
-    explicit ARScintilla(QObject* editorController = nullptr, QWidget* parent = nullptr);
+    explicit ARScintilla(DocumentController* editorController = nullptr, QWidget* parent = nullptr);
     ~ARScintilla() override;
 
     QsciLexerArvella* arvellaLexer() const { return m_lexer; }
@@ -41,11 +40,11 @@ public:
     void updateUndoRedoState();
 
     // What the main window asks of a view that shows a script.
-    QString selectedElementName(bool runnableOnly);
-    QString helpTopic();
+    QString selectedElementName(bool runnableOnly) override;
+    QString helpTopic() override;
     // The editor selects no attribute: empty, the outputs unchanged.
-    QString selectedElementRange(bool fileAttributesOnly, int& start, int& end);
-    QString wordAtCursor();
+    QString selectedElementRange(bool fileAttributesOnly, int& start, int& end) override;
+    QString wordAtCursor() override;
 
 public slots:
     void setCurrentPos(int pos);
@@ -86,6 +85,6 @@ private:
     bool m_undoAvailable = false;
     bool m_redoAvailable = false;
     int m_matchIndicator = -1;
-    QPointer<QObject> m_controller;
+    QPointer<DocumentController> m_controller;
     QsciLexerArvella* m_lexer = nullptr;
 };

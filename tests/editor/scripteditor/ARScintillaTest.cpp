@@ -5,6 +5,7 @@
 #include "tests/editor/scripteditor/ScriptOutline.h"
 
 #include "editor/app/ARConfig.h"
+#include "editor/documents/PlainScriptController.h"
 #include "editor/scripteditor/QsciLexerArvella.h"
 
 #include <QListWidget>
@@ -218,27 +219,29 @@ TEST_F(ARScintillaTest, ARightClickInsideTheSelectionKeepsIt)
     EXPECT_NEAR(double(caret()), 30.0, 1.0);
 }
 
-// A controller that answers the model questions with fixed texts.
-class AnsweringController : public QObject
+// A script document that answers the model questions with fixed texts.
+class AnsweringController : public PlainScriptController, public DocumentController::IScriptModelSupport
 {
-    Q_OBJECT
-
 public:
-    Q_INVOKABLE QString selectedElementName(bool runnableOnly)
+    QString fileNameInRange(int, int) override { return QString(); }
+    QString selectedElementName(bool runnableOnly) override
     {
         return runnableOnly ? QStringLiteral("trial.t1") : QStringLiteral("defaults");
     }
-    Q_INVOKABLE QString helpTopicAtCursor() { return QStringLiteral("elements/trial"); }
+    QString helpTopicAtCursor() override { return QStringLiteral("elements/trial"); }
+    QString emptyText() override { return QString(); }
+    QList<SearchResult> findReferences(const QString&) override { return {}; }
 };
 
 TEST_F(ARScintillaTest, TheViewAsksItsDocumentAboutTheScript)
 {
-    EXPECT_EQ(editor->selectedElementName(true), QString());
-    EXPECT_EQ(editor->helpTopic(), QString());
+    IScriptModelClient* alone = editor.get();
+    EXPECT_EQ(alone->selectedElementName(true), QString());
+    EXPECT_EQ(alone->helpTopic(), QString());
 
     AnsweringController controller;
     ARScintilla view(&controller);
-    ARScintilla* client = &view;
+    IScriptModelClient* client = &view;
     EXPECT_EQ(client->selectedElementName(true), QStringLiteral("trial.t1"));
     EXPECT_EQ(client->selectedElementName(false), QStringLiteral("defaults"));
     EXPECT_EQ(client->helpTopic(), QStringLiteral("elements/trial"));
@@ -254,4 +257,3 @@ TEST_F(ARScintillaTest, TheViewAsksItsDocumentAboutTheScript)
 
 } // namespace
 
-#include "ARScintillaTest.moc"
