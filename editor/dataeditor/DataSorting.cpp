@@ -1,0 +1,100 @@
+// Filtering and sorting of a data table: both only rebuild the list of stored rows that are shown.
+
+#include "editor/dataeditor/Data.h"
+
+#include <QBitArray>
+#include <QDebug>
+#include <QElapsedTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Debug timing lines: the time since the start and since the previous line.
+class StepTimer
+{
+public:
+    StepTimer() { m_timer.start(); }
+    void line(const char* what)
+    {
+        const qint64 now = m_timer.elapsed();
+        qDebug().noquote() << what << now << now - m_last;
+        m_last = now;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    qint64 m_last = 0;
+};
+
+} // namespace
+
+void Data::updateFilter(const DataFilters& filters, const SortColumns& sortColumns)
+{
+    if (filters.isEmpty()) {
+        shownRows.clear();
+        shownRows.reserve(rowCount);
+        for (int k = 0; k < rowCount; ++k)
+            shownRows.append(k);
+    } else {
+        StepTimer timer;
+        QList<int> hiddenRows;
+        for (const int column : filters.uniqueKeys()) {
+            if (column < 0 || column >= columnIndex.size())
+                continue;
+            const QMultiHash<CellAtom, int>& index = columnIndex[column];
+            for (auto value = filters.constFind(column); value != filters.constEnd() && value.key() == column; ++value) {
+                for (auto row = index.constFind(value.value()); row != index.constEnd() && row.key() == value.value(); ++row)
+                    hiddenRows.append(row.value());
+            }
+        }
+        timer.line("1. ===> baseRows");
+        QBitArray shown(rowCount, true);
+        for (const int row : std::as_const(hiddenRows))
+            shown.clearBit(row);
+        if (hasHeader && rowCount > 0)
+            shown.setBit(0);
+        timer.line("2. ===> toSet   ");
+        shownRows.clear();
+        for (int k = 0; k < rowCount; ++k) {
+            if (shown.testBit(k))
+                shownRows.append(k);
+        }
+        timer.line("2. ===> toList  ");
+    }
+    filteredRows = shownRows;
+    shownRowCount = int(shownRows.size());
+    if (!sortColumns.isEmpty())
+        updateSorting(sortColumns);
+}
+
+void Data::updateSorting(const SortColumns& sortColumns)
+{
+    const int dataRows = shownRowCount - (hasHeader ? 1 : 0);
+    if (dataRows < 2)
+        return;
+    shownRows = filteredRows;
+    QElapsedTimer timer;
+    timer.start();
+    qDebug().noquote() << "Data::updateSorting() lt" << timer.elapsed();
+    const auto first = shownRows.begin() + (hasHeader && !shownRows.isEmpty() && shownRows.first() == 0 ? 1 : 0);
+    // Ties are ordered by stored row, so the ordering is total and a plain sort is stable.
+    std::sort(first, shownRows.end(), [&](int a, int b) { return rowLessThan(a, b, sortColumns); });
+    qDebug().noquote() << "Data::updateSorting()   " << timer.elapsed();
+}
+
+bool Data::rowLessThan(int a, int b, const SortColumns& sortColumns) const
+{
+    for (const auto& [column, order] : sortColumns) {
+        if (column < 0 || column >= columnCount)
+            continue;
+        const CellAtom& x = cell(a, column);
+        const CellAtom& y = cell(b, column);
+        if (x == y)
+            continue;
+        const int f = x.text().compare(y.text(), Qt::CaseInsensitive);
+        if (f != 0)
+            return order == Qt::AscendingOrder ? f < 0 : f > 0;
+    }
+    return a < b;
+}
