@@ -189,7 +189,9 @@ void DataEditorModel::appendDataFromCsv(const QString& text)
     incoming.updateFilter(activeFilters(), activeSortColumns());
     beginResetModel();
     if (m_table.columnCount == 0) {
+        const bool readOnly = m_table.readOnly;
         m_table = std::move(incoming);
+        m_table.readOnly = readOnly;
     } else {
         m_table.appendData(incoming);
         // The merged rows follow this table's filter and sort order, not the ones they came with.
