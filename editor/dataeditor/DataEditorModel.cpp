@@ -228,6 +228,13 @@ bool DataEditorModel::setCell(int row, int column, const CellAtom& value)
     return true;
 }
 
+bool DataEditorModel::setCells(const QList<CellChange>& changes)
+{
+    const int before = m_undoStack->index();
+    push(DataEditorUndoCommand::SetCells, changes);
+    return m_undoStack->index() != before;
+}
+
 CellAtom DataEditorModel::cellAt(int row, int column) const
 {
     return m_table.cell(storedRow(row), column);

@@ -67,6 +67,9 @@ public:
     void clear();
 
     bool setCell(int row, int column, const CellAtom& value);
+    // One undoable step that sets several cells (stored rows); false, with nothing pushed, when no
+    // change would alter a cell.
+    bool setCells(const QList<CellChange>& changes);
     // The cell at a shown position; the empty atom outside the table.
     CellAtom cellAt(int row, int column) const;
     void setCellSizeHint(const QModelIndex& index, QSize size);
