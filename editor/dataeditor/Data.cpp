@@ -29,9 +29,10 @@ QList<QStringView> lineSlices(QStringView text)
     return lines;
 }
 
-CellAtomList cellsOf(QStringView line)
+CellAtomList cellsOf(QStringView line, int width)
 {
     CellAtomList cells;
+    cells.reserve(width);
     qsizetype start = 0;
     for (qsizetype i = 0; i < line.size(); ++i) {
         if (line[i] == Data::cellSeparator) {
@@ -78,7 +79,7 @@ Data::Data(const QString& text)
     const QList<QStringView> lines = lineSlices(text);
     rows.reserve(lines.size());
     for (const QStringView line : lines) {
-        CellAtomList cells = cellsOf(line);
+        CellAtomList cells = cellsOf(line, std::max(columnCount, 1));
         columnCount = std::max(columnCount, int(cells.size()));
         rows.append(std::move(cells));
     }
@@ -101,11 +102,10 @@ void Data::normalize()
     columnIndex.reserve(columnCount);
     const int firstRow = hasHeader ? 1 : 0;
     for (int c = 0; c < columnCount; ++c) {
-        QMultiHash<CellAtom, int> index;
-        index.reserve(rowCount - firstRow);
+        QHash<CellAtom, QList<int>> index;
         for (int k = firstRow; k < rowCount; ++k) {
             if (c < rows[k].size())
-                index.insert(rows[k][c], k);
+                index[rows[k][c]].append(k);
         }
         columnIndex.append(std::move(index));
     }

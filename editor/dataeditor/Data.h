@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QHash>
 #include <QMultiHash>
 #include <QPair>
 #include <QString>
@@ -85,5 +86,6 @@ public:
     int shownRowCount = 0;
     QList<int> filteredRows;
     QList<int> shownRows;
-    QList<QMultiHash<CellAtom, int>> columnIndex;
+    // Per column: each value below the header row to the stored rows that hold it, ascending.
+    QList<QHash<CellAtom, QList<int>>> columnIndex;
 };

@@ -250,7 +250,7 @@ CellAtomList DataEditorModel::columnValues(int column) const
 {
     if (column < 0 || column >= m_table.columnIndex.size())
         return {};
-    return m_table.columnIndex[column].uniqueKeys();
+    return m_table.columnIndex[column].keys();
 }
 
 CellAtomSet DataEditorModel::filterForColumn(int column) const

@@ -67,6 +67,13 @@ void DataEditorView::reportCurrentItem()
     emit currentItemChanged(current.row(), current.column(), current.column() + current.row() * columns);
 }
 
+void DataEditorView::closeOpenEditor()
+{
+    QWidget* const editor = m_delegate->lastEditor();
+    if (editor && state() == EditingState)
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void DataEditorView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     if (hint != QAbstractItemDelegate::EditNextItem && hint != QAbstractItemDelegate::EditPreviousItem) {

@@ -28,6 +28,8 @@ public:
 
     // Emits currentItemChanged for the current index.
     void reportCurrentItem();
+    // Closes the cell editor the delegate opened last, when it is still open, without a hint.
+    void closeOpenEditor();
 
 signals:
     // cell = column + row × the column count.

@@ -42,10 +42,11 @@ void Data::updateFilter(const DataFilters& filters, const SortColumns& sortColum
         for (const int column : filters.uniqueKeys()) {
             if (column < 0 || column >= columnIndex.size())
                 continue;
-            const QMultiHash<CellAtom, int>& index = columnIndex[column];
+            const QHash<CellAtom, QList<int>>& index = columnIndex[column];
             for (auto value = filters.constFind(column); value != filters.constEnd() && value.key() == column; ++value) {
-                for (auto row = index.constFind(value.value()); row != index.constEnd() && row.key() == value.value(); ++row)
-                    hiddenRows.append(row.value());
+                const auto holding = index.constFind(value.value());
+                if (holding != index.constEnd())
+                    hiddenRows.append(holding.value());
             }
         }
         timer.line("1. ===> baseRows");
