@@ -345,6 +345,17 @@ QHash<int, int> DataEditorModel::shownRowsByStoredRow() const
     return shown;
 }
 
+QModelIndex DataEditorModel::goToPosition(const DocumentPosition& position) const
+{
+    const int row = shownRow(position.start());
+    return row >= 0 ? index(row, position.end()) : QModelIndex();
+}
+
+DocumentPosition DataEditorModel::cellPosition(const DocumentInfoPointer& document, int row, int column) const
+{
+    return DocumentPosition::fromRange(document, storedRow(row), column);
+}
+
 CellAtom DataEditorModel::columnHeaderAtom(int column) const
 {
     return m_table.hasHeader ? m_table.cell(0, column) : CellAtom(Data::columnLabel(column));

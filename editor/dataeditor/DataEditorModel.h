@@ -2,6 +2,7 @@
 
 #include "editor/dataeditor/CellAtom.h"
 #include "editor/dataeditor/Data.h"
+#include "editor/documents/DocumentPosition.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -100,6 +101,11 @@ public:
     int shownRow(int storedRow) const;
     // The shown row of each stored row that is shown.
     QHash<int, int> shownRowsByStoredRow() const;
+
+    // The index of a position (stored row and column), invalid when its row is hidden.
+    QModelIndex goToPosition(const DocumentPosition& position) const;
+    // The position of a shown cell in the document: its stored row (-1 when none) and its column.
+    DocumentPosition cellPosition(const DocumentInfoPointer& document, int row, int column) const;
 
     // The drag data of a column header (the label, the column and its sort order).
     QMimeData* columnMimeData(int column);
