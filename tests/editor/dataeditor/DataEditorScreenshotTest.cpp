@@ -92,6 +92,9 @@ TEST(DataEditorScreenshot, DISABLED_Child)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     controller.finishLoad();
+    // Room for the labels beside the sort arrow and the filter button.
+    for (int column = 0; column < controller.model()->columnCount(); ++column)
+        controller.dataView()->setColumnWidth(column, 120);
 
     // Sorted on RT descending, the rows of "none" in Side filtered out.
     dropOnSortBar(controller, 2);
