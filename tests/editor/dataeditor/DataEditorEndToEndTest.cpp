@@ -1,9 +1,12 @@
 // A data file written by a simulated run is opened in the data editor, sorted, edited and saved;
 // a second run appends its rows to the saved file as to its own.
 
+#include "editor/dataeditor/DataController.h"
 #include "editor/dataeditor/DataEditorModel.h"
+#include "editor/documents/DocumentOpening.h"
 #include "tests/editor/dataeditor/DataEditorTestSupport.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUndoStack>
+
+#include <memory>
 
 using namespace dataeditortest;
 
@@ -43,6 +48,7 @@ int columnOf(const DataEditorModel& model, const QString& label)
 
 TEST(DataEditorEndToEndTest, AFileEditedAndSavedWhileSortedTakesTheNextRunsRowsWithoutARename)
 {
+    arvella::testsupport::widgetApplication();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString script = folder.filePath(QStringLiteral("hello.arx"));
@@ -57,28 +63,32 @@ TEST(DataEditorEndToEndTest, AFileEditedAndSavedWhileSortedTakesTheNextRunsRowsW
     const QByteArray written = readBytes(dataFile);
     ASSERT_TRUE(written.endsWith("\r\n"));
 
-    // Open, sort, edit one cell of the last stored row, save.
+    // Opened as the shell opens a data document, sorted, one cell of the last stored row edited,
+    // saved.
     QString saved;
     {
-        DataEditorModel model;
-        model.appendDataFromCsv(QString::fromUtf8(written));
-        model.undoStack()->setClean();
+        const std::unique_ptr<DocumentController> opened(openDocument(dataFile, nullptr));
+        auto* const controller = dynamic_cast<DataController*>(opened.get());
+        ASSERT_NE(controller, nullptr);
+        DataEditorModel& model = *controller->model();
         ASSERT_TRUE(model.table().hasHeader);
         ASSERT_EQ(model.rowCount(), 6);
+        EXPECT_FALSE(controller->isModified());
         // An unchanged table saves back byte for byte.
-        EXPECT_EQ(model.toText().toUtf8(), written);
+        EXPECT_EQ(controller->contentText(false).toUtf8(), written);
         const int latency = columnOf(model, QStringLiteral("latency"));
         const int trial = columnOf(model, QStringLiteral("trialnum"));
         ASSERT_GE(latency, 0);
         ASSERT_GE(trial, 0);
+        ASSERT_TRUE(controller->apply(DocumentController::ShowSorting, true));
         model.setSortColumns({{trial, Qt::DescendingOrder}});
-        model.setSortEnabled(true);
         ASSERT_EQ(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("5"));
-        EXPECT_TRUE(model.setCell(1, latency, CellAtom(QStringLiteral("4321"))));
-        saved = model.toText();
-        QFile file(dataFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(saved.toUtf8());
+        EXPECT_TRUE(model.setData(model.index(1, latency), QStringLiteral("4321")));
+        EXPECT_TRUE(controller->isModified());
+        ASSERT_TRUE(controller->save());
+        EXPECT_FALSE(controller->isModified());
+        saved = QString::fromUtf8(readBytes(dataFile));
+        EXPECT_EQ(saved, controller->contentText(false));
     }
 
     const arvella::testsupport::ProgramRun second = arvella::testsupport::runProgram(arguments, folder.path());
@@ -93,12 +103,14 @@ TEST(DataEditorEndToEndTest, AFileEditedAndSavedWhileSortedTakesTheNextRunsRowsW
     // Reopened: the edit, then the second run's rows.
     const QByteArray appended = readBytes(dataFile);
     EXPECT_TRUE(appended.startsWith(saved.toUtf8()));
-    DataEditorModel reopened;
-    reopened.appendDataFromCsv(QString::fromUtf8(appended));
-    ASSERT_EQ(reopened.rowCount(), 11);
-    const int latency = columnOf(reopened, QStringLiteral("latency"));
-    EXPECT_EQ(reopened.cellAt(5, latency).text(), QStringLiteral("4321"));
-    EXPECT_NE(reopened.cellAt(10, latency).text(), QStringLiteral("4321"));
+    const std::unique_ptr<DocumentController> reopened(openDocument(dataFile, nullptr));
+    auto* const controller = dynamic_cast<DataController*>(reopened.get());
+    ASSERT_NE(controller, nullptr);
+    const DataEditorModel& model = *controller->model();
+    ASSERT_EQ(model.rowCount(), 11);
+    const int latency = columnOf(model, QStringLiteral("latency"));
+    EXPECT_EQ(model.cellAt(5, latency).text(), QStringLiteral("4321"));
+    EXPECT_NE(model.cellAt(10, latency).text(), QStringLiteral("4321"));
 }
 
 } // namespace
