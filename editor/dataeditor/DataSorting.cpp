@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -79,8 +80,45 @@ void Data::updateSorting(const SortColumns& sortColumns)
     timer.start();
     qDebug().noquote() << "Data::updateSorting() lt" << timer.elapsed();
     const auto first = shownRows.begin() + (hasHeader && !shownRows.isEmpty() && shownRows.first() == 0 ? 1 : 0);
+    // The rows are ordered as rowLessThan orders them, by each value's rank among the column's
+    // values: texts are compared once per pair of distinct values, not once per pair of rows.
+    struct RankedColumn
+    {
+        std::vector<int> rankOfRow;
+        bool descending;
+    };
+    std::vector<RankedColumn> ranked;
+    for (const auto& [column, order] : sortColumns) {
+        if (column < 0 || column >= columnCount)
+            continue;
+        QHash<CellAtom, int> rankOfValue;
+        for (auto row = first; row != shownRows.end(); ++row)
+            rankOfValue.insert(cell(*row, column), 0);
+        CellAtomList values = rankOfValue.keys();
+        std::sort(values.begin(), values.end(), [](const CellAtom& x, const CellAtom& y) {
+            return x.text().compare(y.text(), Qt::CaseInsensitive) < 0;
+        });
+        int rank = 0;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            if (i > 0 && values[i - 1].text().compare(values[i].text(), Qt::CaseInsensitive) != 0)
+                ++rank;
+            rankOfValue[values[i]] = rank;
+        }
+        RankedColumn ranks{std::vector<int>(size_t(rowCount), 0), order == Qt::DescendingOrder};
+        for (auto row = first; row != shownRows.end(); ++row)
+            ranks.rankOfRow[size_t(*row)] = rankOfValue.value(cell(*row, column));
+        ranked.push_back(std::move(ranks));
+    }
     // Ties are ordered by stored row, so the ordering is total and a plain sort is stable.
-    std::sort(first, shownRows.end(), [&](int a, int b) { return rowLessThan(a, b, sortColumns); });
+    std::sort(first, shownRows.end(), [&](int a, int b) {
+        for (const RankedColumn& column : ranked) {
+            const int x = column.rankOfRow[size_t(a)];
+            const int y = column.rankOfRow[size_t(b)];
+            if (x != y)
+                return column.descending ? x > y : x < y;
+        }
+        return a < b;
+    });
     qDebug().noquote() << "Data::updateSorting()   " << timer.elapsed();
 }
 

@@ -69,5 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(sorted == shown.filteredRows, "sorting shows each passing row once");
     if (shown.hasHeader)
         check(!shown.shownRows.isEmpty() && shown.shownRows.first() == 0, "the header row is shown first");
+    const SortColumns sortColumns{{0, Qt::DescendingOrder}, {table.columnCount - 1, Qt::AscendingOrder}};
+    for (qsizetype i = shown.hasHeader ? 2 : 1; i < shown.shownRows.size(); ++i)
+        check(shown.rowLessThan(shown.shownRows[i - 1], shown.shownRows[i], sortColumns),
+              "the shown rows follow the comparator");
     return 0;
 }
