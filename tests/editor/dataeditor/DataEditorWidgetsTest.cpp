@@ -228,6 +228,8 @@ protected:
         return nullptr;
     }
 
+    // Made before the bar, which is a widget.
+    QApplication* application = arvella::testsupport::widgetApplication();
     DataEditorModel model;
     DataEditorSortWidget bar;
 };
