@@ -100,12 +100,10 @@ bool DocumentController::writeDocument(const QString& path, QString& password)
     QString stored;
     // A code page writes what it cannot store as "?"; the round trip tells.
     if (!encoding.encode(text, bytes) || !encoding.decode(bytes, stored) || stored != text) {
-        arvella::platform::prompts().messageBox(
-            tr("'%1' cannot be saved in its language (%2): the document holds characters that this language "
-               "cannot store. Nothing was written.")
-                .arg(QDir::toNativeSeparators(path), encoding.displayName()),
-            tr("Arvella Error"), arvella::platform::MessageButtons::Ok,
-            arvella::platform::MessageIcon::Error);
+        showErrorMessage(
+            tr("'%1' cannot be saved in its language (%2): the document holds characters that this "
+               "language cannot store. Nothing was written.")
+                .arg(QDir::toNativeSeparators(path), encoding.displayName()));
         return false;
     }
     file->setBytes(bytes);

@@ -46,6 +46,11 @@ public:
     };
     Q_ENUM(Command)
 
+    // What a script document offers besides this interface (running, its script model); defined
+    // with the main window's interfaces and found by a dynamic cast.
+    class IRuntimeSupport;
+    class IScriptModelSupport;
+
     // Kinds of document (documentKind).
     enum DocumentKind
     {

@@ -31,12 +31,6 @@ QString tr(const char* text)
     return DocumentController::tr(text);
 }
 
-void showErrorMessage(const QString& text)
-{
-    arvella::platform::prompts().messageBox(text, tr("Arvella Error"), MessageButtons::Ok,
-                                            MessageIcon::Error);
-}
-
 // Fills a filter template's placeholders with the suffixes, in order.
 QString filledFilter(const char* filterTemplate, std::initializer_list<const char*> suffixes)
 {
@@ -74,12 +68,27 @@ std::optional<QString> askPassword(const QString& fileName)
     return dialog.password();
 }
 
+// Decodes the file's bytes into its text and hands it to the controller.
+void loadDecoded(DocumentController& controller, ARFile& file, const TextEncoding& encoding)
+{
+    QString text;
+    encoding.decode(file.bytes(), text);
+    file.setText(text);
+    controller.loadText(file.text());
+}
+
 QString wrongPasswordText(const QString& path)
 {
     return tr("Failed to read '%1'. The password is incorrect.").arg(path);
 }
 
 } // namespace
+
+void showErrorMessage(const QString& text, const QString& title)
+{
+    arvella::platform::prompts().messageBox(text, title.isEmpty() ? tr("Arvella Error") : title,
+                                            MessageButtons::Ok, MessageIcon::Error);
+}
 
 QDir& lastDirectory()
 {
@@ -207,10 +216,7 @@ DocumentController* openDocument(const QString& path, QObject* parent, const QSt
     if (!currentFormat)
         controller.setTextEncoding(encoding);
 
-    QString text;
-    encoding.decode(bytes, text);
-    file->setText(text);
-    controller.loadText(file->text());
+    loadDecoded(controller, *file, encoding);
     controller.setUnmodified();
     controller.finishLoad();
     return guard.release();
@@ -229,8 +235,9 @@ DocumentController* openPackage(const QString& path, QObject* parent, const QStr
     QDir folder = package.absoluteDir();
     const QString baseName = package.baseName();
     QString target = baseName;
+    // "%1 (1)" up to "%1 (1001)" are tried.
     for (int counter = 1; folder.exists(target); ++counter) {
-        if (counter > 1000) {
+        if (counter > 1001) {
             showErrorMessage(
                 tr("Giving up trying to create a unique directory name to extract '%1' into.").arg(path));
             return nullptr;
@@ -342,10 +349,7 @@ DocumentController* mergeDataFiles(const QStringList& paths, QObject* parent)
             firstAsk = false;
         }
 
-        QString text;
-        encoding.decode(bytes, text);
-        file->setText(text);
-        controller.loadText(file->text());
+        loadDecoded(controller, *file, encoding);
     }
 
     controller.setUnmodified();

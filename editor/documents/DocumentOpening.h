@@ -12,6 +12,9 @@ class DocumentInfo;
 // window moves it to the folder of the last document opened, merged or renamed.
 QDir& lastDirectory();
 
+// The program's error box: critical, one OK button, titled "Arvella Error" unless a title is given.
+void showErrorMessage(const QString& text, const QString& title = QString());
+
 // The file-dialog filters of the program, built once (translated) on first use. "All Files"
 // matches every file, also one without a dot in its name.
 QString openFileDialogFilter();

@@ -6,11 +6,21 @@ DocumentPosition::DocumentPosition() : d(new DocumentPositionData) {}
 
 DocumentPosition::DocumentPosition(DocumentPositionData* record) : d(record) {}
 
-DocumentPosition DocumentPosition::fromRange(const DocumentInfoPointer& document, int start, int end)
+namespace {
+
+DocumentPositionData* newRecord(int kind, const DocumentInfoPointer& document)
 {
     auto* record = new DocumentPositionData;
-    record->kind = Range;
+    record->kind = kind;
     record->document = document;
+    return record;
+}
+
+} // namespace
+
+DocumentPosition DocumentPosition::fromRange(const DocumentInfoPointer& document, int start, int end)
+{
+    DocumentPositionData* record = newRecord(Range, document);
     record->start = start;
     record->end = end;
     return DocumentPosition(record);
@@ -18,9 +28,7 @@ DocumentPosition DocumentPosition::fromRange(const DocumentInfoPointer& document
 
 DocumentPosition DocumentPosition::fromCell(const DocumentInfoPointer& document, int row, int column)
 {
-    auto* record = new DocumentPositionData;
-    record->kind = Cell;
-    record->document = document;
+    DocumentPositionData* record = newRecord(Cell, document);
     record->row = row;
     record->column = column;
     return DocumentPosition(record);
@@ -29,9 +37,7 @@ DocumentPosition DocumentPosition::fromCell(const DocumentInfoPointer& document,
 DocumentPosition DocumentPosition::fromElement(const DocumentInfoPointer& document,
                                                const QString& elementName, const QString& attributeName)
 {
-    auto* record = new DocumentPositionData;
-    record->kind = Element;
-    record->document = document;
+    DocumentPositionData* record = newRecord(Element, document);
     record->elementName = elementName;
     record->attributeName = attributeName;
     return DocumentPosition(record);
@@ -40,9 +46,7 @@ DocumentPosition DocumentPosition::fromElement(const DocumentInfoPointer& docume
 DocumentPosition DocumentPosition::fromMatch(const DocumentInfoPointer& document, int line, int startIndex,
                                              int endIndex)
 {
-    auto* record = new DocumentPositionData;
-    record->kind = Match;
-    record->document = document;
+    DocumentPositionData* record = newRecord(Match, document);
     record->matchLine = line;
     record->matchStartIndex = startIndex;
     record->matchEndIndex = endIndex;

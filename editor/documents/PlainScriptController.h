@@ -20,8 +20,7 @@ public slots:
     // Kind 1: line and index; kind 4: the match; kind 2: the element's byte offsets in the UTF-8
     // text. Other kinds are not resolved here.
     void goToPosition(DocumentPosition documentPosition) override;
-
-protected slots:
-    // Names this document as the origin of a message of a run it started.
+    // Names this document as the origin of a message of a run it started (connected to the
+    // runtime bridge's decorate while the run lasts).
     void decorateRuntimeMessage(RuntimeMessage& runtimeMessage);
 };

@@ -86,6 +86,27 @@ TEST_F(DocumentOpeningTest, APackageIsUnpackedBesideItselfIntoAFreshFolderAndDel
     EXPECT_TRUE(prompts.boxTexts().isEmpty());
 }
 
+TEST_F(DocumentOpeningTest, APackageGivesUpAfterTheThousandAndFirstCopy)
+{
+    QDir here(folder.path());
+    ASSERT_TRUE(here.mkdir(QStringLiteral("full")));
+    for (int i = 1; i <= 1001; ++i)
+        ASSERT_TRUE(here.mkdir(QStringLiteral("full (%1)").arg(i)));
+    const QString package = path(QStringLiteral("full.arzip"));
+    writePackage(package, {{"full.arx", ScriptText}});
+    EXPECT_EQ(openDocument(package, nullptr), nullptr);
+    EXPECT_EQ(
+        prompts.boxTexts(),
+        QStringList{QStringLiteral("Giving up trying to create a unique directory name to extract '%1' into.")
+                        .arg(package)});
+    EXPECT_TRUE(QFileInfo::exists(package));
+
+    ASSERT_TRUE(here.rmdir(QStringLiteral("full (1001)")));
+    std::unique_ptr<DocumentController> controller(openDocument(package, nullptr));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->documentPath(), path(QStringLiteral("full (1001)/full.arx")));
+}
+
 TEST_F(DocumentOpeningTest, APackageOpensTheScriptOfItsNameElseTheEncryptedOneElseAnyScript)
 {
     const struct
