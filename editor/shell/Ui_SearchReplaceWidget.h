@@ -65,6 +65,7 @@ public:
         findCombo = named(new QComboBox(bar), "findCombo");
         findCombo->setEditable(true);
         findCombo->setMaximumWidth(600);
+        findCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         findCombo->setInsertPolicy(QComboBox::NoInsert);
         findLabel->setBuddy(findCombo);
         findPrevButton = named(new QPushButton(bar), "findPrevButton");
@@ -82,6 +83,7 @@ public:
         replaceCombo = named(new QComboBox(bar), "replaceCombo");
         replaceCombo->setEditable(true);
         replaceCombo->setMaximumWidth(600);
+        replaceCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         replaceCombo->setInsertPolicy(QComboBox::NoInsert);
         replaceLabel->setBuddy(replaceCombo);
         replaceFindButton = named(new QPushButton(bar), "replaceFindButton");

@@ -41,6 +41,8 @@ protected:
     }
     QLineEdit* findEdit() { return child<QComboBox>("findCombo")->lineEdit(); }
 
+    // The bar needs the application, which the first test makes.
+    const bool applicationMade = arvella::testsupport::widgetApplication() != nullptr;
     SearchReplaceWidget bar;
 };
 
