@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -375,6 +376,31 @@ TEST_F(DataControllerTest, FoundCellsArePositionsOfStoredRowsAndHiddenRowsCannot
     setCurrent(1, 0);
     controller->goToPosition(list[1].position);
     EXPECT_EQ(current(), at(1, 0));
+}
+
+TEST_F(DataControllerTest, ContextMenusOfTheHeadersNeedWholeColumnsOrRowsSelected)
+{
+    using Request = void (DocumentController::*)(QPoint, QPoint, int, int);
+    QSignalSpy requests(controller.get(), static_cast<Request>(&DocumentController::customContextMenuRequested));
+    DataEditorView* const view = controller->dataView();
+    const QPoint point(5, 6);
+    const auto ask = [&](QWidget* widget) {
+        const qsizetype before = requests.count();
+        emit widget->customContextMenuRequested(point);
+        return requests.count() > before;
+    };
+    EXPECT_TRUE(ask(view));
+    EXPECT_EQ(requests.last().at(0).toPoint(), point);
+    EXPECT_EQ(requests.last().at(1).toPoint(), view->viewport()->mapToGlobal(point));
+    EXPECT_EQ(requests.last().at(2).toInt(), 0);
+    EXPECT_EQ(requests.last().at(3).toInt(), 0);
+
+    view->selectionModel()->select(QItemSelection(at(1, 0), at(2, 2)), QItemSelectionModel::ClearAndSelect);
+    EXPECT_FALSE(ask(view->horizontalHeader()));
+    EXPECT_TRUE(ask(view->verticalHeader()));
+    view->selectionModel()->select(QItemSelection(at(0, 1), at(3, 1)), QItemSelectionModel::ClearAndSelect);
+    EXPECT_TRUE(ask(view->horizontalHeader()));
+    EXPECT_FALSE(ask(view->verticalHeader()));
 }
 
 TEST(DataControllerReplaceTest, ReplacingInOneCellFollowsTheOptions)
