@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace dataeditortest;
 
 namespace {
@@ -55,6 +57,9 @@ TEST(DataTest, AFileAsTheEngineWritesItSavesBackByteForByte)
 
 TEST(DataTest, TheFirstRowIsAHeaderWhenNoCellReadsAsANumber)
 {
+    // The cases are those of a locale with a decimal point, as under LANG=C.UTF-8.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
     const std::pair<const char*, bool> cases[] = {
         {"Subject\tRT", true},   {"Subject\t12", false}, {"\t\tname", true},  {" 3 \tb", false},
         {"1,000\tx", true},      {"-0.5\tx", false},     {"1e3\tx", false},   {"12a\ttrial", true},
@@ -65,6 +70,12 @@ TEST(DataTest, TheFirstRowIsAHeaderWhenNoCellReadsAsANumber)
         const Data table(QString::fromUtf8(row) + QStringLiteral("\r\n1\t2"));
         EXPECT_EQ(table.hasHeader, header) << row;
     }
+    // A locale with a decimal comma reads "1,5" as a number, and the C locale still "1.5".
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_FALSE(Data(QStringLiteral("1,5\tx")).hasHeader);
+    EXPECT_FALSE(Data(QStringLiteral("1.5\tx")).hasHeader);
+    EXPECT_TRUE(Data(QStringLiteral("1.000,5\tx")).hasHeader);
+    QLocale::setDefault(before);
 }
 
 TEST(DataTest, ColumnLabelsAreSpreadsheetLetters)
