@@ -1,9 +1,9 @@
 #include "editor/documents/DocumentOpening.h"
 
+#include "editor/dataeditor/DataController.h"
 #include "editor/documents/ARFile.h"
 #include "editor/documents/DocumentController.h"
 #include "editor/documents/FileTypes.h"
-#include "editor/documents/PlainDataController.h"
 #include "editor/documents/PlainScriptController.h"
 #include "editor/shell/CodePageDialog.h"
 #include "editor/shell/OpenPasswordDialog.h"
@@ -157,7 +157,7 @@ DocumentController* createDocumentController(int fileType, QObject* parent)
 {
     switch (fileType) {
     case FileType::Data:
-        return new PlainDataController(parent);
+        return new DataController(parent);
     case FileType::Script:
         return scriptControllerFactory != nullptr ? scriptControllerFactory(parent) : new PlainScriptController(parent);
     default:

@@ -183,7 +183,7 @@ TEST_F(DocumentControllerTest, ADocumentWithoutPathIsNotSaved)
 
 TEST_F(DocumentControllerTest, SettingAPathAnnouncesPathAndTitleOnlyWhenItChanges)
 {
-    const auto controller = newDocument(FileType::Data, QString());
+    const std::unique_ptr<DocumentController> controller(createDocumentController(FileType::Data, nullptr));
     QStringList announced;
     QObject::connect(controller.get(), &DocumentController::documentPathChanged,
                      [&announced](const QString& path) { announced << QStringLiteral("path ") + path; });

@@ -28,9 +28,13 @@ namespace {
 const QByteArray ScriptText = "<expt>\n/blocks = [1 = b]\n</expt>\n<block b>\n</block>\n";
 const QByteArray TableText = "subject\tgroup\tlatency\n1\t1\t512\n1\t1\t498\n1\t1\t503\n1\t1\t611\n";
 
+// The document's text; a data document saves its rows with CR LF line ends, compared here as LF.
 QString contentOf(const DocumentController& controller)
 {
-    return controller.contentText(false);
+    QString text = controller.contentText(false);
+    if (controller.documentKind() == DocumentController::DataDocument)
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
 }
 
 class DocumentOpeningTest : public DocumentTest
@@ -309,12 +313,13 @@ TEST_F(LegacyEncodingTest, WithoutDetectionTheLanguageIsAskedFirstAndAgainWhileI
 TEST_F(DocumentOpeningTest, ThreeEncryptedFilesUnderOnePasswordAskForItOnce)
 {
     QStringList paths;
-    QString expected;
+    // The tables merge by their header labels.
+    QString expected = QStringLiteral("subject\ttrial\n");
     for (int i = 1; i <= 3; ++i) {
         const QByteArray table = QByteArray("subject\ttrial\n") + QByteArray::number(i) + "\t1\n";
         paths << path(QStringLiteral("run%1.ardatc").arg(i));
         writeEncrypted(paths.last(), table, QStringLiteral("shared"));
-        expected += QString::fromLatin1(table);
+        expected += QStringLiteral("%1\t1\n").arg(i);
     }
     prompts.sim.queueDialogAnswer(openPasswordAnswer(QStringLiteral("shared")));
     std::unique_ptr<DocumentController> merged(mergeDataFiles(paths, nullptr));
@@ -344,7 +349,7 @@ TEST_F(DocumentOpeningTest, TheMergedDocumentIsFirstSavedWhereTheUserSaysProposi
 
     prompts.sim.queueFileDialogAnswer({QStringLiteral("all.ardat")});
     ASSERT_TRUE(merged->saveAs());
-    EXPECT_EQ(readBytes(path(QStringLiteral("all.ardat"))), TableText);
+    EXPECT_EQ(readBytes(path(QStringLiteral("all.ardat"))), QByteArray(TableText).replace("\n", "\r\n"));
     EXPECT_EQ(merged->documentTitle(), QStringLiteral("all.ardat"));
 }
 

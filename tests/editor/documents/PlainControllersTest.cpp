@@ -33,12 +33,15 @@ TEST_F(PlainControllersTest, TheFactoryMakesAScriptAndADataDocumentAndNothingEls
         int fileType;
         int kind; // -1: no controller
         bool readOnly;
+        // The commands an empty document carries out: the data document switches sorting and
+        // filtering and transposes; the rest needs a current cell.
+        QList<int> commands;
     } cases[] = {
-        {FileType::Data, DocumentController::DataDocument, true},
-        {FileType::Script, DocumentController::ScriptDocument, false},
-        {FileType::Log, -1, false},
-        {FileType::Package, -1, false},
-        {FileType::Unknown, -1, false},
+        {FileType::Data, DocumentController::DataDocument, false, {0, 1, 2}},
+        {FileType::Script, DocumentController::ScriptDocument, false, {}},
+        {FileType::Log, -1, false, {}},
+        {FileType::Package, -1, false, {}},
+        {FileType::Unknown, -1, false, {}},
     };
     QObject parent;
     for (const auto& entry : cases) {
@@ -57,7 +60,8 @@ TEST_F(PlainControllersTest, TheFactoryMakesAScriptAndADataDocumentAndNothingEls
         EXPECT_EQ(controller->documentTitle(), QStringLiteral("(new script)"));
         for (int command = DocumentController::ShowSorting; command <= DocumentController::DeleteColumn;
              ++command)
-            EXPECT_FALSE(controller->apply(DocumentController::Command(command), true)) << command;
+            EXPECT_EQ(controller->apply(DocumentController::Command(command), true), entry.commands.contains(command))
+                << command;
         // The widget goes with its controller.
         QPointer<QWidget> widget = controller->documentWidget();
         delete controller;
