@@ -165,9 +165,19 @@ int ARConfig::defaultExplorerMode() const
 
 bool ARConfig::store(int keyId, const QVariant& newValue)
 {
-    m_settings->setValue(keyName(keyId), newValue);
+    const QString key = keyName(keyId);
+    const QVariant oldValue = m_settings->value(key);
+    m_settings->setValue(key, newValue);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() == QSettings::NoError)
+        return true;
+    // The store keeps what it could not write in memory; put the old value back there, so that
+    // reads (and the setters' "already stored" test) say what the store really holds.
+    if (oldValue.isValid())
+        m_settings->setValue(key, oldValue);
+    else
+        m_settings->remove(key);
+    return false;
 }
 
 bool ARConfig::setEnableLineNumbers(bool value)

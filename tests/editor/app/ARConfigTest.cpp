@@ -155,6 +155,9 @@ TEST_F(ARConfigTest, AStoreThatCannotBeWrittenRefusesTheChangeSilently)
         QSignalSpy spy(&config, &ARConfig::DataEditorFontSizeChanged);
         EXPECT_FALSE(config.setDataEditorFontSize(20));
         EXPECT_EQ(spy.count(), 0);
+        // The refused value is not taken for the stored one: a second try fails again.
+        EXPECT_EQ(config.dataEditorFontSize(), 13);
+        EXPECT_FALSE(config.setDataEditorFontSize(20));
         EXPECT_FALSE(config.setDefaultFilePassword(QStringLiteral("kept out")));
         EXPECT_NE(arvella::defaultFilePassword(), QStringLiteral("kept out"));
     }
