@@ -208,6 +208,11 @@ void ParallelPortLogDialog::setupUi()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+ParallelPortLogThread* ParallelPortLogDialog::captureThread() const
+{
+    return m_captureThread;
+}
+
 QDateTime ParallelPortLogDialog::now() const
 {
     return m_now ? m_now() : QDateTime::currentDateTime();
@@ -522,8 +527,9 @@ void ParallelPortLogDialog::linkActivated(const QString& link)
 
 void ParallelPortLogDialog::showLink(DragUrlLabel* label, const QString& path, const QString& prefix)
 {
+    // Double quotes: Qt's rich text decodes character references only in double-quoted values.
     const QString escaped = htmlAttributeEscaped(path);
-    label->setText(prefix + QStringLiteral("<a href='%1'>%2</a>").arg(escaped, escaped));
+    label->setText(prefix + QStringLiteral("<a href=\"%1\">%2</a>").arg(escaped, escaped));
     label->setUrl(QUrl::fromLocalFile(path));
 }
 

@@ -47,7 +47,7 @@ public:
     // The clock of the next captures (the performance counter by default).
     void setCaptureClock(CaptureClock clock) { m_captureClock = std::move(clock); }
     // The capture thread while one exists.
-    ParallelPortLogThread* captureThread() const { return m_captureThread; }
+    ParallelPortLogThread* captureThread() const;
 
     quint8 dataMask() const { return m_dataMask; }
     quint8 statusMask() const { return m_statusMask; }

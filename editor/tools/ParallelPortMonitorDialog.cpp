@@ -7,6 +7,7 @@
 #include "platform/prompts/Prompts.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QThread>
 #include <QFormLayout>
 #include <QGridLayout>

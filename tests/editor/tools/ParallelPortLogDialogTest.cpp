@@ -29,7 +29,8 @@
 namespace {
 
 using arvella::RuntimeMessageKind;
-using arvella::platform::MessageAnswer;
+namespace MessageAnswer = arvella::platform::MessageAnswer;
+using porttooltest::asMessage;
 using porttooltest::FileOpenEvents;
 using porttooltest::ToolMessages;
 
@@ -88,6 +89,7 @@ protected:
         dialog->setPortNumber(1);
         dialog->setBaseAddress(Base);
         dialog->setCaptureClock(steppedClock());
+        child<QSpinBox>("timeoutSpinBox")->setValue(10);
         field()->setText(folder.filePath(name));
         dialog->updateUI();
         return *dialog;
@@ -104,9 +106,10 @@ protected:
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QTableWidget* table() const { return child<QTableWidget>("tableWidget"); }
     QString rawPath() const { return field()->text(); }
-    QString eventPath() const
+    QString eventPath() const { return eventPath(rawPath()); }
+    static QString eventPath(const QString& rawPath)
     {
-        const QFileInfo raw(rawPath());
+        const QFileInfo raw(rawPath);
         return raw.dir().filePath(raw.completeBaseName() + QStringLiteral("_events.") + raw.suffix());
     }
 
@@ -238,7 +241,8 @@ TEST_F(ParallelPortLogDialogTest, SettingsLiveAtTheTopOfTheStore)
     EXPECT_EQ(dialog->dataMask(), 0);
     EXPECT_EQ(dialog->statusMask(), 0xF8);
     EXPECT_EQ(dialog->statusTriggerMask(), 0x08);
-    EXPECT_EQ(child<QSpinBox>("timeoutSpinBox")->value(), 2500);
+    const ParallelPortLogDialog fresh;
+    EXPECT_EQ(fresh.findChild<QSpinBox*>(QStringLiteral("timeoutSpinBox"))->value(), 2500);
 }
 
 TEST_F(ParallelPortLogDialogTest, DeclinedOverwriteTouchesNothing)
@@ -291,17 +295,18 @@ TEST_F(ParallelPortLogDialogTest, CaptureWritesBothLogsAndOpensThem)
     EXPECT_EQ(rawLines[2], "2.0000\t1\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r");
     EXPECT_EQ(rawLines[3], "5.0000\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r");
     EXPECT_EQ(rawLines[4], "10.0000\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\t0\r") << "the closing sample";
-    const QString events = eventPath();
+    const QString events = eventPath(raw);
     const QList<QByteArray> eventLines = fileBytes(events).split('\n');
     ASSERT_EQ(eventLines.size(), 3);
     EXPECT_TRUE(eventLines[0].startsWith("Event\td0 (p2) Onset\td0 (p2) Offset\td0 (p2) Duration\td1 (p3) Onset"));
     EXPECT_TRUE(eventLines[1].startsWith("1\t2.0000\t5.0000\t3.0000\t\t\t\t"));
 
     EXPECT_EQ(ToolMessages::lines(),
-              (QStringList{QStringLiteral("Text: Capture completed successfully. Log file: %1\n").arg(raw),
+              (QStringList{QStringLiteral("Text: ") + asMessage(QStringLiteral("Capture completed successfully. Log file: %1\n").arg(raw)),
                            QStringLiteral("Data: ") + raw,
-                           QStringLiteral("Text: Event log file: %1\n").arg(events),
-                           QStringLiteral("Data: ") + events}));
+                           QStringLiteral("Text: ") + asMessage(QStringLiteral("Event log file: %1\n").arg(events)),
+                           QStringLiteral("Data: ") + events}))
+        << ToolMessages::dump();
     EXPECT_EQ(firstHref(child<QLabel>("logFileLabel")->text()), raw);
     EXPECT_EQ(firstHref(child<QLabel>("eventLogFileLabel")->text()), events);
     EXPECT_FALSE(child<QLabel>("eventLogFileLabel")->isHidden());
@@ -328,12 +333,13 @@ TEST_F(ParallelPortLogDialogTest, FailedReadWritesTheSamplesAndNoEventLog)
     open();
     const QString raw = record();
     EXPECT_EQ(fileBytes(raw).count('\n'), 4) << "header, two changes and the closing sample";
-    EXPECT_EQ(fileBytes(eventPath()), QByteArray());
+    EXPECT_EQ(fileBytes(eventPath(raw)), QByteArray());
     EXPECT_TRUE(child<QLabel>("logFileLabel")->text().startsWith(QStringLiteral("Error: <a href=")));
     EXPECT_TRUE(child<QLabel>("eventLogFileLabel")->isHidden());
     EXPECT_FALSE(button("openLogPushButton")->isEnabled());
     const QStringList texts = ToolMessages::linesOfKind(RuntimeMessageKind::Text);
-    EXPECT_EQ(texts, QStringList{QStringLiteral("Capture completed with error. Log file: %1\n").arg(raw)});
+    EXPECT_EQ(texts, QStringList{asMessage(QStringLiteral("Capture completed with error. Log file: %1\n").arg(raw))})
+        << ToolMessages::dump();
     EXPECT_EQ(ToolMessages::linesOfKind(RuntimeMessageKind::Data), QStringList{raw});
     // Open posts only what was written.
     FileOpenEvents opened;
@@ -361,7 +367,7 @@ TEST_F(ParallelPortLogDialogTest, LogsKeepTheMasksTheCaptureStartedWith)
     EXPECT_EQ(lines[0], "time\ts3 (p15)\ts4 (p13)\ts5 (p12)\ts6 (p10)\ts7 (~p11)\r");
     for (qsizetype i = 1; i + 1 < lines.size(); ++i)
         EXPECT_EQ(lines[i].count('\t'), 5) << lines[i].toStdString();
-    EXPECT_TRUE(fileBytes(eventPath()).startsWith("Event\ts3 (p15) Onset"));
+    EXPECT_TRUE(fileBytes(eventPath(raw)).startsWith("Event\ts3 (p15) Onset"));
 }
 
 TEST_F(ParallelPortLogDialogTest, FullDiskTurnsTheCaptureIntoAnError)
@@ -382,7 +388,7 @@ TEST_F(ParallelPortLogDialogTest, FullDiskTurnsTheCaptureIntoAnError)
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("Failed to write line to log. Error: "))) << warnings[0].toStdString();
     EXPECT_EQ(ToolMessages::linesOfKind(RuntimeMessageKind::Text),
-              QStringList{QStringLiteral("Capture completed with error. Log file: %1\n").arg(raw)});
+              QStringList{asMessage(QStringLiteral("Capture completed with error. Log file: %1\n").arg(raw))});
     EXPECT_FALSE(button("openLogPushButton")->isEnabled());
 }
 
@@ -392,7 +398,7 @@ TEST_F(ParallelPortLogDialogTest, LinksEscapeThePath)
     open(QStringLiteral("Anna's <data> & more/Parallel_1.ardat"));
     const QString raw = record();
     EXPECT_EQ(firstHref(child<QLabel>("logFileLabel")->text()), raw);
-    EXPECT_EQ(firstHref(child<QLabel>("eventLogFileLabel")->text()), eventPath());
+    EXPECT_EQ(firstHref(child<QLabel>("eventLogFileLabel")->text()), eventPath(raw));
     FileOpenEvents opened;
     emit child<QLabel>("logFileLabel")->linkActivated(firstHref(child<QLabel>("logFileLabel")->text()));
     QCoreApplication::sendPostedEvents();

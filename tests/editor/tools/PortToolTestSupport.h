@@ -24,8 +24,21 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+
+// Readable failure messages.
+static inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace porttooltest {
+
+// A text as a message carries it: the engine flattens line breaks into spaces.
+inline QString asMessage(const QString& text)
+{
+    return arvella::RuntimeMessage(arvella::RuntimeMessageKind::Text, text, -1, QString(), QString()).text();
+}
 
 // Every message sent while it exists, from any thread.
 class ToolMessages
@@ -48,6 +61,8 @@ public:
         QMutexLocker lock(&mutex());
         return sent();
     }
+    // All lines, for failure messages.
+    static std::string dump() { return lines().join(QLatin1Char('|')).toStdString(); }
     static QStringList linesOfKind(arvella::RuntimeMessageKind kind)
     {
         const QString prefix = arvella::runtimeMessageKindName(kind) + QStringLiteral(": ");

@@ -42,7 +42,7 @@ public:
     {
         platform::ComPortTable table;
         table.set(5, m_line.path());
-        table.set(6, QStringLiteral("/nonexistent/ttyGone"));
+        table.set(6, QStringLiteral("/dev/null"));
         m_ports = std::make_unique<platform::TermiosSerialPorts>(table, platform::TermiosSerialPorts::SystemPorts::Excluded);
         platform::setSerialPortsForTesting(m_ports.get());
         m_line.start();
