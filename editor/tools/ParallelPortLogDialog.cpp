@@ -4,7 +4,7 @@
 #include "editor/shell/DragUrlLabel.h"
 #include "editor/tools/CaptureLog.h"
 #include "editor/tools/ParallelPortLogThread.h"
-#include "editor/tools/PortToolText.h"
+#include "editor/tools/PortToolSupport.h"
 #include "engine/devices/ParallelPort.h"
 #include "engine/host/RuntimeMessage.h"
 #include "platform/prompts/Prompts.h"

@@ -3,6 +3,7 @@
 #include "editor/app/ARConfig.h"
 #include "editor/tools/ParallelPortLogDialog.h"
 #include "editor/tools/ParallelReceivingThread.h"
+#include "editor/tools/PortToolSupport.h"
 #include "editor/tools/ToolParallelPort.h"
 #include "platform/prompts/Prompts.h"
 
@@ -182,13 +183,7 @@ void ParallelPortMonitorDialog::setupUi()
               m_dataPortLineEdit, {m_dataSendButton, m_dataReceiveButton});
     layout->addLayout(groups);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    m_closeButton = new QPushButton(tr("Close"), this);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    bottom->addWidget(m_closeButton);
-    layout->addLayout(bottom);
-    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_closeButton = addCloseButtonRow(this, layout);
 }
 
 bool ParallelPortMonitorDialog::isReceiving(int index) const

@@ -1,5 +1,6 @@
 #include "editor/tools/SerialPortMonitorDialog.h"
 
+#include "editor/tools/PortToolSupport.h"
 #include "editor/tools/SerialReceivingThread.h"
 #include "editor/tools/ToolRunContext.h"
 #include "engine/devices/SerialPort.h"
@@ -101,13 +102,7 @@ void SerialPortMonitorDialog::setupUi()
     layout->addWidget(group);
     layout->addStretch(1);
 
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    m_closeButton = new QPushButton(tr("Close"), this);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    bottom->addWidget(m_closeButton);
-    layout->addLayout(bottom);
-    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_closeButton = addCloseButtonRow(this, layout);
 
     setMinimumSize(sizeHint());
 }

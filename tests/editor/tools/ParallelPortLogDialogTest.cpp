@@ -98,9 +98,7 @@ protected:
     template<typename T>
     T* child(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return porttooltest::namedChild<T>(*dialog, name);
     }
     QLineEdit* field() const { return child<QLineEdit>("logFileLineEdit"); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }

@@ -54,9 +54,7 @@ protected:
     template<typename T>
     T* child(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return porttooltest::namedChild<T>(*dialog, name);
     }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QLineEdit* field(const char* name) const { return child<QLineEdit>(name); }

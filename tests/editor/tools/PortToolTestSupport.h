@@ -40,6 +40,15 @@ inline QString asMessage(const QString& text)
     return arvella::RuntimeMessage(arvella::RuntimeMessageKind::Text, text, -1, QString(), QString()).text();
 }
 
+// The child of a dialog with the object name, failing the test when there is none.
+template<typename T>
+T* namedChild(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
 // Every message sent while it exists, from any thread.
 class ToolMessages
 {

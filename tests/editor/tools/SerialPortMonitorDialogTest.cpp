@@ -112,9 +112,7 @@ protected:
     template<typename T>
     T* child(const char* name) const
     {
-        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return porttooltest::namedChild<T>(*dialog, name);
     }
     QComboBox* combo() const { return child<QComboBox>("portNameComboBox"); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
