@@ -191,6 +191,11 @@ bool ParallelPortMonitorDialog::isReceiving(int index) const
     return index >= 0 && index < 2 && m_receivers[index] != nullptr;
 }
 
+QSharedPointer<arvella::ParallelPort> ParallelPortMonitorDialog::port() const
+{
+    return m_port;
+}
+
 const QThread* ParallelPortMonitorDialog::receiver(int index) const
 {
     return isReceiving(index) ? m_receivers[index] : nullptr;
@@ -238,9 +243,8 @@ bool ParallelPortMonitorDialog::applyAddress()
     const quint16 address = typedAddress();
     if (address == 0)
         return false;
-    m_port->close();
-    m_port->setPortAddress(m_portNumberSpinBox->value(), address);
-    return m_port->open();
+    // In one step: the receivers may be reading.
+    return m_port->reopenAt(m_portNumberSpinBox->value(), address);
 }
 
 void ParallelPortMonitorDialog::onControlItemChanged(QListWidgetItem*)
@@ -318,7 +322,8 @@ void ParallelPortMonitorDialog::startReceiving(int index, bool on)
     stopReceiving(index);
     if (!on)
         return;
-    auto* thread = new ParallelReceivingThread(m_portNumberSpinBox->value(), index, m_port.toWeakRef());
+    auto* thread = new ParallelReceivingThread(m_portNumberSpinBox->value(), index,
+                                               port().toWeakRef());
     connect(thread, &ParallelReceivingThread::dataReceived, this, &ParallelPortMonitorDialog::onDataReceived,
             Qt::QueuedConnection);
     connect(thread, &ParallelReceivingThread::statusReceived, this, &ParallelPortMonitorDialog::onStatusReceived,
@@ -370,7 +375,7 @@ void ParallelPortMonitorDialog::onLog()
     m_dataReceiveButton->setChecked(false);
 
     ParallelPortLogDialog dialog(this);
-    dialog.setPort(m_port);
+    dialog.setPort(port());
     m_port->close();
     dialog.setPortNumber(portNumber);
     dialog.setBaseAddress(address);

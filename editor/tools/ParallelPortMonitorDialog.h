@@ -11,6 +11,7 @@ class QListWidgetItem;
 class QPushButton;
 class QSpinBox;
 class QThread;
+class ToolParallelPort;
 
 namespace arvella {
 class ParallelPort;
@@ -30,7 +31,7 @@ public:
     explicit ParallelPortMonitorDialog(QWidget* parent = nullptr);
     ~ParallelPortMonitorDialog() override;
 
-    const QSharedPointer<arvella::ParallelPort>& port() const { return m_port; }
+    QSharedPointer<arvella::ParallelPort> port() const;
     // Whether a receiver thread exists for the data (0) or status (1) register.
     bool isReceiving(int index) const;
     // The receiver thread of a register, or null.
@@ -79,6 +80,6 @@ private:
     QPushButton* m_dataReceiveButton = nullptr;
     QPushButton* m_closeButton = nullptr;
 
-    QSharedPointer<arvella::ParallelPort> m_port;
+    QSharedPointer<ToolParallelPort> m_port;
     ParallelReceivingThread* m_receivers[2] = {nullptr, nullptr};
 };

@@ -107,3 +107,12 @@ bool ToolParallelPort::disableDataInput(int portNumber)
     QMutexLocker lock(&m_mutex);
     return m_driver->disableDataInput(portNumber);
 }
+
+bool ToolParallelPort::reopenAt(int portNumber, quint16 address)
+{
+    QMutexLocker lock(&m_mutex);
+    m_driver->close();
+    m_driver->setPortAddress(portNumber, address);
+    m_driver->registerPort(portNumber, true);
+    return m_driver->open();
+}

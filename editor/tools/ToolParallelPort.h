@@ -44,6 +44,10 @@ public:
     bool enableDataInput(int portNumber) override;
     bool disableDataInput(int portNumber) override;
 
+    // close, setPortAddress and open as one operation: a receiver reading meanwhile never finds
+    // the port closed or without its address. The result is open's.
+    bool reopenAt(int portNumber, quint16 address);
+
 private:
     mutable QMutex m_mutex;
     std::unique_ptr<ToolRunContext> m_context;

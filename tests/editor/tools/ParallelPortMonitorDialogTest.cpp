@@ -132,6 +132,24 @@ TEST_F(ParallelPortMonitorDialogTest, ReceiversShowWhatTheRegistersRead)
     EXPECT_EQ(button("dataReceiveButton")->text(), QStringLiteral("Receive"));
 }
 
+TEST_F(ParallelPortMonitorDialogTest, SendsWhileBothReceiversRunLeaveThemReading)
+{
+    button("statusReceiveButton")->click();
+    button("dataReceiveButton")->click();
+    ASSERT_TRUE(waitFor([&] { return !field("statusPortLineEdit")->text().isEmpty(); }));
+    // Each send re-applies the address while both receivers read the port.
+    check("controlRegisterListWidget", 3);
+    for (int i = 0; i < 300; ++i)
+        button("controlSendButton")->click();
+    io().setRegister(0x379, 0x40);
+    io().setRegister(0x378, 0x07);
+    ASSERT_TRUE(waitFor([&] { return field("statusPortLineEdit")->text() == QStringLiteral("64"); }));
+    ASSERT_TRUE(waitFor([&] { return field("dataPortLineEdit")->text() == QStringLiteral("7"); }));
+    EXPECT_FALSE(dialog->receiver(0)->isFinished());
+    EXPECT_FALSE(dialog->receiver(1)->isFinished());
+    EXPECT_TRUE(ToolMessages::lines().isEmpty()) << ToolMessages::dump();
+}
+
 TEST_F(ParallelPortMonitorDialogTest, FailedReadEndsTheReceiverAndKeepsItsButton)
 {
     io().failReadAt(0x379, 3, EIO);
