@@ -26,3 +26,13 @@ SaveFileAnswer ConsolePrompts::askSaveFileName(const SaveFileQuestion& question)
 {
     return backendPrompts().askSaveFileName(question);
 }
+
+QStringList ConsolePrompts::askOpenFileNames(const FileDialogQuestion& question)
+{
+    return backendPrompts().askOpenFileNames(question);
+}
+
+QString ConsolePrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
+{
+    return backendPrompts().askSaveFileNameFromList(question);
+}

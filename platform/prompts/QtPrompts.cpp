@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 
@@ -29,6 +30,8 @@ QList<QMessageBox::StandardButton> standardButtons(MessageButtons buttons)
         return {QMessageBox::Yes, QMessageBox::No};
     case MessageButtons::YesNoCancel:
         return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MessageButtons::AbortIgnore:
+        return {QMessageBox::Abort, QMessageBox::Ignore};
     }
     return {QMessageBox::Ok};
 }
@@ -61,6 +64,10 @@ int answerOf(QMessageBox::StandardButton button)
         return MessageAnswer::Yes;
     case QMessageBox::No:
         return MessageAnswer::No;
+    case QMessageBox::Abort:
+        return MessageAnswer::Abort;
+    case QMessageBox::Ignore:
+        return MessageAnswer::Ignore;
     default:
         return MessageAnswer::None;
     }
@@ -80,6 +87,25 @@ QWidget* usableOwner()
     if (owner != nullptr && owner->thread() != QThread::currentThread())
         return nullptr;
     return owner;
+}
+
+// Whether widgets may be made here; reports a dialog that cannot be shown by its caption.
+bool canShowDialog(const QString& caption)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        return true;
+    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                              QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1").arg(caption));
+    return false;
+}
+
+// The window that owns a file question: the one the caller names, else the prompts' owner.
+QWidget* fileDialogParent(const FileDialogQuestion& question)
+{
+    if (question.parent != nullptr && question.parent->thread() == QThread::currentThread())
+        return question.parent.data();
+    return usableOwner();
 }
 
 } // namespace
@@ -176,6 +202,27 @@ SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {SaveFileAnswer::Outcome::Cancelled, QString(), 0};
     return {SaveFileAnswer::Outcome::Chosen, QDir::cleanPath(dialog.selectedFiles().constFirst()), 0};
+}
+
+QStringList QtPrompts::askOpenFileNames(const FileDialogQuestion& question)
+{
+    if (!canShowDialog(question.caption))
+        return {};
+    const QFileDialog::Options options = question.readOnly ? QFileDialog::ReadOnly : QFileDialog::Options();
+    QStringList paths = QFileDialog::getOpenFileNames(fileDialogParent(question), question.caption, question.start,
+                                                      question.filters, nullptr, options);
+    for (QString& path : paths)
+        path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return paths;
+}
+
+QString QtPrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
+{
+    if (!canShowDialog(question.caption))
+        return {};
+    const QString path = QFileDialog::getSaveFileName(fileDialogParent(question), question.caption, question.start,
+                                                      question.filters);
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace arvella::platform
