@@ -2,6 +2,7 @@
 #include "editor/shell/ARDockWidget.h"
 #include "editor/shell/ARFontDialog.h"
 #include "editor/shell/DragUrlLabel.h"
+#include "tests/editor/shell/ShellTestSupport.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -35,17 +36,6 @@ QIcon solidIcon(const QColor& color)
     return QIcon(pixmap);
 }
 
-// Whether the picture holds a pixel of exactly this colour.
-bool holdsColor(const QImage& image, const QColor& color)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < rgb.height(); ++y)
-        for (int x = 0; x < rgb.width(); ++x)
-            if (rgb.pixel(x, y) == color.rgb())
-                return true;
-    return false;
-}
-
 // A main window with three panels at the bottom, tabified as the program's panels are.
 struct PanelWindow
 {
@@ -61,18 +51,16 @@ struct PanelWindow
             docks.push_back(dock);
         }
     }
-    void tabify()
+    // Tabifies the three panels and shows the window; false when it never showed.
+    bool showTabified()
     {
         window.tabifyDockWidget(docks[0], docks[1]);
         window.tabifyDockWidget(docks[1], docks[2]);
+        window.resize(600, 400);
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
     }
-    QTabBar* tabBar() const
-    {
-        for (QTabBar* bar : window.findChildren<QTabBar*>())
-            if (bar->count() == 3)
-                return bar;
-        return nullptr;
-    }
+    QTabBar* tabBar() const { return shelltest::panelTabBar(window, 3); }
     QMainWindow window;
     std::vector<ARDockWidget*> docks;
 };
@@ -80,10 +68,7 @@ struct PanelWindow
 TEST_F(ShellWidgetsTest, TabifiedPanelsShowTheirIconsOnTheirTabs)
 {
     PanelWindow panels;
-    panels.tabify();
-    panels.window.resize(600, 400);
-    panels.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panels.window));
+    ASSERT_TRUE(panels.showTabified());
     QApplication::processEvents();
     for (ARDockWidget* dock : panels.docks)
         dock->updateTabIcon();
@@ -92,7 +77,7 @@ TEST_F(ShellWidgetsTest, TabifiedPanelsShowTheirIconsOnTheirTabs)
     ASSERT_NE(bar, nullptr);
     const QImage picture = bar->grab().toImage();
     for (const QColor& color : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
-        EXPECT_TRUE(holdsColor(picture, color)) << color.name().toStdString();
+        EXPECT_TRUE(shelltest::holdsColor(picture, color)) << color.name().toStdString();
     // The tabs carry the titles again, not the search title.
     QStringList texts;
     for (int i = 0; i < bar->count(); ++i)
@@ -101,19 +86,16 @@ TEST_F(ShellWidgetsTest, TabifiedPanelsShowTheirIconsOnTheirTabs)
     EXPECT_EQ(panels.docks[0]->windowTitle(), "Message List");
     // The show/hide action carries the icon too; a new icon replaces it on both.
     panels.docks[1]->setTabIcon(solidIcon(Qt::magenta));
-    EXPECT_TRUE(holdsColor(panels.docks[1]->toggleViewAction()->icon().pixmap(16).toImage(),
+    EXPECT_TRUE(shelltest::holdsColor(panels.docks[1]->toggleViewAction()->icon().pixmap(16).toImage(),
                            QColor(Qt::magenta)));
-    EXPECT_TRUE(holdsColor(bar->grab().toImage(), QColor(Qt::magenta)));
-    EXPECT_FALSE(holdsColor(bar->grab().toImage(), QColor(Qt::green)));
+    EXPECT_TRUE(shelltest::holdsColor(bar->grab().toImage(), QColor(Qt::magenta)));
+    EXPECT_FALSE(shelltest::holdsColor(bar->grab().toImage(), QColor(Qt::green)));
 }
 
 TEST_F(ShellWidgetsTest, FloatingPanelIsSkippedAndDockingAgainSetsItsIcon)
 {
     PanelWindow panels;
-    panels.tabify();
-    panels.window.resize(600, 400);
-    panels.window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panels.window));
+    ASSERT_TRUE(panels.showTabified());
     ARDockWidget* output = panels.docks[1];
     output->setFloating(true);
     QApplication::processEvents();
@@ -126,7 +108,7 @@ TEST_F(ShellWidgetsTest, FloatingPanelIsSkippedAndDockingAgainSetsItsIcon)
     output->updateTabIcon();
     QTabBar* bar = panels.tabBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_TRUE(holdsColor(bar->grab().toImage(), QColor(Qt::cyan)));
+    EXPECT_TRUE(shelltest::holdsColor(bar->grab().toImage(), QColor(Qt::cyan)));
 }
 
 TEST_F(ShellWidgetsTest, PanelAloneInItsAreaHasNoTabAndKeepsItsTitle)
