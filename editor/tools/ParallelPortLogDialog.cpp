@@ -1,6 +1,7 @@
 #include "editor/tools/ParallelPortLogDialog.h"
 
 #include "editor/app/ARConfig.h"
+#include "editor/documents/DocumentOpening.h"
 #include "editor/shell/DragUrlLabel.h"
 #include "editor/tools/CaptureLog.h"
 #include "editor/tools/ParallelPortLogThread.h"
@@ -298,18 +299,14 @@ void ParallelPortLogDialog::showMasksInTable()
 
 void ParallelPortLogDialog::browse()
 {
-    platform::SaveFileQuestion question;
-    question.title = tr("Log File Name");
-    const QFileInfo current(m_logFileLineEdit->text());
-    question.folder = current.absolutePath();
-    question.fileName = current.fileName();
-    // The prompts show "Arvella 4 Data File (*.ardat)".
-    question.filterDescription = tr("Arvella 4 Data File");
-    question.filterPatterns = QStringList{QStringLiteral("*.ardat")};
-    question.defaultSuffix = QStringLiteral("ardat");
-    const platform::SaveFileAnswer answer = platform::prompts().askSaveFileName(question);
-    if (answer.outcome == platform::SaveFileAnswer::Outcome::Chosen && !answer.path.isEmpty())
-        m_logFileLineEdit->setText(answer.path);
+    platform::FileDialogQuestion question;
+    question.caption = tr("Log File Name");
+    question.start = m_logFileLineEdit->text();
+    question.filters = tr("Arvella 4 Data File (*.%1)").arg(QStringLiteral("ardat"));
+    question.parent = this;
+    const QString path = platform::prompts().askSaveFileNameFromList(question);
+    if (!path.isEmpty())
+        m_logFileLineEdit->setText(path);
 }
 
 void ParallelPortLogDialog::prepareNextLogFileName()
@@ -319,7 +316,7 @@ void ParallelPortLogDialog::prepareNextLogFileName()
         m_lastLogDate = now();
         const QString name = QStringLiteral("Parallel_%1_%2.ardat")
                                  .arg(QString::number(m_portNumber), m_lastLogDate.toString(DateFormat));
-        m_logFileLineEdit->setText(QDir::toNativeSeparators(portToolLogFolder().filePath(name)));
+        m_logFileLineEdit->setText(QDir::toNativeSeparators(lastDirectory().filePath(name)));
         return;
     }
     const QString old = m_lastLogDate.toString(DateFormat);

@@ -11,10 +11,6 @@ QString htmlAttributeEscaped(const QString& text)
     return escaped;
 }
 
-QDir portToolLogFolder()
-{
-    return QDir();
-}
 
 QPushButton* addCloseButtonRow(QDialog* dialog, QBoxLayout* layout)
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDir>
 #include <QString>
 
 class QBoxLayout;
@@ -11,9 +10,6 @@ class QPushButton;
 // escaped, both quotes included, so a path such as "Anna's data" stays one attribute and reads
 // back unchanged.
 QString htmlAttributeEscaped(const QString& text);
-
-// The folder where the port tools propose new log files: the folder the shell used last.
-QDir portToolLogFolder();
 
 // The last row of a tool dialog: its "Close" button (object name "closeButton") at the right,
 // which accepts the dialog.

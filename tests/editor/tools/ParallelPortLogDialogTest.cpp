@@ -1,3 +1,4 @@
+#include "editor/documents/DocumentOpening.h"
 #include "editor/tools/CaptureLog.h"
 #include "editor/tools/ParallelPortLogDialog.h"
 #include "editor/tools/ParallelPortLogThread.h"
@@ -179,9 +180,13 @@ TEST_F(ParallelPortLogDialogTest, NamesStayDistinctWithinAMinute)
     ParallelPortLogDialog& log = open();
     log.setNowSource([&] { return now; });
     const QString stampedFolder = folder.filePath(QStringLiteral("20240307T0915 run"));
+    // A fresh name lies in the folder the shell used last.
+    const QDir previous = lastDirectory();
+    lastDirectory() = QDir(folder.path());
     field()->clear();
     log.prepareNextLogFileName();
-    EXPECT_TRUE(field()->text().endsWith(QStringLiteral("/Parallel_1_20240307T0915.ardat"))) << field()->text().toStdString();
+    lastDirectory() = previous;
+    EXPECT_EQ(field()->text(), folder.filePath(QStringLiteral("Parallel_1_20240307T0915.ardat")));
     // The stamp is replaced in the file's name only.
     field()->setText(stampedFolder + QStringLiteral("/Parallel_1_20240307T0915.ardat"));
     const char* const expected[] = {"Parallel_1_20240307T0915_0.ardat", "Parallel_1_20240307T0915_1_0.ardat"};
@@ -202,20 +207,18 @@ TEST_F(ParallelPortLogDialogTest, BrowseReplacesTheNameOnlyWhenOneIsChosen)
 {
     open();
     const QString before = rawPath();
-    arvella::platform::SaveFileAnswer chosen;
-    chosen.outcome = arvella::platform::SaveFileAnswer::Outcome::Chosen;
-    chosen.path = QStringLiteral("other.ardat");
-    prompts.sim.queueSaveFileAnswer(arvella::platform::SaveFileAnswer{});
-    prompts.sim.queueSaveFileAnswer(chosen);
+    prompts.sim.queueFileDialogAnswer({});
+    prompts.sim.queueFileDialogAnswer({QStringLiteral("other.ardat")});
     button("browsePushButton")->click();
     EXPECT_EQ(rawPath(), before) << "cancelled";
     button("browsePushButton")->click();
     EXPECT_EQ(rawPath(), folder.filePath(QStringLiteral("other.ardat")));
-    const auto asked = prompts.sim.askedSaveFiles();
+    const auto asked = prompts.sim.askedFileDialogs();
     ASSERT_EQ(asked.size(), 2);
-    EXPECT_EQ(asked[0].question.title, QStringLiteral("Log File Name"));
-    EXPECT_EQ(asked[0].question.folder, folder.path());
-    EXPECT_EQ(asked[0].question.filterPatterns, QStringList{QStringLiteral("*.ardat")});
+    EXPECT_EQ(asked[0].question.caption, QStringLiteral("Log File Name"));
+    EXPECT_EQ(asked[0].question.start, before);
+    EXPECT_EQ(asked[0].question.filters, QStringLiteral("Arvella 4 Data File (*.ardat)"));
+    EXPECT_EQ(asked[0].question.parent, dialog.get());
 }
 
 TEST_F(ParallelPortLogDialogTest, SettingsLiveAtTheTopOfTheStore)

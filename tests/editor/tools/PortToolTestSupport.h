@@ -125,6 +125,14 @@ public:
     {
         return sim.askSaveFileName(question);
     }
+    QStringList askOpenFileNames(const arvella::platform::FileDialogQuestion& question) override
+    {
+        return sim.askOpenFileNames(question);
+    }
+    QString askSaveFileNameFromList(const arvella::platform::FileDialogQuestion& question) override
+    {
+        return sim.askSaveFileNameFromList(question);
+    }
 
     QStringList boxTexts() const
     {
