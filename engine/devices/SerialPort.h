@@ -42,6 +42,9 @@ public:
     bool flush() override;
 
     const QString& name() const { return m_name; }
+    // A read or write failed and was reported, and none has worked since: a read that returned
+    // false then failed rather than found nothing.
+    bool hasAccessError() const { return m_accessErrorReported; }
     bool isOpen() const { return m_open; }
     // Null until opened.
     const std::shared_ptr<ComPortHandle>& handle() const { return m_handle; }

@@ -38,6 +38,8 @@ void SimPortIo::reset()
     m_openFault = 0;
     m_lookupFault = 0;
     m_accessFaults.clear();
+    m_readScripts.clear();
+    m_readCounts.clear();
 }
 
 QString SimPortIo::errorText(int code, const QString& detail)
@@ -96,6 +98,21 @@ bool SimPortIo::readByte(quint16 address, quint8& value, PortIoError& error)
         error.text = errorText(fault->second,
                                QStringLiteral("reading the simulated register 0x%1").arg(hex(address, 3)));
         return false;
+    }
+    const int readNumber = ++m_readCounts[address];
+    if (const auto script = m_readScripts.find(address); script != m_readScripts.end()) {
+        const ReadScript& reads = script->second;
+        if (reads.failAt > 0 && readNumber >= reads.failAt) {
+            error.code = reads.failCode;
+            error.text = errorText(reads.failCode,
+                                   QStringLiteral("reading the simulated register 0x%1").arg(hex(address, 3)));
+            return false;
+        }
+        if (!reads.values.isEmpty()) {
+            value = reads.values[qMin(qsizetype(readNumber), reads.values.size()) - 1];
+            addToLog(false, address, value);
+            return true;
+        }
     }
     const auto found = m_registers.find(address);
     value = found != m_registers.end() ? found->second : 0;
@@ -206,6 +223,29 @@ void SimPortIo::failAccess(quint16 address, int code)
         m_accessFaults.erase(address);
     else
         m_accessFaults[address] = code;
+}
+
+void SimPortIo::scriptReads(quint16 address, const QList<quint8>& values)
+{
+    QMutexLocker lock(&m_mutex);
+    m_readScripts[address].values = values;
+    m_readCounts[address] = 0;
+}
+
+void SimPortIo::failReadAt(quint16 address, int readNumber, int code)
+{
+    QMutexLocker lock(&m_mutex);
+    ReadScript& reads = m_readScripts[address];
+    reads.failAt = code != 0 ? readNumber : 0;
+    reads.failCode = code;
+    m_readCounts[address] = 0;
+}
+
+int SimPortIo::readCount(quint16 address) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto found = m_readCounts.find(address);
+    return found != m_readCounts.end() ? found->second : 0;
 }
 
 void SimPortIo::failLookup(int code)

@@ -76,6 +76,17 @@ public:
     // Looking up a port's address fails with the code.
     void failLookup(int code);
 
+    // ---- Scripted reads (a device whose lines change from one read to the next)
+    // The reads of the register from now on find values in turn, counted from the first read
+    // after this call; after the last value every read finds the last one. An empty list ends the
+    // script: reads find the register's value again.
+    void scriptReads(quint16 address, const QList<quint8>& values);
+    // The read number readNumber (counted from 1, from this call on) of the register and every
+    // read after it fail with the code; code 0 takes the fault away.
+    void failReadAt(quint16 address, int readNumber, int code);
+    // Reads of the register since its script or read fault was set (or since the start).
+    int readCount(quint16 address) const;
+
 private:
     struct Port
     {
@@ -94,6 +105,14 @@ private:
     int m_openFault = 0;
     int m_lookupFault = 0;
     std::map<quint16, int> m_accessFaults;
+    struct ReadScript
+    {
+        QList<quint8> values;
+        int failAt = 0; // 0: no failing read
+        int failCode = 0;
+    };
+    std::map<quint16, ReadScript> m_readScripts;
+    std::map<quint16, int> m_readCounts;
 };
 
 } // namespace arvella::platform

@@ -220,15 +220,20 @@ bool TermiosSerialConnection::read(char* buffer, qint64 size, qint64& count, Ser
         return true;
     for (;;) {
         const ssize_t received = ::read(m_fd, buffer, size_t(size));
-        if (received >= 0) {
+        if (received > 0) {
             count = received;
             return true;
         }
-        if (errno == EINTR)
+        if (received < 0 && errno == EINTR)
             continue;
-        if (errno == EAGAIN)
-            return true;
-        return fail(failure, errno, QStringLiteral("cannot read from"));
+        if (received < 0 && errno != EAGAIN)
+            return fail(failure, errno, QStringLiteral("cannot read from"));
+        // Nothing to read. A line that hung up (an adapter unplugged, the far end of a
+        // pseudo-terminal closed) reads the same for ever: only poll tells it apart.
+        pollfd line{m_fd, POLLIN, 0};
+        if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return fail(failure, EIO, QStringLiteral("the line hung up:"));
+        return true;
     }
 }
 

@@ -78,6 +78,17 @@ public:
             m_thread.join();
     }
 
+    // Closes this end for good, as a device that is unplugged: the terminal hangs up. The
+    // thread stops first.
+    void hangUp()
+    {
+        stop();
+        std::lock_guard lock(m_writeMutex);
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
     // Sends bytes to the engine now; thread-safe.
     void write(const QByteArray& bytes)
     {

@@ -37,6 +37,8 @@ public:
     virtual quint32 lineRate() const = 0;
     // Stops and resumes taking what the port sends, as a device that is slow to read would.
     virtual void holdReading(bool) {}
+    // The device goes away for good (an adapter unplugged): the line hangs up.
+    virtual void hangUp() = 0;
 };
 
 class SimFarEnd final : public FarEnd
@@ -55,6 +57,7 @@ public:
     void send(const QByteArray& bytes) override { m_line->send(bytes); }
     QByteArray received(qsizetype) override { return m_line->written(); }
     quint32 lineRate() const override { return m_line->lineSettings().baudRate; }
+    void hangUp() override { m_line->setReadFailure(EIO); }
 
 private:
     SimSerialPorts m_ports;
@@ -89,6 +92,7 @@ public:
         else
             m_pty.start();
     }
+    void hangUp() override { m_pty.hangUp(); }
 
 private:
     testsupport::PtyFarEnd m_pty;
@@ -250,6 +254,23 @@ TEST_P(SerialConnectionContractTest, SettingsALineCannotTakeAreRefused)
     SerialFailure failure;
     EXPECT_FALSE(connection->applyLineSettings(settings, failure));
     EXPECT_EQ(failure.code, EINVAL);
+}
+
+TEST_P(SerialConnectionContractTest, AHungUpLineFailsItsReadsOnceWhatCameIsRead)
+{
+    const std::unique_ptr<ISerialConnection> connection = open();
+    ASSERT_NE(connection, nullptr);
+    SerialFailure failure;
+    ASSERT_TRUE(connection->applyLineSettings(SerialLineSettings{}, failure)) << failure.text.toStdString();
+    m_far->send("ab");
+    EXPECT_EQ(readUpTo(*connection, 2), "ab");
+    m_far->hangUp();
+    // Not "nothing arrived" for ever: the read fails.
+    char buffer[8];
+    qint64 count = 0;
+    EXPECT_FALSE(connection->read(buffer, sizeof buffer, count, failure));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(failure.code, EIO);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SerialConnectionContractTest, ::testing::Values(Backend::Simulated, Backend::Termios),

@@ -90,5 +90,38 @@ TEST_F(SimPortIoTest, FaultsFailTheOperationsTheyNameUntilTakenAway)
     EXPECT_TRUE(io.logText().isEmpty());
 }
 
+TEST_F(SimPortIoTest, ScriptedReadsFindTheirValuesInTurnAndMayFailFromOneOn)
+{
+    PortIoError error;
+    quint8 value = 0;
+    io.setRegister(0x379, 0x11);
+    io.scriptReads(0x379, {0x47, 0x4F});
+    io.failReadAt(0x379, 4, EIO);
+    struct Read
+    {
+        bool ok;
+        quint8 value;
+    };
+    // The last value stays; from read 4 on every read fails.
+    const Read reads[] = {{true, 0x47}, {true, 0x4F}, {true, 0x4F}, {false, 0}, {false, 0}};
+    for (const Read& expected : reads) {
+        value = 0;
+        EXPECT_EQ(io.readByte(0x379, value, error), expected.ok);
+        if (expected.ok)
+            EXPECT_EQ(value, expected.value);
+        else
+            EXPECT_EQ(error.code, EIO);
+    }
+    EXPECT_EQ(io.readCount(0x379), 5);
+    // Other registers read as before; an empty script and no fault give the register again.
+    EXPECT_TRUE(io.readByte(0x378, value, error));
+    io.scriptReads(0x379, {});
+    io.failReadAt(0x379, 0, 0);
+    EXPECT_TRUE(io.readByte(0x379, value, error));
+    EXPECT_EQ(value, 0x11);
+    io.reset();
+    EXPECT_EQ(io.readCount(0x379), 0);
+}
+
 } // namespace
 } // namespace arvella::platform
