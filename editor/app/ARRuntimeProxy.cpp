@@ -11,12 +11,12 @@
 #include <QCoreApplication>
 #include <QThread>
 
-using arvella::RuntimeMessage;
 using arvella::RuntimeMessageKind;
 
 ARRuntimeProxy::ARRuntimeProxy()
 {
     arvella::registerRuntimeMessageType();
+    registerShellRuntimeMessageType();
     // The built-in eye-tracker plug-ins, asked before plug-in libraries are searched.
     m_eyeTrackerLoader = std::make_unique<EyeTrackerBuiltinLoader>();
     arvella::setBuiltinEyeTrackerLoader(m_eyeTrackerLoader.get());
@@ -75,9 +75,9 @@ void ARRuntimeProxy::shutdownRuntime()
     arvella::finishRun();
 }
 
-void ARRuntimeProxy::notifyCallback(const RuntimeMessage& message)
+void ARRuntimeProxy::notifyCallback(const arvella::RuntimeMessage& engineMessage)
 {
-    arvella::registerRuntimeMessageType();
+    const RuntimeMessage message(engineMessage);
     ARRuntimeProxy* proxy = instance();
     // Automatic connection: the engine reports on the GUI thread during every run, and there the
     // message is published before notify returns; only another thread's message is queued.
@@ -101,7 +101,7 @@ bool ARRuntimeProxy::isEchoed(RuntimeMessageKind kind)
     }
 }
 
-QString ARRuntimeProxy::consoleLine(const RuntimeMessage& message)
+QString ARRuntimeProxy::consoleLine(const arvella::RuntimeMessage& message)
 {
     QString line = message.kindName() + QStringLiteral(": ");
     if (message.elementType() >= 0 || !message.elementName().isEmpty()) {
@@ -125,5 +125,5 @@ void ARRuntimeProxy::onNotify(RuntimeMessage runtimeMessage)
     // The writer shows every control character of script text as "?" and colours only a terminal.
     arvella::platform::ConsoleWriter(m_consoleFd)
         .writeLine(error ? arvella::platform::ConsoleColour::BrightRed : arvella::platform::ConsoleColour::BrightYellow,
-                   consoleLine(runtimeMessage));
+                   consoleLine(runtimeMessage.engineMessage()));
 }

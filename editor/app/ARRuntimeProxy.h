@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/documents/RuntimeMessage.h"
 #include "engine/host/RuntimeMessage.h"
 
 #include <QObject>
@@ -59,8 +60,9 @@ public:
     // with its Edit button only during a command-line run; Run copies the ids back.
     int askSubjectAndGroupIds(QString& subjectId, QString& groupId);
 
-    // The engine's notify callback: publishes the message through onNotify, directly on the GUI
-    // thread (so it is listed and echoed before the engine goes on), queued from any other thread.
+    // The engine's notify callback: wraps the message with an empty origin and publishes it through
+    // onNotify, directly on the GUI thread (so it is listed and echoed before the engine goes on),
+    // queued from any other thread.
     static void notifyCallback(const arvella::RuntimeMessage& message);
 
     // The console line of a message: "Kind: text", with "type.name attribute: " before the text
@@ -76,16 +78,17 @@ public:
     void setConsoleDescriptor(int fd) { m_consoleFd = fd; }
 
 signals:
-    // A message is about to be published; a receiver may attach its document to it.
-    void decorate(arvella::RuntimeMessage& runtimeMessage);
-    // A message is published.
-    void notify(arvella::RuntimeMessage runtimeMessage);
+    // A message is about to be published; the document that started the run sets itself as the
+    // message's origin.
+    void decorate(RuntimeMessage& runtimeMessage);
+    // A message is published, with its origin.
+    void notify(RuntimeMessage runtimeMessage);
     // A run starts; it has ended.
     void startRuntimeExecution();
     void endRuntimeExecution();
 
 private slots:
-    void onNotify(arvella::RuntimeMessage runtimeMessage);
+    void onNotify(RuntimeMessage runtimeMessage);
 
 private:
     ARRuntimeProxy();

@@ -27,6 +27,16 @@ SaveFileAnswer ConsolePrompts::askSaveFileName(const SaveFileQuestion& question)
     return backendPrompts().askSaveFileName(question);
 }
 
+QStringList ConsolePrompts::askOpenFileNames(const FileDialogQuestion& question)
+{
+    return backendPrompts().askOpenFileNames(question);
+}
+
+QString ConsolePrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
+{
+    return backendPrompts().askSaveFileNameFromList(question);
+}
+
 FolderAnswer ConsolePrompts::askFolder(const FolderQuestion& question)
 {
     return backendPrompts().askFolder(question);

@@ -18,6 +18,8 @@ public:
                                                                              const QString& line) override;
     int execDialog(QDialog& dialog) override;
     arvella::platform::SaveFileAnswer askSaveFileName(const arvella::platform::SaveFileQuestion& question) override;
+    QStringList askOpenFileNames(const arvella::platform::FileDialogQuestion& question) override;
+    QString askSaveFileNameFromList(const arvella::platform::FileDialogQuestion& question) override;
     arvella::platform::FolderAnswer askFolder(const arvella::platform::FolderQuestion& question) override;
 
 private:

@@ -192,7 +192,7 @@ void notifyExecutionError(const QString& format, unsigned int number, const QStr
 
 void registerRuntimeMessageType()
 {
-    qRegisterMetaType<RuntimeMessage>("RuntimeMessage");
+    qRegisterMetaType<RuntimeMessage>("arvella::RuntimeMessage");
 }
 
 } // namespace arvella

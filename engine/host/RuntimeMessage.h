@@ -138,8 +138,9 @@ void notifyExecutionError(const QString& format, const QString& text1, const QSt
 void notifyExecutionError(const QString& format, int number);
 void notifyExecutionError(const QString& format, unsigned int number, const QString& text);
 
-// Registers the handle with Qt's meta-type system under the name "RuntimeMessage", for queued
-// signal and slot calls. Safe to call more than once.
+// Registers the handle with Qt's meta-type system under its qualified name
+// "arvella::RuntimeMessage", for queued signal and slot calls; the short name belongs to the
+// authoring program's message, which carries this one. Safe to call more than once.
 void registerRuntimeMessageType();
 
 } // namespace arvella

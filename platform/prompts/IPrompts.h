@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -16,7 +18,8 @@ enum class MessageButtons
     OkCancel = 1,
     RetryCancel = 2,
     YesNo = 3,
-    YesNoCancel = 4
+    YesNoCancel = 4,
+    AbortIgnore = 5
 };
 
 // The icon of a message box; the numbers are the engine's style values (shifted out of place).
@@ -37,6 +40,8 @@ inline constexpr int Cancel = 2;
 inline constexpr int Retry = 3;
 inline constexpr int Yes = 4;
 inline constexpr int No = 5;
+inline constexpr int Abort = 6;
+inline constexpr int Ignore = 7;
 } // namespace MessageAnswer
 
 // A "save as" question: where to store a file. The dialog starts in folder with fileName filled in,
@@ -69,6 +74,19 @@ struct SaveFileAnswer
 
     // The code of a dialog that could not be shown at all.
     static constexpr quint32 DialogFailure = 0xFFFF;
+};
+
+// A file question of the authoring program, asked as Qt's own file dialogs ask it: a caption,
+// where to start (a folder, or a file whose folder is shown and whose name is filled in), a filter
+// list in Qt's form ("Scripts (*.arx);;All Files (*)"), the window the dialog belongs to, and, for
+// an open question, whether the dialog offers no way to change files (no renaming, no new folder).
+struct FileDialogQuestion
+{
+    QString caption;
+    QString start;
+    QString filters;
+    QPointer<QWidget> parent = {};
+    bool readOnly = false;
 };
 
 // A folder question: a chooser of folders only, titled title, starting in folder.
@@ -133,8 +151,21 @@ public:
     // Asks where to save a file (the system's "save as" dialog) and waits for the answer.
     virtual SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) = 0;
 
-    // Asks for a folder (the system's folder chooser) and waits for the answer.
-    virtual FolderAnswer askFolder(const FolderQuestion& question) = 0;
+    // Asks for existing files to open; their absolute paths, none when the dialog was cancelled
+    // or could not be shown.
+    virtual QStringList askOpenFileNames(const FileDialogQuestion& question) = 0;
+    // Asks where to save a document, offering the question's filters; the absolute path chosen
+    // (the dialog asks before replacing a file), empty when cancelled or when it could not be shown.
+    virtual QString askSaveFileNameFromList(const FileDialogQuestion& question) = 0;
+
+    // Asks for a folder (the system's folder chooser) and waits for the answer. Prompts that have
+    // no folder chooser (stand-ins made for one purpose) answer Failed, as a dialog that cannot be
+    // shown does.
+    virtual FolderAnswer askFolder(const FolderQuestion& question)
+    {
+        Q_UNUSED(question);
+        return {FolderAnswer::Outcome::Failed, QString()};
+    }
 };
 
 } // namespace arvella::platform

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 
@@ -29,20 +30,10 @@ QList<QMessageBox::StandardButton> standardButtons(MessageButtons buttons)
         return {QMessageBox::Yes, QMessageBox::No};
     case MessageButtons::YesNoCancel:
         return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    case MessageButtons::AbortIgnore:
+        return {QMessageBox::Abort, QMessageBox::Ignore};
     }
     return {QMessageBox::Ok};
-}
-
-// Whether a file dialog can be shown here: only with a QApplication, on its thread. Otherwise the
-// console says which dialog was not shown.
-bool canShowFileDialog(const QString& title)
-{
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application != nullptr && QThread::currentThread() == application->thread())
-        return true;
-    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
-                              QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1").arg(title));
-    return false;
 }
 
 QMessageBox::Icon standardIcon(MessageIcon icon)
@@ -73,6 +64,10 @@ int answerOf(QMessageBox::StandardButton button)
         return MessageAnswer::Yes;
     case QMessageBox::No:
         return MessageAnswer::No;
+    case QMessageBox::Abort:
+        return MessageAnswer::Abort;
+    case QMessageBox::Ignore:
+        return MessageAnswer::Ignore;
     default:
         return MessageAnswer::None;
     }
@@ -92,6 +87,25 @@ QWidget* usableOwner()
     if (owner != nullptr && owner->thread() != QThread::currentThread())
         return nullptr;
     return owner;
+}
+
+// Whether widgets may be made here; reports a dialog that cannot be shown by its caption.
+bool canShowDialog(const QString& caption)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application != nullptr && QThread::currentThread() == application->thread())
+        return true;
+    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                              QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1").arg(caption));
+    return false;
+}
+
+// The window that owns a file question: the one the caller names, else the prompts' owner.
+QWidget* fileDialogParent(const FileDialogQuestion& question)
+{
+    if (question.parent != nullptr && question.parent->thread() == QThread::currentThread())
+        return question.parent.data();
+    return usableOwner();
 }
 
 } // namespace
@@ -158,8 +172,13 @@ int QtPrompts::execDialog(QDialog& dialog)
 
 SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
 {
-    if (!canShowFileDialog(question.title))
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
+                                      .arg(question.title));
         return {SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure};
+    }
 
     QWidget* owner = usableOwner();
     QFileDialog dialog(owner, question.title, question.folder);
@@ -185,9 +204,30 @@ SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
     return {SaveFileAnswer::Outcome::Chosen, QDir::cleanPath(dialog.selectedFiles().constFirst()), 0};
 }
 
+QStringList QtPrompts::askOpenFileNames(const FileDialogQuestion& question)
+{
+    if (!canShowDialog(question.caption))
+        return {};
+    const QFileDialog::Options options = question.readOnly ? QFileDialog::ReadOnly : QFileDialog::Options();
+    QStringList paths = QFileDialog::getOpenFileNames(fileDialogParent(question), question.caption, question.start,
+                                                      question.filters, nullptr, options);
+    for (QString& path : paths)
+        path = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return paths;
+}
+
+QString QtPrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
+{
+    if (!canShowDialog(question.caption))
+        return {};
+    const QString path = QFileDialog::getSaveFileName(fileDialogParent(question), question.caption, question.start,
+                                                      question.filters);
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 FolderAnswer QtPrompts::askFolder(const FolderQuestion& question)
 {
-    if (!canShowFileDialog(question.title))
+    if (!canShowDialog(question.title))
         return {FolderAnswer::Outcome::Failed, QString()};
     const QString folder = QFileDialog::getExistingDirectory(usableOwner(), question.title, question.folder,
                                                              QFileDialog::ShowDirsOnly);

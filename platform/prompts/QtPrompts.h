@@ -19,6 +19,12 @@ public:
     // A QFileDialog in save mode, owned by promptOwner(), resizable, asking before it replaces a
     // file. Without a QApplication on the calling thread it Fails with DialogFailure.
     SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
+    // Qt's own open and save dialogs, owned by the question's window (else promptOwner()); a save
+    // asks before it replaces a file. Without a QApplication on the calling thread nothing is
+    // shown and the question counts as cancelled.
+    QStringList askOpenFileNames(const FileDialogQuestion& question) override;
+    QString askSaveFileNameFromList(const FileDialogQuestion& question) override;
+
     FolderAnswer askFolder(const FolderQuestion& question) override;
 };
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -282,8 +283,70 @@ int SimPrompts::defaultAnswer(MessageButtons buttons)
     case MessageButtons::YesNo:
     case MessageButtons::YesNoCancel:
         return MessageAnswer::Yes;
+    case MessageButtons::AbortIgnore:
+        return MessageAnswer::Abort;
     }
     return MessageAnswer::Ok;
+}
+
+namespace {
+
+// The folder a file question starts in: the start itself when it is a folder, else the folder of
+// the file named.
+QString startFolder(const QString& start)
+{
+    const QFileInfo info(start);
+    if (start.isEmpty())
+        return QDir::currentPath();
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+} // namespace
+
+QStringList SimPrompts::takeFileDialogAnswer(AskedFileDialog::Kind kind, const FileDialogQuestion& question)
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList answer;
+    if (!m_fileDialogAnswers.empty()) {
+        answer = m_fileDialogAnswers.front();
+        m_fileDialogAnswers.pop_front();
+    }
+    const QDir folder(startFolder(question.start));
+    for (QString& path : answer)
+        path = QDir::cleanPath(folder.absoluteFilePath(path));
+    if (kind == AskedFileDialog::Kind::Save && answer.size() > 1)
+        answer = answer.mid(0, 1);
+    m_fileDialogs.append({kind, question, answer});
+    return answer;
+}
+
+QStringList SimPrompts::askOpenFileNames(const FileDialogQuestion& question)
+{
+    return takeFileDialogAnswer(AskedFileDialog::Kind::Open, question);
+}
+
+QString SimPrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
+{
+    const QStringList answer = takeFileDialogAnswer(AskedFileDialog::Kind::Save, question);
+    return answer.isEmpty() ? QString() : answer.constFirst();
+}
+
+void SimPrompts::queueFileDialogAnswer(const QStringList& paths)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fileDialogAnswers.push_back(paths);
+}
+
+int SimPrompts::queuedFileDialogAnswerCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_fileDialogAnswers.size());
+}
+
+QList<AskedFileDialog> SimPrompts::askedFileDialogs() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fileDialogs;
 }
 
 } // namespace arvella::platform

@@ -73,6 +73,20 @@ struct AskedSaveFile
     SaveFileAnswer answer;
 };
 
+// One file question of the authoring program as it was asked of SimPrompts.
+struct AskedFileDialog
+{
+    enum class Kind
+    {
+        Open,
+        Save,
+    };
+    Kind kind = Kind::Open;
+    FileDialogQuestion question;
+    // The paths answered; empty when the question was cancelled.
+    QStringList answer;
+};
+
 // One folder question as it was asked of SimPrompts.
 struct AskedFolder
 {
@@ -85,7 +99,8 @@ struct AskedFolder
 // Queued answers are returned as they are, even when the box has no such button: that is how a
 // failed box (MessageAnswer::None) or an unexpected answer is injected. Progress windows are
 // recorded with their start and close; failProgressWindows injects a platform without one.
-// Dialogs are never shown: each takes the oldest queued dialog answer, and again the next one
+// Open and save questions of the authoring program take the oldest queued file answer, cancelled
+// when none is left. Dialogs are never shown: each takes the oldest queued dialog answer, and again the next one
 // while a button press leaves it open; with no answer left it is rejected, as Escape would, so
 // that no dialog goes on by itself. Save questions take the oldest queued save answer; with none
 // left they are cancelled, as closing the dialog would. Thread-safe, except that dialogs are run
@@ -102,6 +117,18 @@ public:
     std::unique_ptr<IProgressWindow> createProgressWindow(const QString& title, const QString& line) override;
     int execDialog(QDialog& dialog) override;
     SaveFileAnswer askSaveFileName(const SaveFileQuestion& question) override;
+    QStringList askOpenFileNames(const FileDialogQuestion& question) override;
+    QString askSaveFileNameFromList(const FileDialogQuestion& question) override;
+
+    // Adds an answer for a coming open or save question of the authoring program, after those
+    // already queued: the paths chosen (a save question takes the first), none for a cancel.
+    // Relative paths are taken in the question's start folder, as typed names would be. With no
+    // answer queued, a question is cancelled.
+    void queueFileDialogAnswer(const QStringList& paths);
+    int queuedFileDialogAnswerCount() const;
+    // Every open and save question asked so far, oldest first, with its answer.
+    QList<AskedFileDialog> askedFileDialogs() const;
+
     // The oldest queued folder answer; with none left the question is cancelled.
     FolderAnswer askFolder(const FolderQuestion& question) override;
 
@@ -136,7 +163,8 @@ public:
     QList<ShownProgressWindow> progressWindows() const;
 
     // The answer of a box's first button, which a person pressing Enter gives: Ok for Ok and
-    // OkCancel, Retry for RetryCancel, Yes for YesNo and YesNoCancel; Ok for unknown buttons.
+    // OkCancel, Retry for RetryCancel, Yes for YesNo and YesNoCancel, Abort for AbortIgnore; Ok for
+    // unknown buttons.
     static int defaultAnswer(MessageButtons buttons);
 
     // The progress windows' records, shared with the windows, which may outlive the prompts.
@@ -147,6 +175,8 @@ public:
     };
 
 private:
+    QStringList takeFileDialogAnswer(AskedFileDialog::Kind kind, const FileDialogQuestion& question);
+
     mutable QMutex m_mutex;
     std::deque<int> m_answers;
     QList<AskedMessageBox> m_asked;
@@ -154,6 +184,8 @@ private:
     QList<AskedDialog> m_dialogs;
     std::deque<SaveFileAnswer> m_saveAnswers;
     QList<AskedSaveFile> m_saveFiles;
+    std::deque<QStringList> m_fileDialogAnswers;
+    QList<AskedFileDialog> m_fileDialogs;
     std::deque<FolderAnswer> m_folderAnswers;
     QList<AskedFolder> m_folders;
     bool m_failProgressWindows = false;

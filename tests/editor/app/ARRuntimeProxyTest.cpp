@@ -1,5 +1,6 @@
 #include "editor/app/ARRuntimeProxy.h"
 #include "editor/app/ConsolePrompts.h"
+#include "editor/documents/DocumentInfo.h"
 #include "editor/shell/SubjectCodeDialog.h"
 #include "engine/native/host/EngineHost.h"
 #include "platform/core/Platform.h"
@@ -20,7 +21,6 @@
 #include <thread>
 #include <unistd.h>
 
-using arvella::RuntimeMessage;
 using arvella::RuntimeMessageKind;
 using arvella::platform::DialogAnswer;
 using arvella::platform::SimPrompts;
@@ -167,32 +167,36 @@ TEST_F(ARRuntimeProxyTest, RunResultsFollowTheDialogAndTheMode)
     }
 }
 
-TEST_F(ARRuntimeProxyTest, AMessageFromTheGuiThreadIsPublishedBeforeTheCallbackReturns)
+TEST_F(ARRuntimeProxyTest, AMessageFromTheGuiThreadIsPublishedWithItsOriginBeforeTheCallbackReturns)
 {
     ARRuntimeProxy* proxy = ARRuntimeProxy::instance();
     ConsolePipe console;
     proxy->setConsoleDescriptor(console.writeEnd());
+    const DocumentInfoPointer document(new DocumentInfo);
+    document->setPath(QStringLiteral("/scripts/origin.arx"));
     QStringList order;
-    const auto decorated = QObject::connect(proxy, &ARRuntimeProxy::decorate, [&order](RuntimeMessage& message) {
-        order << QStringLiteral("decorate ") + message.text();
-        message.setElementName(QStringLiteral("decorated"));
+    const auto decorated = QObject::connect(proxy, &ARRuntimeProxy::decorate, [&](RuntimeMessage& message) {
+        order << QStringLiteral("decorate ") + message.text()
+                     + (message.documentInfo() ? QStringLiteral(" decorated twice") : QString());
+        message.setDocumentInfo(document);
     });
     const auto published = QObject::connect(proxy, &ARRuntimeProxy::notify, [&order](const RuntimeMessage& message) {
-        order << QStringLiteral("notify ") + message.text() + QLatin1Char(' ') + message.elementName();
+        order << QStringLiteral("notify ") + message.text() + QLatin1Char(' ')
+                     + (message.documentInfo() ? message.documentInfo()->title() : QStringLiteral("no origin"));
     });
 
-    ARRuntimeProxy::notifyCallback(RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("direct")));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate direct"), QStringLiteral("notify direct decorated")}));
+    ARRuntimeProxy::notifyCallback(arvella::RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("direct")));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate direct"), QStringLiteral("notify direct origin.arx")}));
 
     // From another thread the message waits for the GUI thread's event loop.
     order.clear();
     std::thread other([] {
-        ARRuntimeProxy::notifyCallback(RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("queued")));
+        ARRuntimeProxy::notifyCallback(arvella::RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("queued")));
     });
     other.join();
     EXPECT_TRUE(order.isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate queued"), QStringLiteral("notify queued decorated")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("decorate queued"), QStringLiteral("notify queued origin.arx")}));
     QObject::disconnect(decorated);
     QObject::disconnect(published);
 }
@@ -224,9 +228,9 @@ TEST_F(ARRuntimeProxyTest, ErrorsAndWarningsAreEchoedWithControlCharactersShownA
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.text);
-        ARRuntimeProxy::notifyCallback(RuntimeMessage(entry.kind, QString::fromLatin1(entry.text), entry.elementType,
-                                                      QString::fromLatin1(entry.name),
-                                                      QString::fromLatin1(entry.attribute)));
+        ARRuntimeProxy::notifyCallback(arvella::RuntimeMessage(entry.kind, QString::fromLatin1(entry.text),
+                                                               entry.elementType, QString::fromLatin1(entry.name),
+                                                               QString::fromLatin1(entry.attribute)));
         EXPECT_EQ(console.take(), QByteArray(entry.echo));
     }
 }

@@ -140,11 +140,11 @@ TEST(RuntimeMessage, ChangingASharedMessageCopiesItFirst)
     EXPECT_EQ(copy.record(), original.record());
 }
 
-TEST(RuntimeMessage, RegisteredUnderItsShortName)
+TEST(RuntimeMessage, RegisteredUnderItsQualifiedName)
 {
     registerRuntimeMessageType();
     registerRuntimeMessageType();
-    const QMetaType type = QMetaType::fromName("RuntimeMessage");
+    const QMetaType type = QMetaType::fromName("arvella::RuntimeMessage");
     ASSERT_TRUE(type.isValid());
     EXPECT_EQ(type.id(), qMetaTypeId<RuntimeMessage>());
 

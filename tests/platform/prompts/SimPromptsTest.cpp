@@ -19,6 +19,7 @@ TEST(SimPrompts, EmptyQueueAnswersTheFirstButton)
         {MessageButtons::RetryCancel, MessageAnswer::Retry},
         {MessageButtons::YesNo, MessageAnswer::Yes},
         {MessageButtons::YesNoCancel, MessageAnswer::Yes},
+        {MessageButtons::AbortIgnore, MessageAnswer::Abort},
         // A style the engine never passes still gets an answer a box could give.
         {MessageButtons(9), MessageAnswer::Ok},
     };
@@ -142,4 +143,38 @@ TEST(SimPrompts, SaveQuestionsTakeQueuedAnswersAndAreCancelledWithoutOne)
     EXPECT_EQ(asked.at(0).question.defaultSuffix, QStringLiteral("ardat"));
     EXPECT_EQ(asked.at(1).answer.path, QStringLiteral("/tmp/y.ardat"));
     EXPECT_EQ(asked.at(3).answer.outcome, SaveFileAnswer::Outcome::Cancelled);
+}
+
+TEST(SimPrompts, FileQuestionsTakeQueuedPathsInTheStartFolderAndAreCancelledWithoutOne)
+{
+    SimPrompts prompts;
+    FileDialogQuestion question;
+    question.caption = QStringLiteral("Select data files to merge");
+    question.start = QStringLiteral("/home/participant/results/experiment.arx"); // a file: its folder
+    question.filters = QStringLiteral("Data (*.ardat);;All Files (*)");
+    question.readOnly = true;
+
+    prompts.queueFileDialogAnswer({QStringLiteral("a.ardat"), QStringLiteral("/tmp//b.ardat")});
+    prompts.queueFileDialogAnswer({QStringLiteral("sub/../saved.arx"), QStringLiteral("ignored.arx")});
+    prompts.queueFileDialogAnswer({});
+    EXPECT_EQ(prompts.queuedFileDialogAnswerCount(), 3);
+
+    EXPECT_EQ(prompts.askOpenFileNames(question),
+              (QStringList{QStringLiteral("/home/participant/results/a.ardat"), QStringLiteral("/tmp/b.ardat")}));
+    EXPECT_EQ(prompts.askSaveFileNameFromList(question), QStringLiteral("/home/participant/results/saved.arx"));
+    EXPECT_TRUE(prompts.askSaveFileNameFromList(question).isEmpty()); // cancelled by its answer
+    EXPECT_TRUE(prompts.askOpenFileNames(question).isEmpty());        // nothing queued
+
+    const QList<AskedFileDialog> asked = prompts.askedFileDialogs();
+    ASSERT_EQ(asked.size(), 4);
+    const AskedFileDialog::Kind kinds[] = {AskedFileDialog::Kind::Open, AskedFileDialog::Kind::Save,
+                                           AskedFileDialog::Kind::Save, AskedFileDialog::Kind::Open};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(asked[i].kind, kinds[i]) << i;
+        EXPECT_EQ(asked[i].question.caption, question.caption);
+        EXPECT_EQ(asked[i].question.filters, question.filters);
+        EXPECT_TRUE(asked[i].question.readOnly);
+    }
+    EXPECT_EQ(asked[1].answer, QStringList{QStringLiteral("/home/participant/results/saved.arx")});
+    EXPECT_TRUE(asked[3].answer.isEmpty());
 }
