@@ -2,6 +2,7 @@
 #include "editor/tools/ToolLayout.h"
 
 #include "editor/documents/ARFile.h"
+#include "editor/documents/DocumentOpening.h"
 #include "editor/shell/SavePasswordDialog.h"
 #include "engine/devices/Wave.h"
 #include "engine/files/Path.h"
@@ -273,21 +274,19 @@ QString AnalyzeRecordedResponsesDialog::resultsText() const
 void AnalyzeRecordedResponsesDialog::saveResults()
 {
     const QString folder = m_folderEdit->text();
-    platform::SaveFileQuestion question;
-    question.title = tr("Save Recognition Results");
-    question.folder = folder;
-    question.fileName = proposedResultsFileName(folder);
-    question.filterDescription = tr("Arvella Data Files");
-    question.filterPatterns = {QStringLiteral("*.ardat"), QStringLiteral("*.ardatc"), QStringLiteral("*.dat")};
-    question.defaultSuffix = QStringLiteral("ardat");
-    const platform::SaveFileAnswer answer = platform::prompts().askSaveFileName(question);
-    if (answer.outcome != platform::SaveFileAnswer::Outcome::Chosen || answer.path.isEmpty())
+    platform::FileDialogQuestion question;
+    question.caption = tr("Save Recognition Results");
+    question.start = QDir(folder).filePath(proposedResultsFileName(folder));
+    question.filters = dataFileDialogFilter();
+    question.parent = this;
+    const QString path = platform::prompts().askSaveFileNameFromList(question);
+    if (path.isEmpty())
         return;
 
     const QString text = resultsText();
-    const QSharedPointer<ARFile> file = ARFile::create(answer.path);
+    const QSharedPointer<ARFile> file = ARFile::create(path);
     QByteArray bytes;
-    if (isCurrentFormatFile(answer.path)) {
+    if (isCurrentFormatFile(path)) {
         bytes = text.toUtf8();
     } else {
         QStringEncoder encoder(QStringConverter::System);
@@ -301,7 +300,7 @@ void AnalyzeRecordedResponsesDialog::saveResults()
         if (!file->encrypt(passwordDialog.password()))
             return;
     }
-    Path::writeLocalFile(answer.path, file->bytes());
+    Path::writeLocalFile(path, file->bytes());
 }
 
 void AnalyzeRecordedResponsesDialog::done(int result)

@@ -175,16 +175,14 @@ void LogViewDialog::copyLogText()
 
 void LogViewDialog::saveLogTextAs()
 {
-    arvella::platform::SaveFileQuestion question;
-    question.title = tr("Save Arvella Log File As...");
-    question.fileName = QStringLiteral("Arvella.log");
-    question.filterDescription = tr("Log files");
-    question.filterPatterns = {QStringLiteral("*.log")};
-    question.defaultSuffix = QStringLiteral("log");
-    const arvella::platform::SaveFileAnswer answer = arvella::platform::prompts().askSaveFileName(question);
-    if (answer.outcome != arvella::platform::SaveFileAnswer::Outcome::Chosen || answer.path.isEmpty())
-        return;
-    saveLogText(answer.path);
+    arvella::platform::FileDialogQuestion question;
+    question.caption = tr("Save Arvella Log File As...");
+    question.start = QStringLiteral("Arvella.log");
+    question.filters = tr("Log files (*.log);;Text files (*.txt);;All files (*.*)");
+    question.parent = this;
+    const QString path = arvella::platform::prompts().askSaveFileNameFromList(question);
+    if (!path.isEmpty())
+        saveLogText(path);
 }
 
 bool LogViewDialog::saveLogText(const QString& path)

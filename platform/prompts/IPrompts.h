@@ -159,6 +159,15 @@ public:
     virtual QString askSaveFileNameFromList(const FileDialogQuestion& question) = 0;
     // Asks for a folder (the system's folder chooser) and waits for the answer.
     virtual FolderAnswer askFolder(const FolderQuestion& question) = 0;
+
+    // Asks for a folder (the system's folder chooser) and waits for the answer. Prompts that have
+    // no folder chooser (stand-ins made for one purpose) answer Failed, as a dialog that cannot be
+    // shown does.
+    virtual FolderAnswer askFolder(const FolderQuestion& question)
+    {
+        Q_UNUSED(question);
+        return {FolderAnswer::Outcome::Failed, QString()};
+    }
 };
 
 } // namespace arvella::platform

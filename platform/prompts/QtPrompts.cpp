@@ -36,18 +36,6 @@ QList<QMessageBox::StandardButton> standardButtons(MessageButtons buttons)
     return {QMessageBox::Ok};
 }
 
-// Whether a file dialog can be shown here: only with a QApplication, on its thread. Otherwise the
-// console says which dialog was not shown.
-bool canShowFileDialog(const QString& title)
-{
-    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (application != nullptr && QThread::currentThread() == application->thread())
-        return true;
-    ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
-                              QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1").arg(title));
-    return false;
-}
-
 QMessageBox::Icon standardIcon(MessageIcon icon)
 {
     switch (icon) {
@@ -184,8 +172,13 @@ int QtPrompts::execDialog(QDialog& dialog)
 
 SaveFileAnswer QtPrompts::askSaveFileName(const SaveFileQuestion& question)
 {
-    if (!canShowFileDialog(question.title))
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        ConsoleWriter().writeLine(ConsoleColour::BrightYellow,
+                                  QStringLiteral("Arvella: dialog not shown (no QApplication on this thread): %1")
+                                      .arg(question.title));
         return {SaveFileAnswer::Outcome::Failed, QString(), SaveFileAnswer::DialogFailure};
+    }
 
     QWidget* owner = usableOwner();
     QFileDialog dialog(owner, question.title, question.folder);
@@ -234,7 +227,7 @@ QString QtPrompts::askSaveFileNameFromList(const FileDialogQuestion& question)
 
 FolderAnswer QtPrompts::askFolder(const FolderQuestion& question)
 {
-    if (!canShowFileDialog(question.title))
+    if (!canShowDialog(question.title))
         return {FolderAnswer::Outcome::Failed, QString()};
     const QString folder = QFileDialog::getExistingDirectory(usableOwner(), question.title, question.folder,
                                                              QFileDialog::ShowDirsOnly);

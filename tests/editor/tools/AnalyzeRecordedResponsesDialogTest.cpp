@@ -1,6 +1,7 @@
 #include "editor/tools/AnalyzeRecordedResponsesDialog.h"
 
 #include "editor/documents/ARFile.h"
+#include "editor/documents/DocumentOpening.h"
 #include "platform/audio/RiffWave.h"
 #include "platform/audio/WaveFormat.h"
 #include "platform/prompts/Prompts.h"
@@ -219,16 +220,13 @@ TEST_F(AnalyzeRecordedResponsesDialogTest, AnalysisListsEveryWavFileInOrderWithI
     EXPECT_FALSE(platform::runQueue().contains(platform::RunMessageId::SpeechResult,
                                                platform::RunMessageId::SpeechResult));
 
-    platform::SaveFileAnswer chosen;
-    chosen.outcome = platform::SaveFileAnswer::Outcome::Chosen;
-    chosen.path = QStringLiteral("results.ardat");
-    prompts.queueSaveFileAnswer(chosen);
+    prompts.queueFileDialogAnswer({folder.filePath(QStringLiteral("results.ardat"))});
     save->click();
-    ASSERT_EQ(prompts.askedSaveFiles().size(), 1);
-    const platform::SaveFileQuestion question = prompts.askedSaveFiles().constFirst().question;
-    EXPECT_EQ(question.title, QStringLiteral("Save Recognition Results"));
-    EXPECT_EQ(question.fileName, QStringLiteral("voicerecordresponses.ardat"));
-    EXPECT_EQ(QDir(question.folder), QDir(folder.path()));
+    ASSERT_EQ(prompts.askedFileDialogs().size(), 1);
+    const platform::FileDialogQuestion question = prompts.askedFileDialogs().constFirst().question;
+    EXPECT_EQ(question.caption, QStringLiteral("Save Recognition Results"));
+    EXPECT_EQ(question.start, QDir(folder.path()).filePath(QStringLiteral("voicerecordresponses.ardat")));
+    EXPECT_EQ(question.filters, dataFileDialogFilter());
     QFile saved(folder.filePath(QStringLiteral("results.ardat")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("stroop_2_123116_080000_1_1.wav\t?\r\n"
@@ -335,7 +333,7 @@ TEST_F(AnalyzeRecordedResponsesDialogTest, AnEncryptedSaveDecryptsToTheSameBytes
     ASSERT_EQ(dialog.resultsText().toUtf8(), plain);
 
     const QString cancelledPath = folder.filePath(QStringLiteral("cancelled.ardatc"));
-    prompts.queueSaveFileAnswer({platform::SaveFileAnswer::Outcome::Chosen, cancelledPath, 0});
+    prompts.queueFileDialogAnswer({cancelledPath});
     platform::DialogAnswer cancel;
     cancel.button = QStringLiteral("cancelButton");
     prompts.queueDialogAnswer(cancel);
@@ -343,7 +341,7 @@ TEST_F(AnalyzeRecordedResponsesDialogTest, AnEncryptedSaveDecryptsToTheSameBytes
     EXPECT_FALSE(QFile::exists(cancelledPath));
 
     const QString path = folder.filePath(QStringLiteral("results.ardatc"));
-    prompts.queueSaveFileAnswer({platform::SaveFileAnswer::Outcome::Chosen, path, 0});
+    prompts.queueFileDialogAnswer({path});
     platform::DialogAnswer password;
     password.texts = {{QStringLiteral("savePassEdit"), QStringLiteral("secret")},
                       {QStringLiteral("confirmPassEdit"), QStringLiteral("secret")}};

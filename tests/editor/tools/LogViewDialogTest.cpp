@@ -92,11 +92,14 @@ TEST_F(LogViewDialogTest, TheLogShowsAsUtf8AndGrowsWithoutEmptyLines)
 
     // Save As: UTF-8 with CR LF.
     const QString saved = dataHome.filePath(QStringLiteral("copy.log"));
-    prompts.queueSaveFileAnswer({arvella::platform::SaveFileAnswer::Outcome::Chosen, saved, 0});
+    prompts.queueFileDialogAnswer({saved});
     button(dialog, "saveAsButton")->click();
-    ASSERT_EQ(prompts.askedSaveFiles().size(), 1);
-    EXPECT_EQ(prompts.askedSaveFiles()[0].question.title, QStringLiteral("Save Arvella Log File As..."));
-    EXPECT_EQ(prompts.askedSaveFiles()[0].question.fileName, QStringLiteral("Arvella.log"));
+    ASSERT_EQ(prompts.askedFileDialogs().size(), 1);
+    const arvella::platform::FileDialogQuestion question = prompts.askedFileDialogs()[0].question;
+    EXPECT_EQ(question.caption, QStringLiteral("Save Arvella Log File As..."));
+    EXPECT_EQ(question.start, QStringLiteral("Arvella.log"));
+    EXPECT_EQ(question.filters, QStringLiteral("Log files (*.log);;Text files (*.txt);;All files (*.*)"));
+    EXPECT_EQ(question.parent, &dialog);
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("first line\r\nsecond caf\xC3\xA9\r\nthird\r\nna\xC3\xAFve"));

@@ -34,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace arvella;
 
 namespace {
@@ -85,6 +87,24 @@ bool writeRecording(const QString& path)
     return platform::writeWave(platform::WaveFormat::pcm(1, 20050, 16), samples, bytes) == 0
         && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// Calls back at every key press the watched object gets, before the object handles it.
+class KeyPressWatch : public QObject
+{
+public:
+    explicit KeyPressWatch(std::function<void()> onPress) : m_onPress(std::move(onPress)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            m_onPress();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
 
 class DISABLED_ToolDialogsX11Child : public ::testing::Test
 {
@@ -143,13 +163,18 @@ TEST_F(DISABLED_ToolDialogsX11Child, ScanCodesDialogWithXdotoolKeys)
 {
     ScanCodesDialog dialog(nullptr);
     showActive(dialog);
-    for (const auto& [key, shown] : {std::pair{"Up", "200"}, std::pair{"Escape", "1"}, std::pair{"KP_Left", "75"}}) {
-        SCOPED_TRACE(key);
-        ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}), 0);
-        EXPECT_TRUE(waitFor([&] { return dialog.shownText() == QLatin1String(shown); }))
-            << "shown: " << dialog.shownText().toStdString();
-        EXPECT_TRUE(dialog.isVisible());
-    }
+    // "xdotool key Up Escape": what each key press found shown before it, and what is shown last.
+    QStringList shownBeforeEachKey;
+    KeyPressWatch watch([&] { shownBeforeEachKey << dialog.shownText(); });
+    dialog.installEventFilter(&watch);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Escape")}), 0);
+    EXPECT_TRUE(waitFor([&] { return shownBeforeEachKey.size() == 2 && dialog.shownText() == QLatin1String("1"); }))
+        << "shown: " << dialog.shownText().toStdString();
+    EXPECT_EQ(shownBeforeEachKey, QStringList({QString(), QStringLiteral("200")}));
+    EXPECT_TRUE(dialog.isVisible());
+    // The keypad's 4 with Num Lock off.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("KP_Left")}), 0);
+    EXPECT_TRUE(waitFor([&] { return dialog.shownText() == QLatin1String("75"); })) << dialog.shownText().toStdString();
     compareWithGolden(dialog, QStringLiteral("ScanCodesDialog"));
 }
 
