@@ -272,6 +272,9 @@ TEST_F(XIDEmulatorTest, TheAccessoryCommandsAreTheExactBytesOfEachProduct)
         EXPECT_TRUE(found->setDigitalPulseDuration(10));
         EXPECT_TRUE(found->setDigitalPulseDuration(300));
         EXPECT_EQ(commands(device, c.sent.size()), c.sent) << c.product;
+        // The device lists a command as it hears it and acts on it a moment later, on its thread.
+        for (int i = 0; i < 2000 && device.device().outputLines() != 3; ++i)
+            std::this_thread::sleep_for(1ms);
         EXPECT_EQ(device.device().outputLines(), 3);
     }
 }
