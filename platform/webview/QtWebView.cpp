@@ -13,6 +13,8 @@
 #include <QWebEngineView>
 #include <QWindow>
 
+#include <functional>
+
 namespace arvella::platform {
 
 namespace {
@@ -37,6 +39,30 @@ QWebEngineProfile* profile()
     return shared.data();
 }
 
+// Keeps a frame embedded in the run window's native window. Qt makes a window's native window anew
+// when a widget composing through OpenGL first appears in it (the page's, made with the page), and
+// the new one is a top-level window of its own, under the run window: it is embedded again, with
+// its place and its input flag, once the remaking is over.
+class Embedding final : public QObject
+{
+public:
+    Embedding(QFrame* frame, std::function<void()> embed) : QObject(frame), m_embed(std::move(embed))
+    {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange)
+            QMetaObject::invokeMethod(this, m_embed, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_embed;
+};
+
 } // namespace
 
 QtWebView::~QtWebView()
@@ -54,6 +80,7 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
         auto* frame = new QFrame(nullptr, Qt::FramelessWindowHint);
         frame->winId();
         frame->windowHandle()->setParent(parent->windowHandle());
+        new Embedding(frame, [this] { embed(); });
         // The run window going first would take the page's window with it as its child: it is
         // let go and hidden before.
         QObject::connect(parent->windowHandle(), &QObject::destroyed, frame, [frame] {
@@ -86,6 +113,22 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
     // again in the run window.
     setRect(rect);
     return true;
+}
+
+void QtWebView::embed()
+{
+    QWidget* parent = parentWindow();
+    if (m_frame.isNull() || parent == nullptr || parent->windowHandle() == nullptr ||
+        m_frame->windowHandle() == nullptr || m_frame->windowHandle()->parent() == parent->windowHandle())
+        return;
+    const bool shown = m_frame->isVisible();
+    if (shown)
+        m_frame->hide();
+    m_frame->windowHandle()->setParent(parent->windowHandle());
+    m_frame->windowHandle()->setFlag(Qt::WindowTransparentForInput, isCursorHidden());
+    if (shown)
+        m_frame->show();
+    place();
 }
 
 void QtWebView::close()

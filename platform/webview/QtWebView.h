@@ -47,6 +47,8 @@ protected:
     void load(const QUrl& url) override;
 
 private:
+    // Makes the frame's native window a child of the run window's again, when Qt made it anew.
+    void embed();
     void runIn(unsigned world, const QString& script, ScriptCallback callback);
 
     QPointer<QFrame> m_frame;

@@ -12,6 +12,7 @@ namespace arvella::platform {
 // sandbox), its sandbox turned off. The program's and the tests' main call it first thing; the
 // first web view made says so on stderr when the sandbox is off. A value of
 // QTWEBENGINE_DISABLE_SANDBOX set already is kept.
+
 inline void prepareWebEngine()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

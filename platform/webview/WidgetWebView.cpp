@@ -52,8 +52,13 @@ void WidgetWebView::setRect(const QRect& rect)
 
 void WidgetWebView::show()
 {
-    if (QWidget* window = widget())
-        window->show();
+    QWidget* window = widget();
+    if (window == nullptr)
+        return;
+    window->show();
+    // Shown, a window of its own embedded in the run window takes the place it was last given as
+    // a widget: it is placed again.
+    place();
 }
 
 void WidgetWebView::hide()

@@ -51,11 +51,13 @@ protected:
     void started(const QUrl& url);
     void completed(bool ok);
 
+    // Puts the window on its rectangle in the run window.
+    void place();
+
     bool m_borders = true;
     bool m_scrollBars = true;
 
 private:
-    void place();
 
     QPointer<QWidget> m_parent;
     QRect m_rect;

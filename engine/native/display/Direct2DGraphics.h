@@ -304,8 +304,8 @@ private:
 
 // Keeps the run window's child windows (browser views, video windows, survey controls) visible
 // over frames the presenter draws into the window: each visible child is made a native window if
-// it is not one, raised above the frame and repainted; the keyboard focus stays where it was. Run
-// window's thread only.
+// it is not one, raised above the frame and repainted (unless it paints itself: see
+// platform::PaintsItselfProperty); the keyboard focus stays where it was. Run window's thread only.
 void refreshChildWindows(QWidget* runWindow);
 
 } // namespace arvella

@@ -18,6 +18,7 @@
 #include "engine/native/host/ErrorReports.h"
 #include "engine/native/media/AnimatedGifLoader.h"
 #include "engine/native/window/RunWindow.h"
+#include "platform/window/ChildWindowRefresh.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -714,7 +715,8 @@ void refreshChildWindows(QWidget* runWindow)
         if (!child->testAttribute(Qt::WA_NativeWindow))
             child->winId();
         child->raise();
-        child->update();
+        if (!child->property(platform::PaintsItselfProperty).toBool())
+            child->update();
     }
     if (focused && focused != QApplication::focusWidget() && focused->isVisible())
         focused->setFocus(Qt::OtherFocusReason);

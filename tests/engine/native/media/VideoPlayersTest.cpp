@@ -1,4 +1,4 @@
-// The players the platform makes for the video stimuli, and the Flash stand-in's refusal.
+// The players the platform makes for the video stimuli, and the Flash player without its package.
 
 #include "engine/native/media/AnimatedGIFPlayer.h"
 #include "engine/native/media/ShockwaveFlash.h"
@@ -8,6 +8,9 @@
 #include "tests/support/MessageCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace arvella;
 using arvella::testing::g_sent;
@@ -23,15 +26,18 @@ TEST(VideoPlayersTest, EachKindGetsItsPlayer)
     EXPECT_NE(dynamic_cast<SimVideoPlayer*>(players.createPlayer(VideoPlayerKind::Media).get()), nullptr);
 }
 
-TEST(VideoPlayersTest, TheFlashControlIsNotInstalled)
+TEST(VideoPlayersTest, TheFlashPlayerNeedsItsPackage)
 {
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    qputenv("ARVELLA_RUFFLE_DIR", QFile::encodeName(empty.path()));
     arvella::testing::MessageCapture capture;
     ShockwaveFlash flash;
     EXPECT_FALSE(flash.initialize());
+    qunsetenv("ARVELLA_RUFFLE_DIR");
     ASSERT_EQ(g_sent.size(), 1u);
-    // Messages keep their lines on one.
-    EXPECT_EQ(g_sent[0].text(), QStringLiteral("Failed to load the Macromedia Shockwave Flash Control. Make sure the "
-                                               "control is installed. Internal error message: "));
+    EXPECT_TRUE(g_sent[0].text().startsWith(QStringLiteral("Failed to load the Flash player. Make sure it is installed")))
+        << g_sent[0].text().toStdString();
     EXPECT_EQ(g_sent[0].kind(), RuntimeMessageKind::ExecutionError) << g_sent[0].text().toStdString();
     // What the stimulus does after the failure (stop, hide, close) succeeds; nothing plays.
     bool playing = true;
