@@ -157,9 +157,6 @@ public:
     // Asks where to save a document, offering the question's filters; the absolute path chosen
     // (the dialog asks before replacing a file), empty when cancelled or when it could not be shown.
     virtual QString askSaveFileNameFromList(const FileDialogQuestion& question) = 0;
-    // Asks for a folder (the system's folder chooser) and waits for the answer.
-    virtual FolderAnswer askFolder(const FolderQuestion& question) = 0;
-
     // Asks for a folder (the system's folder chooser) and waits for the answer. Prompts that have
     // no folder chooser (stand-ins made for one purpose) answer Failed, as a dialog that cannot be
     // shown does.

@@ -24,7 +24,6 @@ public:
     // shown and the question counts as cancelled.
     QStringList askOpenFileNames(const FileDialogQuestion& question) override;
     QString askSaveFileNameFromList(const FileDialogQuestion& question) override;
-
     FolderAnswer askFolder(const FolderQuestion& question) override;
 };
 
