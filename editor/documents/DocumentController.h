@@ -29,8 +29,9 @@ class DocumentController : public QObject
     Q_OBJECT
 
 public:
-    // What a document may offer besides: running its script, answering questions about its script
-    // model (editor/shell/ScriptModelInterfaces.h).
+    // What a script document may offer besides this interface: running its script, answering
+    // questions about its script model (editor/shell/ScriptModelInterfaces.h); found by a dynamic
+    // cast.
     class IRuntimeSupport;
     class IScriptModelSupport;
 
@@ -50,11 +51,6 @@ public:
         DeleteColumn = 10,
     };
     Q_ENUM(Command)
-
-    // What a script document offers besides this interface (running, its script model); defined
-    // with the main window's interfaces and found by a dynamic cast.
-    class IRuntimeSupport;
-    class IScriptModelSupport;
 
     // Kinds of document (documentKind).
     enum DocumentKind
