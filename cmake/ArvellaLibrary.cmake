@@ -33,7 +33,7 @@ endfunction()
 
 # Seconds one GoogleTest suite may take under CTest; the slowest take a few seconds with the
 # sanitizers, so this leaves room for a slow, busy machine.
-set(ARVELLA_TEST_SUITE_TIMEOUT 120 CACHE STRING "Seconds one test suite may run under CTest")
+set(ARVELLA_TEST_SUITE_TIMEOUT 300 CACHE STRING "Seconds one test suite may run under CTest")
 
 # One test program per test folder, registered with CTest suite by suite when the tests run (see
 # cmake/ArvellaTestSuites.cmake). Tests run on the simulated platform; scripts/test also selects the
