@@ -6,6 +6,7 @@
 #include "platform/input/KeyRing.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -58,6 +59,25 @@ bool askForDetectableRepeat(xcb_connection_t* connection)
     return detectable;
 }
 
+// What the source selects on the run window and every window inside it: the keys, and the windows
+// made, moved and destroyed inside (so that it follows them).
+constexpr quint32 FollowedEvents =
+    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+
+// The windows directly inside window (none when it is gone).
+QList<quint32> children(xcb_connection_t* connection, quint32 window)
+{
+    QList<quint32> list;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (tree == nullptr)
+        return list;
+    const xcb_window_t* ids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        list << ids[i];
+    std::free(tree);
+    return list;
+}
+
 quint8 eventType(const xcb_generic_event_t* event)
 {
     return event->response_type & 0x7F;
@@ -86,8 +106,8 @@ X11KeySource::~X11KeySource()
 QString X11KeySource::description() const
 {
     return QStringLiteral(
-        "X11 key events of the run window, read on a connection of its own and stamped as they "
-        "arrive");
+        "X11 key events of the run window and the windows inside it, read on a connection of its own "
+        "and stamped as they arrive");
 }
 
 bool X11KeySource::start(KeyRing& ring, QString& error)
@@ -115,9 +135,8 @@ bool X11KeySource::start(KeyRing& ring, QString& error)
     }
     m_detectableRepeat = askForDetectableRepeat(m_connection);
     // Other clients' selections on the window stay as they are: each client has its own.
-    const quint32 mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
     xcb_generic_error_t* failure = xcb_request_check(
-        m_connection, xcb_change_window_attributes_checked(m_connection, m_window, XCB_CW_EVENT_MASK, &mask));
+        m_connection, xcb_change_window_attributes_checked(m_connection, m_window, XCB_CW_EVENT_MASK, &FollowedEvents));
     if (failure != nullptr) {
         error = QStringLiteral("The X11 key source cannot read the keys of window %1 (X error %2).")
                     .arg(m_window)
@@ -128,6 +147,9 @@ bool X11KeySource::start(KeyRing& ring, QString& error)
     }
     m_ring = &ring;
     m_down.clear();
+    m_inside.clear();
+    for (const quint32 child : children(m_connection, m_window))
+        follow(child, m_window);
     m_watch = std::make_unique<PriorityWatch>(xcb_get_file_descriptor(m_connection), [this] { poll(); });
     m_qtReaders.yieldToServer();
     return true;
@@ -138,6 +160,7 @@ void X11KeySource::stop()
     closeConnection();
     m_ring = nullptr;
     m_down.clear();
+    m_inside.clear();
 }
 
 void X11KeySource::closeConnection()
@@ -161,16 +184,21 @@ void X11KeySource::poll()
         xcb_generic_event_t* event;
         qint64 stamp;
     };
+    // Following a window asks the server and reads what came meanwhile off the connection: what
+    // was read then is taken in another round.
     std::vector<Read> events;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
-        events.push_back({event, performanceCounter()});
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const xcb_generic_event_t* next = i + 1 < events.size() ? events[i + 1].event : nullptr;
-        handleEvent(events[i].event, events[i].stamp,
-                    !m_detectableRepeat && isRepeatPair(events[i].event, next));
-    }
-    for (const Read& read : events)
-        std::free(read.event);
+    do {
+        events.clear();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection))
+            events.push_back({event, performanceCounter()});
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const xcb_generic_event_t* next = i + 1 < events.size() ? events[i + 1].event : nullptr;
+            handleEvent(events[i].event, events[i].stamp,
+                        !m_detectableRepeat && isRepeatPair(events[i].event, next));
+        }
+        for (const Read& read : events)
+            std::free(read.event);
+    } while (!events.empty() && m_connection != nullptr && !xcb_connection_has_error(m_connection));
     // A broken connection stays readable for ever: it is watched no more.
     if (xcb_connection_has_error(m_connection) && m_watch)
         m_watch->setEnabled(false);
@@ -180,10 +208,14 @@ bool X11KeySource::handleEvent(const void* xcbEvent, qint64 stamp, bool releaseI
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
     const quint8 type = eventType(event);
-    if (m_ring == nullptr || (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE))
+    if (m_ring == nullptr)
         return false;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
+        handleStructure(xcbEvent);
+        return false;
+    }
     const auto* key = static_cast<const xcb_key_press_event_t*>(xcbEvent);
-    if (m_window != 0 && key->event != m_window)
+    if (m_window != 0 && !readsWindow(key->event))
         return false;
     const bool pressed = type == XCB_KEY_PRESS;
     const quint32 keyCode = keyCodeOfX11Key(key->detail);
@@ -202,6 +234,66 @@ bool X11KeySource::handleEvent(const void* xcbEvent, qint64 stamp, bool releaseI
         return false;
     m_ring->push(KeyRecord{keyCode, pressed, stamp});
     return true;
+}
+
+bool X11KeySource::follow(quint32 window, quint32 parent)
+{
+    if (m_connection == nullptr || window == m_window)
+        return false;
+    xcb_generic_error_t* failure = xcb_request_check(
+        m_connection, xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &FollowedEvents));
+    if (failure != nullptr) {
+        // Destroyed before it was followed.
+        std::free(failure);
+        letGo(window);
+        return false;
+    }
+    m_inside.insert(window, parent);
+    // A window made inside it before its structure was watched is found here; one made after
+    // comes as a structure change too, and following it twice changes nothing.
+    for (const quint32 child : children(m_connection, window))
+        follow(child, window);
+    return true;
+}
+
+void X11KeySource::letGo(quint32 window)
+{
+    if (!m_inside.remove(window))
+        return;
+    QList<quint32> inside;
+    for (auto it = m_inside.cbegin(); it != m_inside.cend(); ++it) {
+        if (it.value() == window)
+            inside << it.key();
+    }
+    for (const quint32 child : inside)
+        letGo(child);
+}
+
+void X11KeySource::handleStructure(const void* xcbEvent)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    switch (eventType(event)) {
+    case XCB_CREATE_NOTIFY: {
+        const auto* made = static_cast<const xcb_create_notify_event_t*>(xcbEvent);
+        if (readsWindow(made->parent))
+            follow(made->window, made->parent);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // Told to the old parent and to the new one, each a window followed or the run window.
+        const auto* moved = static_cast<const xcb_reparent_notify_event_t*>(xcbEvent);
+        if (readsWindow(moved->parent))
+            follow(moved->window, moved->parent);
+        else
+            letGo(moved->window);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        letGo(static_cast<const xcb_destroy_notify_event_t*>(xcbEvent)->window);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace arvella::platform

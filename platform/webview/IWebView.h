@@ -79,7 +79,9 @@ public:
     using DoneCallback = std::function<void(bool ok)>;
     virtual void setDocumentHtml(const QString& html, DoneCallback callback) = 0;
 
-    // The keyboard focus into the page, and whether the page (or anything inside it) has it.
+    // The keyboard focus into the page, and whether the page (or anything inside it) has it. The
+    // focus may arrive after setFocus returns, once the window system has moved it (pump the run's
+    // messages meanwhile).
     virtual void setFocus() = 0;
     virtual bool hasFocus() const = 0;
 

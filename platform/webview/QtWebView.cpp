@@ -41,12 +41,14 @@ QWebEngineProfile* profile()
 
 // Keeps a frame embedded in the run window's native window. Qt makes a window's native window anew
 // when a widget composing through OpenGL first appears in it (the page's, made with the page), and
-// the new one is a top-level window of its own, under the run window: it is embedded again, with
-// its place and its input flag, once the remaking is over.
+// the new one is a top-level window of its own. It is embedded as soon as it is made, before it is
+// shown: shown as a top-level window, the window manager would take it, and give it back to the
+// root window when it is embedded later. Once the remaking is over it is put in its place again.
 class Embedding final : public QObject
 {
 public:
-    Embedding(QFrame* frame, std::function<void()> embed) : QObject(frame), m_embed(std::move(embed))
+    Embedding(QFrame* frame, QWidget* runWindow, std::function<void()> place)
+        : QObject(frame), m_frame(frame), m_runWindow(runWindow), m_place(std::move(place))
     {
         frame->installEventFilter(this);
     }
@@ -54,13 +56,20 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WinIdChange)
-            QMetaObject::invokeMethod(this, m_embed, Qt::QueuedConnection);
+        if (watched == m_frame && event->type() == QEvent::WinIdChange && m_frame->internalWinId() != 0) {
+            QWindow* window = m_frame->windowHandle();
+            QWindow* runWindow = m_runWindow.isNull() ? nullptr : m_runWindow->windowHandle();
+            if (window != nullptr && runWindow != nullptr && window->parent() != runWindow)
+                window->setParent(runWindow);
+            QMetaObject::invokeMethod(this, m_place, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> m_embed;
+    QFrame* m_frame;
+    QPointer<QWidget> m_runWindow;
+    std::function<void()> m_place;
 };
 
 } // namespace
@@ -80,7 +89,7 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
         auto* frame = new QFrame(nullptr, Qt::FramelessWindowHint);
         frame->winId();
         frame->windowHandle()->setParent(parent->windowHandle());
-        new Embedding(frame, [this] { embed(); });
+        new Embedding(frame, parent, [this] { place(); });
         // The run window going first would take the page's window with it as its child: it is
         // let go and hidden before.
         QObject::connect(parent->windowHandle(), &QObject::destroyed, frame, [frame] {
@@ -113,22 +122,6 @@ bool QtWebView::create(const QRect& rect, bool borders, bool scrollBars)
     // again in the run window.
     setRect(rect);
     return true;
-}
-
-void QtWebView::embed()
-{
-    QWidget* parent = parentWindow();
-    if (m_frame.isNull() || parent == nullptr || parent->windowHandle() == nullptr ||
-        m_frame->windowHandle() == nullptr || m_frame->windowHandle()->parent() == parent->windowHandle())
-        return;
-    const bool shown = m_frame->isVisible();
-    if (shown)
-        m_frame->hide();
-    m_frame->windowHandle()->setParent(parent->windowHandle());
-    m_frame->windowHandle()->setFlag(Qt::WindowTransparentForInput, isCursorHidden());
-    if (shown)
-        m_frame->show();
-    place();
 }
 
 void QtWebView::close()
@@ -201,21 +194,20 @@ void QtWebView::setDocumentHtml(const QString& html, DoneCallback callback)
 
 void QtWebView::setFocus()
 {
-    if (!m_view.isNull())
-        m_view->setFocus(Qt::OtherFocusReason);
+    if (m_view.isNull())
+        return;
+    // The page's frame is a window of its own inside the run window: the view has the focus once
+    // the window system has made the frame the active window. Under a window manager that keeps
+    // the focus on its own windows (openbox gives it back to the run window) it stays where it
+    // was; keys typed with the pointer over the page still go to the page.
+    m_view->setFocus(Qt::OtherFocusReason);
+    m_frame->activateWindow();
 }
 
 bool QtWebView::hasFocus() const
 {
     const QWidget* focus = QApplication::focusWidget();
     return !m_frame.isNull() && focus != nullptr && (focus == m_frame.data() || m_frame->isAncestorOf(focus));
-}
-
-void QtWebView::setCursorHidden(bool hidden)
-{
-    WidgetWebView::setCursorHidden(hidden);
-    if (!m_frame.isNull() && m_frame->windowHandle() != nullptr)
-        m_frame->windowHandle()->setFlag(Qt::WindowTransparentForInput, hidden);
 }
 
 QWidget* QtWebView::widget() const

@@ -38,17 +38,12 @@ public:
 
     void setFocus() override;
     bool hasFocus() const override;
-    // A page under a hidden cursor takes no mouse input either: the pointer over it is over the
-    // run window, which then receives every key as well.
-    void setCursorHidden(bool hidden) override;
     QWidget* widget() const override;
 
 protected:
     void load(const QUrl& url) override;
 
 private:
-    // Makes the frame's native window a child of the run window's again, when Qt made it anew.
-    void embed();
     void runIn(unsigned world, const QString& script, ScriptCallback callback);
 
     QPointer<QFrame> m_frame;

@@ -174,7 +174,7 @@ bool DeviceInput::startKeySource(RunWindow* window)
         m_keySource ? m_keySource->kind() : platform::selectedKeySourceKind();
     if (!m_keySource)
         m_keySource = platform::createKeySource(kind);
-    // Only the run window's own keys count.
+    // The keys of the run window and of the windows inside it (web pages) count.
     if (auto* x11 = dynamic_cast<platform::X11KeySource*>(m_keySource.get()))
         x11->setWindow(quint32(window->winId()));
     else if (auto* sim = dynamic_cast<platform::SimKeySource*>(m_keySource.get()))

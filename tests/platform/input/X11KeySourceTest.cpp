@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -109,40 +110,105 @@ TEST(X11KeySourceChild, DISABLED_KeysOfARealServer)
           QStringLiteral("keyup"), QStringLiteral("Return")},
          {{28, true}, {28, false}}},
     };
-    for (const Case& c : cases) {
+    // The transitions of the keys xdotool types, once count of them reached the ring.
+    const auto typed = [&](const char* what, const QStringList& xdotool, std::size_t count) {
+        std::vector<std::pair<quint32, bool>> none;
         source.poll();
         ring.clear();
         queue.drain();
         QProcess sender;
-        sender.start(QStringLiteral("xdotool"), c.xdotool);
-        ASSERT_TRUE(sender.waitForStarted()) << c.what;
+        sender.start(QStringLiteral("xdotool"), xdotool);
+        EXPECT_TRUE(sender.waitForStarted()) << what;
         QList<KeyRecord> got;
-        while (got.size() < qsizetype(c.expected.size())) {
+        while (got.size() < qsizetype(count)) {
             const qint64 before = clock.counts();
             const qint64 deadline = before + 20'000 * CountsPerMs;
             clock.idleBetweenPolls(deadline, &queue);
             const qint64 returned = clock.counts();
-            ASSERT_LT(returned, deadline) << c.what << ": no key ended the wait";
+            if (returned >= deadline) {
+                ADD_FAILURE() << what << ": no key ended the wait";
+                return none;
+            }
             QList<KeyRecord> records;
-            ASSERT_TRUE(ring.takeAll(records)) << c.what;
+            EXPECT_TRUE(ring.takeAll(records)) << what;
             for (const KeyRecord& record : records) {
-                EXPECT_GE(record.stamp, before) << c.what;
-                EXPECT_LE(record.stamp, returned) << c.what << ": stamped after the wait it came in";
+                EXPECT_GE(record.stamp, before) << what;
+                EXPECT_LE(record.stamp, returned) << what << ": stamped after the wait it came in";
             }
             got += records;
         }
         // The waits deliver Qt's events: the sender's end may have been seen already.
         if (sender.state() != QProcess::NotRunning)
-            ASSERT_TRUE(sender.waitForFinished()) << c.what;
-        EXPECT_EQ(sender.exitCode(), 0) << c.what;
+            EXPECT_TRUE(sender.waitForFinished()) << what;
+        EXPECT_EQ(sender.exitCode(), 0) << what;
         // Whatever came after the last key (a repeat of a held key) is read too.
         QCoreApplication::processEvents();
         source.poll();
         QList<KeyRecord> late;
         ring.takeAll(late);
         got += late;
-        EXPECT_EQ(transitions(got), c.expected) << c.what;
-    }
+        return transitions(got);
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typed(c.what, c.xdotool, c.expected.size()), c.expected) << c.what;
+
+    // Windows inside the run window, made or moved there after the source started, as a web page
+    // is embedded: their keys count while they have the focus, until they are moved out; a window
+    // destroyed is let go.
+    QWindow inner(&window);
+    inner.setGeometry(10, 10, 100, 100);
+    inner.show();
+    QWindow page;
+    page.resize(100, 100);
+    page.show();
+    QWindow leaving;
+    leaving.resize(100, 100);
+    leaving.show();
+    auto* destroyed = new QWindow(&window);
+    destroyed->setGeometry(200, 120, 50, 50);
+    destroyed->show();
+    const auto settle = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            source.poll();
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    settle([&] { return inner.isExposed() && page.isExposed() && leaving.isExposed() && destroyed->isExposed(); });
+    EXPECT_FALSE(source.readsWindow(quint32(page.winId()))) << "a window of its own";
+    page.setParent(&window);
+    page.setPosition(120, 10);
+    leaving.setParent(&window);
+    leaving.setPosition(10, 120);
+    const quint32 destroyedId = quint32(destroyed->winId());
+    settle([&] {
+        return source.readsWindow(quint32(inner.winId())) && source.readsWindow(quint32(page.winId())) &&
+               source.readsWindow(quint32(leaving.winId())) && source.readsWindow(destroyedId) &&
+               inner.isExposed() && page.isExposed() && leaving.isExposed();
+    });
+    delete destroyed;
+    settle([&] { return !source.readsWindow(destroyedId); });
+    // Out to the root window, behind Qt's back (Qt keeps a child window where it is).
+    xcb_connection_t* mover = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(mover));
+    const quint32 root = xcb_setup_roots_iterator(xcb_get_setup(mover)).data->root;
+    xcb_reparent_window(mover, quint32(leaving.winId()), root, 0, 300);
+    xcb_flush(mover);
+    settle([&] { return !source.readsWindow(quint32(leaving.winId())); });
+    xcb_disconnect(mover);
+    const auto focusThen = [](const QWindow& focused, const char* key) {
+        return QStringList{QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(focused.winId()),
+                           QStringLiteral("key"), QLatin1String(key)};
+    };
+    const Case insideCases[] = {
+        {"a window made inside", focusThen(inner, "b"), {{48, true}, {48, false}}},
+        {"a window moved inside", focusThen(page, "c"), {{46, true}, {46, false}}},
+        {"a window moved out, then the run window",
+         focusThen(leaving, "d") + focusThen(window, "e"),
+         {{18, true}, {18, false}}},
+    };
+    for (const Case& c : insideCases)
+        EXPECT_EQ(typed(c.what, c.xdotool, c.expected.size()), c.expected) << c.what;
 
     // Events given to the source directly: another window's keys do not count; a press of a key
     // that is down is a repeat; a release that the next event shows to be half of a repeat keeps

@@ -5,6 +5,10 @@
 
 #include "engine/display/GraphicsBase.h"
 #include "engine/native/display/Direct2DGraphics.h"
+#include "engine/script/Script.h"
+#include "engine/stimuli/Html.h"
+#include "engine/stimuli/WebBrowser.h"
+#include "platform/webview/IWebView.h"
 #include "platform/present/IPresenter.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/EnvironmentSkip.h"
@@ -44,10 +48,12 @@ struct HtmlCase
     bool scrollBars;
 };
 
-// A page given a size of its own does not show yet where the run puts it; its cases (without
-// borders and scroll bars, and answered with the mouse) are to come.
 const HtmlCase Cases[] = {
     {"whole-canvas", "", "keyboard", QRect(0, 0, 800, 600), true, true},
+    {"sized-without-borders", "/size = (400px, 300px)\n/showborders = false\n", "keyboard",
+     QRect(200, 150, 400, 300), false, true},
+    {"sized-without-scrollbars", "/size = (400px, 300px)\n/showscrollbars = false\n", "keyboard",
+     QRect(200, 150, 400, 300), true, false},
 };
 
 const char* const Page = "<html><body style=\"margin: 0; background: rgb(32, 192, 64)\">"
@@ -127,6 +133,15 @@ QStringList describe(const QImage& shot, const QRect& rect)
     return seen;
 }
 
+// The web view of the script's html element "page", while it shows.
+platform::IWebView* pageView()
+{
+    arvella::Script* script = arvella::Script::current();
+    auto* html = script != nullptr ? dynamic_cast<Html*>(script->findElement(ElementFamily::Stimuli, QStringLiteral("page")))
+                                   : nullptr;
+    return html != nullptr && html->browser() != nullptr ? html->browser()->view() : nullptr;
+}
+
 quint64 presentsSoFar()
 {
     auto* graphics = dynamic_cast<Direct2DGraphics*>(GraphicsBase::current());
@@ -162,14 +177,11 @@ TEST(HtmlOnScreen, PagesLieWhereTheyShouldWithTheirSwitchesAndAnswerKeys)
         const bool hidden = QLatin1String(c.device) == QLatin1String("keyboard");
         EXPECT_TRUE(child.report.contains(hidden ? QStringLiteral("cursor blank") : QStringLiteral("cursor own")))
             << qPrintable(child.report);
-        if (hidden)
-            EXPECT_TRUE(child.report.contains(QStringLiteral("page focused\n"))) << qPrintable(child.report);
-        // The click beside the page answers a mouse trial. (A key typed while the page has the
-        // focus does not reach the keyboard's reader yet: the trial ends by its time-out.)
-        if (!hidden) {
-            EXPECT_TRUE(child.report.contains(QStringLiteral("row trialnum=1 response=lbuttondown\n")))
-                << qPrintable(child.report);
-        }
+        // A key typed with the pointer over the page (the X server gives it to the page's window)
+        // answers a keyboard trial; the click beside the page answers a mouse trial.
+        EXPECT_TRUE(child.report.contains(hidden ? QStringLiteral("row trialnum=1 response=57\n")
+                                                 : QStringLiteral("row trialnum=1 response=lbuttondown\n")))
+            << qPrintable(child.report);
     }
 }
 
@@ -192,6 +204,7 @@ TEST_F(HtmlOnScreenChild, DISABLED_Run)
     int presented = 0;
     quint64 presentsBefore = 0;
     bool answered = false;
+    bool shotTaken = false;
     int waited = 0;
     QTimer participant;
     participant.setInterval(10);
@@ -217,27 +230,35 @@ TEST_F(HtmlOnScreenChild, DISABLED_Run)
         }
         // The page composes in its own time: the shot waits (up to 10 s more, a set-up wait) for
         // its middle to show.
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-        if (!isGreen(shot.pixel(c->rect.center())) && ++waited < 1000)
+        const QImage shot = shotTaken ? QImage()
+                                      : QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+                                            QImage::Format_RGB32);
+        if (!shotTaken && !isGreen(shot.pixel(c->rect.center())) && ++waited < 1000)
             return;
-        answered = true;
-        testsupport::reportFromChild(QStringLiteral("presents %1").arg(presentsSoFar() - presentsBefore));
-        shot.save(qEnvironmentVariable("ARVELLA_TEST_KEEP_SHOT", QDir(folderPath()).filePath(QStringLiteral("shot.png"))));
-        testsupport::reportFromChild(QStringLiteral("shows ") + describe(shot, c->rect).join(u' '));
-        const QCursor* cursor = QGuiApplication::overrideCursor();
-        testsupport::reportFromChild(cursor != nullptr && cursor->shape() == Qt::BlankCursor ? QStringLiteral("cursor blank")
-                                                                                            : QStringLiteral("cursor own"));
+        if (!shotTaken) {
+            shotTaken = true;
+            testsupport::reportFromChild(QStringLiteral("presents %1").arg(presentsSoFar() - presentsBefore));
+            shot.save(qEnvironmentVariable("ARVELLA_TEST_KEEP_SHOT", QDir(folderPath()).filePath(QStringLiteral("shot.png"))));
+            testsupport::reportFromChild(QStringLiteral("shows ") + describe(shot, c->rect).join(u' '));
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            testsupport::reportFromChild(cursor != nullptr && cursor->shape() == Qt::BlankCursor
+                                             ? QStringLiteral("cursor blank")
+                                             : QStringLiteral("cursor own"));
+        }
         if (QLatin1String(c->device) == QLatin1String("keyboard")) {
-            // The pointer over the page, the focus in it.
+            // The focus asked for the page (a window manager may keep it on the run window), then
+            // the pointer over the page and a key, which the server gives to the page's window.
+            platform::IWebView* web = pageView();
+            if (web == nullptr)
+                return;
+            web->setFocus();
+            answered = true;
             const QPoint centre = view->mapToGlobal(view->rect().center());
-            view->setFocus(Qt::OtherFocusReason);
-            const QWidget* focus = QApplication::focusWidget();
-            const bool inPage = focus != nullptr && (focus == view || view->isAncestorOf(focus));
-            testsupport::reportFromChild(inPage ? QStringLiteral("page focused") : QStringLiteral("page not focused"));
             QProcess::execute(QStringLiteral("xdotool"),
                               {QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()),
                                QStringLiteral("key"), QStringLiteral("space")});
         } else {
+            answered = true;
             // The page takes its own clicks: the answer is a click on the run window beside it.
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("50"),
                                                           QStringLiteral("50"), QStringLiteral("click"),

@@ -1,11 +1,14 @@
 // Whole scripts with video stimuli run on the simulated platform, read back from the frame log the
 // run wrote: a movie's first picture comes with the frame that starts it, /playthrough holds the
 // response window until the movie has ended, a decoder fault ends the playback, files that cannot
-// be played are reported at the trial, and a looping GIF beside a text never leaves a hole.
+// be played are reported at the trial, a looping GIF beside a text never leaves a hole, and a Flash
+// movie plays through the player's simulated page, or is reported when the player's package is not
+// there.
 
 #include "engine/native/media/SimVideoPlayer.h"
 #include "tests/support/GifFixture.h"
 #include "tests/support/ScriptRunLogs.h"
+#include "tests/support/SwfFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +178,48 @@ TEST_F(VideoRunTest, ALoopingGifBesideATextNeverLeavesAHole)
     for (qsizetype index = 2; index + 1 < shown.size(); ++index)
         hashes.insert(shown[index].imageHash);
     EXPECT_EQ(hashes.size(), 2u) << "only the GIF's two frames beside the text";
+}
+
+TEST_F(VideoRunTest, AFlashMovieNeedsThePlayersPackage)
+{
+    testing::SwfPlan plan;
+    plan.frameCount = 24;
+    const QString movie = folder() + QStringLiteral("/movie.swf");
+    ASSERT_TRUE(testing::writeSwfMovie(movie, plan));
+    const QString package = folder() + QStringLiteral("/ruffle");
+    const QString empty = folder() + QStringLiteral("/empty");
+    ASSERT_TRUE(QDir().mkpath(package) && QDir().mkpath(empty));
+    writeFile(QStringLiteral("ruffle/ruffle.js"), "");
+    struct Case
+    {
+        const char* what;
+        QString folder;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the package", package, true},
+        {"an empty folder", empty, false},
+        {"no folder", folder() + QStringLiteral("/nowhere"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keep("ARVELLA_RUFFLE_DIR", c.folder);
+        run(Texts + QStringLiteral("<video vid> /items = (\"movie.swf\") </video>\n"
+                                   "<trial t> /stimulusframes = [1 = word, vid] /validresponse = (\" \") /timeout = 100 </trial>\n"));
+        const QStringList errors = received(RuntimeMessageKind::ExecutionError);
+        if (c.installed) {
+            EXPECT_TRUE(errors.isEmpty()) << receivedText();
+            continue;
+        }
+        // Messages keep their lines on one.
+        const QStringList expected{
+            QStringLiteral("Failed to load the Flash player. Make sure it is installed (scripts/setup installs it). "
+                           "Internal error message: %1")
+                .arg(c.folder),
+            QStringLiteral("Unable to the load media file '%1'. Verify the file is of a supported video format.")
+                .arg(movie)};
+        EXPECT_EQ(errors, expected) << receivedText();
+    }
 }
 
 } // namespace
