@@ -1,6 +1,7 @@
 #include "engine/native/media/ShockwaveFlash.h"
 
 #include "engine/files/Path.h"
+#include "engine/host/Logger.h"
 #include "engine/host/RuntimeMessage.h"
 #include "engine/native/window/RunWindow.h"
 #include "platform/core/IClock.h"
@@ -17,8 +18,8 @@ namespace arvella {
 
 namespace {
 
-const char* const InitializeFailure = "Failed to load the Flash player. Make sure it is installed (scripts/setup "
-                                      "installs it).\nInternal error message: %1";
+const char* const InitializeFailure =
+    "Failed to load the Macromedia Shockwave Flash Control. Make sure the control is installed.\nInternal error message: %1";
 // The longest internal message passed on, and the text when the page gave none.
 constexpr qsizetype MaximumErrorText = 6000;
 // The header bytes read for the frame size when the player cannot tell it.
@@ -60,7 +61,11 @@ bool ShockwaveFlash::initialize()
         return true;
     const QString folder = platform::flashPackageFolder();
     if (!platform::isFlashPackageInstalled(folder)) {
-        notifyExecutionError(QString::fromLatin1(InitializeFailure), folder);
+        // The control was merely not made: the message's internal part stays empty, and the log
+        // says where the player's package was looked for.
+        if (Logger* logger = Logger::instance())
+            logger->log(QStringLiteral("The Flash player package is not in '%1' (scripts/setup installs it).").arg(folder));
+        notifyExecutionError(QString::fromLatin1(InitializeFailure), QString());
         return false;
     }
     std::unique_ptr<platform::IFlashPage> page = platform::createFlashPage();

@@ -44,9 +44,9 @@ public:
     ShockwaveFlash& operator=(const ShockwaveFlash&) = delete;
 
     // True when the page exists already. Without the package, or when the page does not start:
-    // "Failed to load the Flash player. Make sure it is installed (scripts/setup installs
-    // it).\nInternal error message: %1" as an execution error (%1 the folder looked in, or what
-    // the page said), and false.
+    // "Failed to load the Macromedia Shockwave Flash Control. Make sure the control is
+    // installed.\nInternal error message: %1" as an execution error (%1 empty without the package,
+    // whose folder the log names; else what the page said), and false.
     bool initialize() override;
     // False when the page does not take the movie.
     bool load(const QString& path, bool loop) override;

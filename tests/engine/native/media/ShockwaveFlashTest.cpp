@@ -94,9 +94,8 @@ TEST_F(ShockwaveFlashTest, WithoutThePackageThePlayerSaysWhereItLooked)
     EXPECT_FALSE(flash.initialize());
     ASSERT_EQ(g_sent.size(), 1u);
     // Messages keep their lines on one.
-    EXPECT_EQ(g_sent[0].text(), QStringLiteral("Failed to load the Flash player. Make sure it is installed "
-                                               "(scripts/setup installs it). Internal error message: %1")
-                                    .arg(empty));
+    EXPECT_EQ(g_sent[0].text(), QStringLiteral("Failed to load the Macromedia Shockwave Flash Control. Make sure the "
+                                               "control is installed. Internal error message: "));
     EXPECT_EQ(g_sent[0].kind(), RuntimeMessageKind::ExecutionError);
     // Nothing loads or plays; what the stimulus does after the failure succeeds.
     EXPECT_FALSE(flash.load(movie, false));

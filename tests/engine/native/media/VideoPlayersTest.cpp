@@ -36,7 +36,7 @@ TEST(VideoPlayersTest, TheFlashPlayerNeedsItsPackage)
     EXPECT_FALSE(flash.initialize());
     qunsetenv("ARVELLA_RUFFLE_DIR");
     ASSERT_EQ(g_sent.size(), 1u);
-    EXPECT_TRUE(g_sent[0].text().startsWith(QStringLiteral("Failed to load the Flash player. Make sure it is installed")))
+    EXPECT_TRUE(g_sent[0].text().startsWith(QStringLiteral("Failed to load the Macromedia Shockwave Flash Control. Make sure the control is installed.")))
         << g_sent[0].text().toStdString();
     EXPECT_EQ(g_sent[0].kind(), RuntimeMessageKind::ExecutionError) << g_sent[0].text().toStdString();
     // What the stimulus does after the failure (stop, hide, close) succeeds; nothing plays.

@@ -213,9 +213,8 @@ TEST_F(VideoRunTest, AFlashMovieNeedsThePlayersPackage)
         }
         // Messages keep their lines on one.
         const QStringList expected{
-            QStringLiteral("Failed to load the Flash player. Make sure it is installed (scripts/setup installs it). "
-                           "Internal error message: %1")
-                .arg(c.folder),
+            QStringLiteral("Failed to load the Macromedia Shockwave Flash Control. Make sure the control is installed. "
+                           "Internal error message: "),
             QStringLiteral("Unable to the load media file '%1'. Verify the file is of a supported video format.")
                 .arg(movie)};
         EXPECT_EQ(errors, expected) << receivedText();
