@@ -29,11 +29,6 @@ class DocumentController : public QObject
     Q_OBJECT
 
 public:
-    // What a document may offer besides: running its script, answering questions about its script
-    // model (editor/shell/ScriptModelInterfaces.h).
-    class IRuntimeSupport;
-    class IScriptModelSupport;
-
     // The commands of the data and script menus, the argument of apply.
     enum Command
     {
