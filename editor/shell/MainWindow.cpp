@@ -14,6 +14,7 @@
 #include "editor/shell/SearchReplaceWidget.h"
 #include "editor/shell/SearchResultsDockWidget.h"
 #include "editor/shell/Ui_MainWindow.h"
+#include "editor/tools/HelpController.h"
 #include "editor/shell/UrlLauncher.h"
 #include "engine/files/Path.h"
 #include "platform/prompts/Prompts.h"
@@ -135,7 +136,13 @@ MainWindow::MainWindow() : ui(std::make_unique<Ui_MainWindow>())
     buildFindMenu();
     connectActions();
     buildViewMenu();
-    m_helpFilePath = QCoreApplication::applicationDirPath() + QStringLiteral("/Arvella.chm");
+    m_helpFilePath = HelpController::defaultHelpFilePath();
+    m_helpController = new HelpController(m_helpFilePath, this);
+    connect(ui->actionHelpToc, &QAction::triggered, m_helpController, qOverload<>(&HelpController::showToc));
+    connect(ui->actionHelpIndex, &QAction::triggered, m_helpController, qOverload<>(&HelpController::showIndex));
+    connect(ui->actionHelpSearch, &QAction::triggered, m_helpController, qOverload<>(&HelpController::showSearch));
+    connect(this, &MainWindow::helpTopicRequested, m_helpController,
+            qOverload<const QString&>(&HelpController::showTopic));
     buildContextMenus();
 
     // 10. Tabs.
@@ -156,6 +163,12 @@ MainWindow::MainWindow() : ui(std::make_unique<Ui_MainWindow>())
 
 MainWindow::~MainWindow()
 {
+    // No slot of the window runs while its parts go (a tab widget losing its pages reports a new
+    // current tab, a focus change reaches the element actions).
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->disconnect(this);
     if (SearchReplaceWidget::instance() == m_searchBar)
         SearchReplaceWidget::setInstance(nullptr);
     // The controllers go before the form whose actions their signals reach.
@@ -305,9 +318,9 @@ void MainWindow::connectActions()
     connect(f.actionSortData, &QAction::triggered, this, &MainWindow::onSortData);
     connect(f.actionFilterData, &QAction::triggered, this, &MainWindow::onFilterData);
 
-    // Help's viewer and the update dialog come with other parts of the program; the tools get
-    // their dialogs through setToolOpener.
-    for (QAction* action : {f.actionHelpToc, f.actionHelpIndex, f.actionHelpSearch, f.actionCheckForUpdates,
+    // The update dialog comes with the update check; the tools get their dialogs through
+    // setToolOpener.
+    for (QAction* action : {f.actionCheckForUpdates,
                             f.actionParallelPortMonitor, f.actionSerialPortMonitor, f.actionKeyboardScancodes,
                             f.actionMicrophoneWizard, f.actionSpeechTrainingWizard,
                             f.actionAnalyzeRecordedResponses, f.actionSysInfo, f.actionViewLogFile})

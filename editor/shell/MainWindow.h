@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class HelpController;
 class IScriptModelClient;
 class MessageListDockWidget;
 class OutputDockWidget;
@@ -98,7 +99,7 @@ public slots:
 
 signals:
     // The user asked for help on a topic ("language/elements/trial.htm"); a null topic asks for the
-    // help's start page. The help viewer connects here.
+    // help's start page. The window's help controller shows it.
     void helpTopicRequested(QString topic);
 
 protected:
@@ -238,6 +239,7 @@ private:
     SearchResultsDockWidget* m_searchResultsDock = nullptr;
     std::vector<QString> m_statusStack;
     QString m_helpFilePath;
+    HelpController* m_helpController = nullptr;
     bool m_replaceableNewScript = false;
     QHash<int, ToolOpener> m_toolOpeners;
 };

@@ -1,6 +1,7 @@
 #include "editor/shell/Ui_MainWindow.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMetaObject>
@@ -36,91 +37,83 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow)
     MainWindow->setWindowIcon(iconFile(":/images/arvella.png"));
     MainWindow->setIconSize(QSize(32, 32));
 
-    const QIcon openIcon = iconFile(":/images/open.png");
-    const QIcon findIcon = iconFile(":/images/find.png");
-
-    actionNewScript = makeAction(MainWindow, "actionNewScript");
-    actionNewScript->setIcon(iconFile(":/images/new.png"));
-    actionOpenScript = makeAction(MainWindow, "actionOpenScript");
-    actionOpenScript->setIcon(openIcon);
-    actionOpenInLanguage = makeAction(MainWindow, "actionOpenInLanguage");
-    actionOpenInLanguage->setIcon(openIcon);
-    actionSaveScript = makeAction(MainWindow, "actionSaveScript");
-    actionSaveScript->setIcon(iconFile(":/images/save.png"));
-    actionSaveAs = makeAction(MainWindow, "actionSaveAs");
-    actionCloseTab = makeAction(MainWindow, "actionCloseTab");
-    actionMergeDataFiles = makeAction(MainWindow, "actionMergeDataFiles");
-    actionPageSetup = makeAction(MainWindow, "actionPageSetup");
-    actionPrintPreview = makeAction(MainWindow, "actionPrintPreview");
-    actionPrint = makeAction(MainWindow, "actionPrint");
-    actionExit = makeAction(MainWindow, "actionExit");
+    // The actions in the order of the menus, each with its picture; actions with the same picture
+    // share one icon object.
+    const struct
+    {
+        QAction* Ui_MainWindow::*member;
+        const char* objectName;
+        const char* icon;
+    } actions[] = {
+        {&Ui_MainWindow::actionNewScript, "actionNewScript", ":/images/new.png"},
+        {&Ui_MainWindow::actionOpenScript, "actionOpenScript", ":/images/open.png"},
+        {&Ui_MainWindow::actionOpenInLanguage, "actionOpenInLanguage", ":/images/open.png"},
+        {&Ui_MainWindow::actionSaveScript, "actionSaveScript", ":/images/save.png"},
+        {&Ui_MainWindow::actionSaveAs, "actionSaveAs", nullptr},
+        {&Ui_MainWindow::actionCloseTab, "actionCloseTab", nullptr},
+        {&Ui_MainWindow::actionMergeDataFiles, "actionMergeDataFiles", nullptr},
+        {&Ui_MainWindow::actionPageSetup, "actionPageSetup", nullptr},
+        {&Ui_MainWindow::actionPrintPreview, "actionPrintPreview", nullptr},
+        {&Ui_MainWindow::actionPrint, "actionPrint", nullptr},
+        {&Ui_MainWindow::actionExit, "actionExit", nullptr},
+        {&Ui_MainWindow::actionUndo, "actionUndo", nullptr},
+        {&Ui_MainWindow::actionRedo, "actionRedo", nullptr},
+        {&Ui_MainWindow::actionCutSelection, "actionCutSelection", ":/images/cut.png"},
+        {&Ui_MainWindow::actionCopySelection, "actionCopySelection", ":/images/copy.png"},
+        {&Ui_MainWindow::actionPasteSelection, "actionPasteSelection", ":/images/paste.png"},
+        {&Ui_MainWindow::actionDelete, "actionDelete", nullptr},
+        {&Ui_MainWindow::actionSelectAll, "actionSelectAll", nullptr},
+        {&Ui_MainWindow::actionFind, "actionFind", ":/images/find.png"},
+        {&Ui_MainWindow::actionInsertFont, "actionInsertFont", ":/images/font.png"},
+        {&Ui_MainWindow::actionInsertColor, "actionInsertColor", ":/images/color.png"},
+        {&Ui_MainWindow::actionValidateScript, "actionValidateScript", ":/images/compile.png"},
+        {&Ui_MainWindow::actionRunScript, "actionRunScript", ":/images/run.png"},
+        {&Ui_MainWindow::actionRunMonkey, "actionRunMonkey", ":/images/runmonkey.png"},
+        {&Ui_MainWindow::actionRunElement, "actionRunElement", ":/images/runelement.png"},
+        {&Ui_MainWindow::actionSortData, "actionSortData", ":/images/sort.png"},
+        {&Ui_MainWindow::actionFilterData, "actionFilterData", ":/images/filter.png"},
+        {&Ui_MainWindow::actionAddRowAbove, "actionAddRowAbove", nullptr},
+        {&Ui_MainWindow::actionAddRowBelow, "actionAddRowBelow", nullptr},
+        {&Ui_MainWindow::actionAddColumnBefore, "actionAddColumnBefore", nullptr},
+        {&Ui_MainWindow::actionAddColumnAfter, "actionAddColumnAfter", nullptr},
+        {&Ui_MainWindow::actionDeleteRow, "actionDeleteRow", nullptr},
+        {&Ui_MainWindow::actionDeleteColumn, "actionDeleteColumn", nullptr},
+        {&Ui_MainWindow::actionTransposeData, "actionTransposeData", nullptr},
+        {&Ui_MainWindow::actionParallelPortMonitor, "actionParallelPortMonitor", nullptr},
+        {&Ui_MainWindow::actionSerialPortMonitor, "actionSerialPortMonitor", nullptr},
+        {&Ui_MainWindow::actionKeyboardScancodes, "actionKeyboardScancodes", nullptr},
+        {&Ui_MainWindow::actionMicrophoneWizard, "actionMicrophoneWizard", nullptr},
+        {&Ui_MainWindow::actionSpeechTrainingWizard, "actionSpeechTrainingWizard", nullptr},
+        {&Ui_MainWindow::actionAnalyzeRecordedResponses, "actionAnalyzeRecordedResponses", nullptr},
+        {&Ui_MainWindow::actionPreferences, "actionPreferences", nullptr},
+        {&Ui_MainWindow::actionSysInfo, "actionSysInfo", nullptr},
+        {&Ui_MainWindow::actionViewLogFile, "actionViewLogFile", nullptr},
+        {&Ui_MainWindow::actionHelpToc, "actionHelpToc", ":/images/help.png"},
+        {&Ui_MainWindow::actionHelpIndex, "actionHelpIndex", nullptr},
+        {&Ui_MainWindow::actionHelpSearch, "actionHelpSearch", ":/images/contexthelp.png"},
+        {&Ui_MainWindow::actionGoToForums, "actionGoToForums", nullptr},
+        {&Ui_MainWindow::actionAbout, "actionAbout", nullptr},
+        {&Ui_MainWindow::actionCheckForUpdates, "actionCheckForUpdates", nullptr},
+        {&Ui_MainWindow::actionHelpContext, "actionHelpContext", nullptr},
+        {&Ui_MainWindow::actionReplace, "actionReplace", nullptr},
+        {&Ui_MainWindow::actionGoToDefinition, "actionGoToDefinition", nullptr},
+    };
+    QHash<QString, QIcon> icons;
+    for (const auto& entry : actions) {
+        QAction* action = makeAction(MainWindow, entry.objectName);
+        if (entry.icon != nullptr) {
+            const QString path = QString::fromLatin1(entry.icon);
+            if (!icons.contains(path))
+                icons.insert(path, iconFile(entry.icon));
+            action->setIcon(icons.value(path));
+        }
+        this->*entry.member = action;
+    }
     actionExit->setMenuRole(QAction::QuitRole);
-
-    actionUndo = makeAction(MainWindow, "actionUndo");
-    actionRedo = makeAction(MainWindow, "actionRedo");
-    actionCutSelection = makeAction(MainWindow, "actionCutSelection");
-    actionCutSelection->setIcon(iconFile(":/images/cut.png"));
-    actionCopySelection = makeAction(MainWindow, "actionCopySelection");
-    actionCopySelection->setIcon(iconFile(":/images/copy.png"));
-    actionPasteSelection = makeAction(MainWindow, "actionPasteSelection");
-    actionPasteSelection->setIcon(iconFile(":/images/paste.png"));
-    actionDelete = makeAction(MainWindow, "actionDelete");
-    actionSelectAll = makeAction(MainWindow, "actionSelectAll");
-    actionFind = makeAction(MainWindow, "actionFind");
-    actionFind->setIcon(findIcon);
-
-    actionInsertFont = makeAction(MainWindow, "actionInsertFont");
-    actionInsertFont->setIcon(iconFile(":/images/font.png"));
-    actionInsertColor = makeAction(MainWindow, "actionInsertColor");
-    actionInsertColor->setIcon(iconFile(":/images/color.png"));
-
-    actionValidateScript = makeAction(MainWindow, "actionValidateScript");
-    actionValidateScript->setIcon(iconFile(":/images/compile.png"));
-    actionRunScript = makeAction(MainWindow, "actionRunScript");
-    actionRunScript->setIcon(iconFile(":/images/run.png"));
-    actionRunMonkey = makeAction(MainWindow, "actionRunMonkey");
-    actionRunMonkey->setIcon(iconFile(":/images/runmonkey.png"));
-    actionRunElement = makeAction(MainWindow, "actionRunElement");
-    actionRunElement->setIcon(iconFile(":/images/runelement.png"));
-
-    actionSortData = makeAction(MainWindow, "actionSortData");
     actionSortData->setCheckable(true);
-    actionSortData->setIcon(iconFile(":/images/sort.png"));
-    actionFilterData = makeAction(MainWindow, "actionFilterData");
     actionFilterData->setCheckable(true);
-    actionFilterData->setIcon(iconFile(":/images/filter.png"));
-    actionAddRowAbove = makeAction(MainWindow, "actionAddRowAbove");
-    actionAddRowBelow = makeAction(MainWindow, "actionAddRowBelow");
-    actionAddColumnBefore = makeAction(MainWindow, "actionAddColumnBefore");
-    actionAddColumnAfter = makeAction(MainWindow, "actionAddColumnAfter");
-    actionDeleteRow = makeAction(MainWindow, "actionDeleteRow");
-    actionDeleteColumn = makeAction(MainWindow, "actionDeleteColumn");
-    actionTransposeData = makeAction(MainWindow, "actionTransposeData");
-
-    actionParallelPortMonitor = makeAction(MainWindow, "actionParallelPortMonitor");
-    actionSerialPortMonitor = makeAction(MainWindow, "actionSerialPortMonitor");
-    actionKeyboardScancodes = makeAction(MainWindow, "actionKeyboardScancodes");
-    actionMicrophoneWizard = makeAction(MainWindow, "actionMicrophoneWizard");
-    actionSpeechTrainingWizard = makeAction(MainWindow, "actionSpeechTrainingWizard");
-    actionAnalyzeRecordedResponses = makeAction(MainWindow, "actionAnalyzeRecordedResponses");
-    actionPreferences = makeAction(MainWindow, "actionPreferences");
     actionPreferences->setMenuRole(QAction::PreferencesRole);
-    actionSysInfo = makeAction(MainWindow, "actionSysInfo");
-    actionViewLogFile = makeAction(MainWindow, "actionViewLogFile");
-
-    actionHelpToc = makeAction(MainWindow, "actionHelpToc");
-    actionHelpToc->setIcon(iconFile(":/images/help.png"));
-    actionHelpIndex = makeAction(MainWindow, "actionHelpIndex");
-    actionHelpSearch = makeAction(MainWindow, "actionHelpSearch");
-    actionHelpSearch->setIcon(iconFile(":/images/contexthelp.png"));
-    actionGoToForums = makeAction(MainWindow, "actionGoToForums");
-    actionAbout = makeAction(MainWindow, "actionAbout");
     actionAbout->setMenuRole(QAction::AboutRole);
-    actionCheckForUpdates = makeAction(MainWindow, "actionCheckForUpdates");
-
-    actionHelpContext = makeAction(MainWindow, "actionHelpContext");
-    actionReplace = makeAction(MainWindow, "actionReplace");
-    actionGoToDefinition = makeAction(MainWindow, "actionGoToDefinition");
 
     centralwidget = new QWidget(MainWindow);
     centralwidget->setObjectName(QString::fromUtf8("centralwidget"));
@@ -144,7 +137,7 @@ void Ui_MainWindow::setupUi(QMainWindow* MainWindow)
     menuRecent_Files = makeMenu(menuFile, "menuRecent_Files");
     menuEdit = makeMenu(mainMenuBar, "menuEdit");
     menuFindReplace = makeMenu(menuEdit, "menuFindReplace");
-    menuFindReplace->setIcon(findIcon);
+    menuFindReplace->setIcon(actionFind->icon());
     menuView = makeMenu(mainMenuBar, "menuView");
     menuInsert = makeMenu(mainMenuBar, "menuInsert");
     menuExperiment = makeMenu(mainMenuBar, "menuExperiment");

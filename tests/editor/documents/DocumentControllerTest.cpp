@@ -289,6 +289,7 @@ TEST_F(DocumentControllerTest, SearchNotFoundNamesTheSearchedTextEscaped)
         }
         QStringList askOpenFileNames(const arvella::platform::FileDialogQuestion&) override { return {}; }
         QString askSaveFileNameFromList(const arvella::platform::FileDialogQuestion&) override { return {}; }
+        arvella::platform::FolderAnswer askFolder(const arvella::platform::FolderQuestion&) override { return {}; }
     } reader;
     reader.shown = &shown;
     arvella::platform::setPromptsForTesting(&reader);

@@ -52,6 +52,10 @@ public:
     {
         return sim.askSaveFileNameFromList(question);
     }
+    arvella::platform::FolderAnswer askFolder(const arvella::platform::FolderQuestion& question) override
+    {
+        return sim.askFolder(question);
+    }
 
     // The box texts asked so far, oldest first.
     QStringList boxTexts() const

@@ -274,10 +274,11 @@ TEST_F(MainWindowTest, StartsWithOneUntouchedScriptAndTheFormsCommandsInPlace)
         }
     }
 
-    // Help's viewer, the tools and the update check are not there yet.
-    for (QAction* action : {form().actionHelpToc, form().actionHelpIndex, form().actionHelpSearch,
-                            form().actionCheckForUpdates, form().actionSysInfo, form().actionParallelPortMonitor})
+    // The tools and the update check are not there yet; the help is.
+    for (QAction* action : {form().actionCheckForUpdates, form().actionSysInfo, form().actionParallelPortMonitor})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    for (QAction* action : {form().actionHelpToc, form().actionHelpIndex, form().actionHelpSearch})
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, OpeningReplacesTheUntouchedScriptActivatesOpenFilesAndTheLast)
@@ -715,6 +716,8 @@ TEST_F(MainWindowTest, ElementActionsFollowTheFocusedScriptView)
 
 TEST_F(MainWindowTest, HelpForumAndToolsGoWhereTheyAreHandedOver)
 {
+    // The help controller itself is tested with its own fake viewer; no help window here.
+    QObject::disconnect(window.get(), &MainWindow::helpTopicRequested, nullptr, nullptr);
     QSignalSpy help(window.get(), &MainWindow::helpTopicRequested);
     form().actionHelpContext->trigger();
     ASSERT_EQ(help.count(), 1);
