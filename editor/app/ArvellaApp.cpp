@@ -5,6 +5,7 @@
 #include "editor/app/ConsolePrompts.h"
 #include "editor/documents/FileTypes.h"
 #include "editor/shell/MainWindow.h"
+#include "editor/tools/ToolOpeners.h"
 #include "editor/shell/CommandLineHelpDialog.h"
 #include "editor/shell/OpenPasswordDialog.h"
 #include "engine/files/EncryptedDocument.h"
@@ -266,8 +267,10 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
 void ArvellaApp::createMainWindow()
 {
     // The update-check dialog comes with the update check.
-    if (!m_mainWindow)
+    if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>();
+        connectToolDialogs(*m_mainWindow);
+    }
 }
 
 void ArvellaApp::openEditor(const QString& path)
