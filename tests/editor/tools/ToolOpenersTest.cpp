@@ -37,16 +37,22 @@ TEST(ToolOpenersTest, EveryToolsEntryIsEnabledAndOpensItsDialogOverTheWindow)
             EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
 
         // The system information opens modally over the window; closing it returns to the menu.
-        QWidget* shown = nullptr;
-        QTimer::singleShot(0, [&shown] {
-            shown = QApplication::activeModalWidget();
-            if (shown)
-                shown->close();
+        bool shown = false;
+        bool isSysInfo = false;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            shown = modal != nullptr;
+            if (!modal)
+                return;
+            isSysInfo = qobject_cast<SysInfoDialog*>(modal) != nullptr;
+            parent = modal->parentWidget();
+            modal->close();
         });
         form.actionSysInfo->trigger();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_NE(qobject_cast<SysInfoDialog*>(shown), nullptr);
-        EXPECT_EQ(shown->parentWidget(), &window);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(isSysInfo);
+        EXPECT_EQ(parent, &window);
     }
     arvella::platform::setPromptsForTesting(nullptr);
 }
