@@ -50,6 +50,14 @@ PlainTextController::PlainTextController(QObject* parent) : DocumentController(p
         connect(clipboard, &QClipboard::dataChanged, this, &PlainTextController::reportClipboard);
 }
 
+PlainTextController::~PlainTextController()
+{
+    if (m_editor != nullptr)
+        m_editor->disconnect(this);
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->disconnect(this);
+}
+
 bool PlainTextController::isReadOnly() const
 {
     return m_editor->isReadOnly();

@@ -2,7 +2,8 @@
 
 #include "editor/documents/DocumentController.h"
 
-class QPlainTextEdit;
+#include <QPlainTextEdit>
+#include <QPointer>
 
 // What the two stand-in documents share: a QPlainTextEdit filling the document widget, whose
 // undo, clipboard, selection, caret and modification reports become the controller's signals, and
@@ -13,8 +14,10 @@ class PlainTextController : public DocumentController
 
 public:
     explicit PlainTextController(QObject* parent = nullptr);
+    // Stops the editor's reports before the base deletes it with the document widget.
+    ~PlainTextController() override;
 
-    QPlainTextEdit* editor() const { return m_editor; }
+    QPlainTextEdit* editor() const { return m_editor.data(); }
 
     bool isReadOnly() const override;
     void setReadOnly(bool readOnly) override;
@@ -75,7 +78,7 @@ private:
     void reportCursor();
     void reportClipboard();
 
-    QPlainTextEdit* m_editor = nullptr;
+    QPointer<QPlainTextEdit> m_editor;
     bool m_canUndo = false;
     bool m_canRedo = false;
     bool m_hasSelection = false;

@@ -7,6 +7,7 @@
 #include "platform/text/LocaleCodePage.h"
 #include "tests/editor/documents/DocumentTestSupport.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/ZipPackage.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-#include <zip.h>
 
 namespace MessageAnswer = arvella::platform::MessageAnswer;
 using arvella::platform::MessageButtons;
@@ -36,19 +36,9 @@ QString contentOf(const DocumentController& controller)
 class DocumentOpeningTest : public DocumentTest
 {
 protected:
-    void writePackage(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+    static void writePackage(const QString& path, const arvella::testsupport::ZipEntries& entries)
     {
-        zipFile zip = zipOpen64(path.toUtf8().constData(), APPEND_STATUS_CREATE);
-        ASSERT_NE(zip, nullptr);
-        for (const auto& [name, data] : entries) {
-            zip_fileinfo info{};
-            ASSERT_EQ(zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                            Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
-                      ZIP_OK);
-            ASSERT_EQ(zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())), ZIP_OK);
-            ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-        }
-        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+        arvella::testsupport::writeZipArchive(path, entries);
     }
 
     void writeEncrypted(const QString& path, const QByteArray& document, const QString& password)

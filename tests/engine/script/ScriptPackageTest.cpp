@@ -3,6 +3,7 @@
 #include "engine/script/Script.h"
 #include "engine/script/ScriptReader.h"
 #include "tests/support/MessageCapture.h"
+#include "tests/support/ZipPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <utility>
 #include <vector>
@@ -21,24 +20,11 @@ using arvella::testing::g_sent;
 
 namespace {
 
-using Entries = std::vector<std::pair<QByteArray, QByteArray>>;
+using Entries = arvella::testsupport::ZipEntries;
 
-// Writes a zip archive of the entries (name, contents) with minizip's writer.
 void writePackage(const QString& path, const Entries& entries)
 {
-    zipFile zip = zipOpen64(path.toUtf8().constData(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const auto& [name, data] : entries) {
-        zip_fileinfo info{};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                        Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        if (!data.isEmpty()) {
-            ASSERT_EQ(zipWriteInFileInZip(zip, data.constData(), unsigned(data.size())), ZIP_OK);
-        }
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    arvella::testsupport::writeZipArchive(path, entries);
 }
 
 class ScriptPackageTest : public arvella::testing::MessageCaptureTest

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QKeyEvent>
@@ -202,6 +203,102 @@ TEST(QtPrompts, TheSaveDialogOffersTheFileTypeAndAddsItsSuffix)
     }
 }
 
+TEST(QtPrompts, WithoutAnApplicationFileQuestionsAreCancelled)
+{
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    arvella::testsupport::StderrCapture capture;
+    FileDialogQuestion question;
+    question.caption = QStringLiteral("Select data files to merge");
+    EXPECT_TRUE(QtPrompts().askOpenFileNames(question).isEmpty());
+    EXPECT_TRUE(QtPrompts().askSaveFileNameFromList(question).isEmpty());
+    EXPECT_TRUE(capture.finish().contains("Select data files to merge"));
+}
+
+TEST(QtPrompts, FileQuestionsRunQtsDialogsWithTheFilterListAndGiveAbsolutePaths)
+{
+    OffscreenApplication application;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile readme(QDir(folder.path()).filePath(QStringLiteral("README")));
+    ASSERT_TRUE(readme.open(QIODevice::WriteOnly));
+    readme.close();
+
+    FileDialogQuestion question;
+    question.caption = QStringLiteral("Select a file to open in Arvella");
+    question.filters = QStringLiteral("Arvella 4 Script (*.arx);;All Files (*)");
+    question.readOnly = true;
+
+    struct Seen
+    {
+        bool handled = false;
+        QString title;
+        QStringList filters;
+        QString directory;
+        QString offeredName;
+        QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+        bool readOnly = false;
+        bool confirmsOverwrite = false;
+    };
+    // Answers the next file dialog with the name typed under the last filter, and tells what it saw.
+    const auto answer = [](const QString& typed, Seen& seen) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, typed, &seen, polls = 0]() mutable {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible())
+                    dialog = found;
+            }
+            if (dialog == nullptr && ++polls < 500)
+                return;
+            timer->deleteLater();
+            timer->stop();
+            if (dialog == nullptr)
+                return;
+            seen = {true,
+                    dialog->windowTitle(),
+                    dialog->nameFilters(),
+                    dialog->directory().absolutePath(),
+                    QString(),
+                    dialog->acceptMode(),
+                    dialog->testOption(QFileDialog::ReadOnly),
+                    !dialog->testOption(QFileDialog::DontConfirmOverwrite)};
+            dialog->selectNameFilter(dialog->nameFilters().constLast());
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit == nullptr) {
+                dialog->reject();
+                return;
+            }
+            seen.offeredName = edit->text();
+            edit->setText(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        timer->start();
+    };
+
+    Seen opened;
+    question.start = folder.path();
+    answer(QStringLiteral("README"), opened);
+    const QStringList chosen = QtPrompts().askOpenFileNames(question);
+    if (!opened.handled)
+        ARVELLA_ENVIRONMENT_SKIP("the offscreen platform showed no file dialog");
+    EXPECT_EQ(chosen, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("README"))});
+    EXPECT_EQ(opened.title, question.caption);
+    EXPECT_EQ(opened.filters, question.filters.split(QStringLiteral(";;")));
+    EXPECT_EQ(opened.directory, QDir(folder.path()).absolutePath());
+    EXPECT_EQ(opened.mode, QFileDialog::AcceptOpen);
+    EXPECT_TRUE(opened.readOnly);
+
+    Seen saved;
+    question.start = QDir(folder.path()).filePath(QStringLiteral("experiment.arx"));
+    answer(QStringLiteral("new.arx"), saved);
+    EXPECT_EQ(QtPrompts().askSaveFileNameFromList(question), QDir(folder.path()).absoluteFilePath("new.arx"));
+    ASSERT_TRUE(saved.handled);
+    EXPECT_EQ(saved.offeredName, QStringLiteral("experiment.arx"));
+    EXPECT_EQ(saved.mode, QFileDialog::AcceptSave);
+    EXPECT_TRUE(saved.confirmsOverwrite);
+}
+
 TEST(QtPrompts, BoxShowsItsButtonsAndIconAndAnswersTheButtonPressed)
 {
     OffscreenApplication application;
@@ -228,12 +325,17 @@ TEST(QtPrompts, BoxShowsItsButtonsAndIconAndAnswersTheButtonPressed)
         {MessageButtons::YesNoCancel, MessageIcon::Warning,
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::Warning,
          QMessageBox::Yes, MessageAnswer::Yes},
+        {MessageButtons::AbortIgnore, MessageIcon::Error, QMessageBox::Abort | QMessageBox::Ignore,
+         QMessageBox::Abort, QMessageBox::Critical, QMessageBox::Ignore, MessageAnswer::Ignore},
         // Escape leaves through Cancel where there is one, and through OK on an OK box.
         {MessageButtons::Ok, MessageIcon::None, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon,
          QMessageBox::NoButton, MessageAnswer::Ok},
         {MessageButtons::YesNoCancel, MessageIcon::None,
          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::NoIcon,
          QMessageBox::NoButton, MessageAnswer::Cancel},
+        // ... and through Abort on an Abort and Ignore box.
+        {MessageButtons::AbortIgnore, MessageIcon::Error, QMessageBox::Abort | QMessageBox::Ignore,
+         QMessageBox::Abort, QMessageBox::Critical, QMessageBox::NoButton, MessageAnswer::Abort},
         // Values the engine never passes show a plain OK box.
         {MessageButtons(9), MessageIcon(7), QMessageBox::Ok, QMessageBox::Ok, QMessageBox::NoIcon,
          QMessageBox::Ok, MessageAnswer::Ok},
