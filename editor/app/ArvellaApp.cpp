@@ -5,6 +5,7 @@
 #include "editor/app/ConsolePrompts.h"
 #include "editor/documents/FileTypes.h"
 #include "editor/shell/CommandLineHelpDialog.h"
+#include "editor/shell/CredentialsDialog.h"
 #include "editor/shell/OpenPasswordDialog.h"
 #include "engine/files/EncryptedDocument.h"
 #include "engine/files/Path.h"
@@ -97,11 +98,18 @@ ArvellaApp::ArvellaApp(int& argc, char** argv) : QApplication(argc, argv), m_arg
 
     prepareSplashImage();
 
+    if (arvella::platform::selectedBackend() != arvella::platform::Backend::Sim) {
+        m_credentialsPrompt = std::make_unique<DialogCredentialsPrompt>();
+        arvella::platform::setCredentialsPrompt(m_credentialsPrompt.get());
+    }
+
     connect(this, &QApplication::focusChanged, this, &ArvellaApp::onFocusChanged);
 }
 
 ArvellaApp::~ArvellaApp()
 {
+    if (m_credentialsPrompt)
+        arvella::platform::setCredentialsPrompt(nullptr);
     if (m_consolePrompts)
         arvella::platform::installPrompts(nullptr);
     if (arvella::platform::crashHandlerInstalled())

@@ -9,6 +9,7 @@
 #include <optional>
 
 class ConsolePrompts;
+class DialogCredentialsPrompt;
 
 class QWidget;
 
@@ -110,4 +111,7 @@ private:
     std::optional<int> m_escapedExitCode;
     char** m_argv = nullptr;
     std::unique_ptr<ConsolePrompts> m_consolePrompts;
+    // Asks for a web server's user name and password on the real platform (installed while this
+    // application lives; simulated runs never ask).
+    std::unique_ptr<DialogCredentialsPrompt> m_credentialsPrompt;
 };
