@@ -127,10 +127,9 @@ bool ArvellaApp::prepareSplashImage()
     QFile file(QStringLiteral(":/images/SplashScreen.png"));
     if (file.open(QIODevice::ReadOnly))
         picture = file.readAll();
-    // The bridge is made first so that it lives on this, the GUI thread. The debug window comes
-    // with the debug-watch dialog; until then a debug break has no window to show.
+    // The bridge is made first so that it lives on this, the GUI thread.
     ARRuntimeProxy::instance();
-    return arvella::initializeEngine(picture, &ARRuntimeProxy::notifyCallback, nullptr);
+    return arvella::initializeEngine(picture, &ARRuntimeProxy::notifyCallback, &ARRuntimeProxy::debugCallback);
 }
 
 bool ArvellaApp::parseCommandLine()
