@@ -240,10 +240,9 @@ TEST(QtPrompts, FileQuestionsRunQtsDialogsWithTheFilterListAndGiveAbsolutePaths)
         bool confirmsOverwrite = false;
     };
     // Answers the next file dialog with the name typed under the last filter, and tells what it saw.
-    const auto answer = [](const QString& typed, Seen& seen) {
-        auto* timer = new QTimer;
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, typed, &seen, polls = 0]() mutable {
+    const auto answer = [](QTimer& timer, const QString& typed, Seen& seen) {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&timer, typed, &seen, polls = 0]() mutable {
             QFileDialog* dialog = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 if (auto* found = qobject_cast<QFileDialog*>(widget); found != nullptr && found->isVisible())
@@ -251,8 +250,7 @@ TEST(QtPrompts, FileQuestionsRunQtsDialogsWithTheFilterListAndGiveAbsolutePaths)
             }
             if (dialog == nullptr && ++polls < 500)
                 return;
-            timer->deleteLater();
-            timer->stop();
+            timer.stop();
             if (dialog == nullptr)
                 return;
             seen = {true,
@@ -273,12 +271,13 @@ TEST(QtPrompts, FileQuestionsRunQtsDialogsWithTheFilterListAndGiveAbsolutePaths)
             edit->setText(typed);
             QMetaObject::invokeMethod(dialog, "accept");
         });
-        timer->start();
+        timer.start();
     };
 
     Seen opened;
+    QTimer openTimer;
     question.start = folder.path();
-    answer(QStringLiteral("README"), opened);
+    answer(openTimer, QStringLiteral("README"), opened);
     const QStringList chosen = QtPrompts().askOpenFileNames(question);
     if (!opened.handled)
         ARVELLA_ENVIRONMENT_SKIP("the offscreen platform showed no file dialog");
@@ -290,8 +289,9 @@ TEST(QtPrompts, FileQuestionsRunQtsDialogsWithTheFilterListAndGiveAbsolutePaths)
     EXPECT_TRUE(opened.readOnly);
 
     Seen saved;
+    QTimer saveTimer;
     question.start = QDir(folder.path()).filePath(QStringLiteral("experiment.arx"));
-    answer(QStringLiteral("new.arx"), saved);
+    answer(saveTimer, QStringLiteral("new.arx"), saved);
     EXPECT_EQ(QtPrompts().askSaveFileNameFromList(question), QDir(folder.path()).absoluteFilePath("new.arx"));
     ASSERT_TRUE(saved.handled);
     EXPECT_EQ(saved.offeredName, QStringLiteral("experiment.arx"));
