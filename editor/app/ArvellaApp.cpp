@@ -3,6 +3,7 @@
 #include "editor/app/ARRuntimeProxy.h"
 #include "editor/app/CommandLine.h"
 #include "editor/app/ConsolePrompts.h"
+#include "editor/app/ScriptRunOrigin.h"
 #include "editor/documents/FileTypes.h"
 #include "editor/shell/CommandLineHelpDialog.h"
 #include "editor/shell/CredentialsDialog.h"
@@ -250,9 +251,14 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
     if (refuseUnanswerableRun(path))
         return 0;
     // The main window, hidden, would collect the run's messages here; it comes with the editor.
+    // Each message names the script, so that it leads to the script's tab once the editor opens.
     QString groupId = m_groupId;
     QString subjectId = m_subjectId;
-    const int result = ARRuntimeProxy::instance()->run(path, text, groupId, subjectId, m_runMode, password, QString());
+    int result = 0;
+    {
+        const ScriptRunOrigin origin(path);
+        result = ARRuntimeProxy::instance()->run(path, text, groupId, subjectId, m_runMode, password, QString());
+    }
     if (m_escapedExitCode)
         return *m_escapedExitCode;
     switch (result) {

@@ -1,5 +1,6 @@
 #include "editor/app/ARRuntimeProxy.h"
 #include "editor/app/ConsolePrompts.h"
+#include "editor/app/ScriptRunOrigin.h"
 #include "editor/documents/DocumentInfo.h"
 #include "editor/shell/SubjectCodeDialog.h"
 #include "engine/language/KeywordCodes.h"
@@ -436,6 +437,41 @@ TEST_F(ARRuntimeProxyTest, RunElementRunsOneElementOfTheLoadedScriptAndReleasesT
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("elements.arx")});
     }
     arvella::platform::setClockForTesting(nullptr);
+}
+
+// ---- The command-line road
+
+TEST_F(ARRuntimeProxyTest, ACommandLineRunGivesEveryUnclaimedMessageTheScriptsOrigin)
+{
+    const char* const script = "<trial t>\n/stimulustimes = [1 = nosuchstimulus]\n</trial>\n";
+    const QString path = writeScript("road.arx", script);
+    ARRuntimeProxy* proxy = ARRuntimeProxy::instance();
+    QStringList origins;
+    const auto published = QObject::connect(proxy, &ARRuntimeProxy::notify, [&](const RuntimeMessage& message) {
+        origins << (message.documentInfo() ? message.documentInfo()->path() : QStringLiteral("none"));
+    });
+    {
+        const ScriptRunOrigin origin(path);
+        EXPECT_EQ(origin.documentInfo()->controller(), nullptr);
+        QString subject = QStringLiteral("1");
+        QString group = QStringLiteral("1");
+        proxy->run(path, QString::fromLatin1(script), group, subject, QStringLiteral("monkey"), QString(), QString());
+        ASSERT_FALSE(origins.isEmpty());
+        EXPECT_EQ(origins, QStringList(origins.size(), path));
+
+        // A message that a document claimed first keeps its own origin.
+        const DocumentInfoPointer claimed(new DocumentInfo);
+        claimed->setPath(QStringLiteral("/elsewhere.arx"));
+        RuntimeMessage message{arvella::RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("claimed"))};
+        message.setDocumentInfo(claimed);
+        emit proxy->decorate(message);
+        EXPECT_EQ(message.documentInfo()->path(), QStringLiteral("/elsewhere.arx"));
+    }
+    // Afterwards messages are left alone.
+    origins.clear();
+    ARRuntimeProxy::notifyCallback(arvella::RuntimeMessage(RuntimeMessageKind::Message, QStringLiteral("later")));
+    EXPECT_EQ(origins, QStringList{QStringLiteral("none")});
+    QObject::disconnect(published);
 }
 
 } // namespace
