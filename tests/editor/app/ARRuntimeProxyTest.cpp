@@ -13,6 +13,7 @@
 #include "platform/core/SimClock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
+#include "tests/support/InspectingPrompts.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST_F(ARRuntimeProxyTest, ADebugBreakShowsTheWatchDialogOverTheRunWindowAndEmit
         const char* trialAttribute;
         bool pressCtrlD;
     } cases[] = {
-        {"the script breaks", "/ontrialbegin = [script.debugbreak()]\n", false},
+        {"the script breaks", "/ontrialend = [script.debugbreak()]\n", false},
         {"Ctrl+D", "/ontrialbegin = [values.x = 1]\n", true},
     };
     for (const auto& entry : cases) {
@@ -300,8 +301,13 @@ TEST_F(ARRuntimeProxyTest, ADebugBreakShowsTheWatchDialogOverTheRunWindowAndEmit
         int debugs = 0;
         bool parentWasRunWindow = false;
         bool scriptWasCurrent = false;
+        // The cursor's count over the run before the break, and when the dialog had closed.
+        int cursorCountBefore = 0;
+        int cursorCountAfter = 0;
         const auto connection = QObject::connect(proxy, &ARRuntimeProxy::debug, [&](void* parent, void* script) {
             ++debugs;
+            if (arvella::RunWindow* window = arvella::RunWindow::current())
+                cursorCountAfter = window->cursorShowCount();
             parentWasRunWindow = parent == arvella::RunWindow::current();
             scriptWasCurrent = script == arvella::Script::current();
         });
@@ -310,6 +316,12 @@ TEST_F(ARRuntimeProxyTest, ADebugBreakShowsTheWatchDialogOverTheRunWindowAndEmit
         QTimer presser;
         QObject::connect(&presser, &QTimer::timeout, [&] {
             arvella::RunWindow* window = arvella::RunWindow::current();
+            // The cursor hidden over the run, as a trial without mouse input has it.
+            if (window != nullptr && debugs == 0) {
+                while (window->cursorShowCount() >= 0)
+                    window->showCursor(false);
+                cursorCountBefore = window->cursorShowCount();
+            }
             if (!entry.pressCtrlD || pressed || window == nullptr || window->windowHandle() == nullptr)
                 return;
             pressed = true;
@@ -319,12 +331,31 @@ TEST_F(ARRuntimeProxyTest, ADebugBreakShowsTheWatchDialogOverTheRunWindowAndEmit
             QCoreApplication::sendEvent(window->windowHandle(), &release);
         });
         presser.start(1);
+        // The dialog as it is shown: over the run window, never ending the program when it
+        // closes, with the mouse cursor visible.
+        arvella::testsupport::InspectingPrompts inspecting(prompts);
+        bool ownedByRunWindow = false;
+        bool quitsOnClose = true;
+        int cursorCountWhileOpen = -1;
+        inspecting.inspect = [&](QDialog& dialog) {
+            arvella::RunWindow* window = arvella::RunWindow::current();
+            ownedByRunWindow = window != nullptr && dialog.parentWidget() == window;
+            quitsOnClose = dialog.testAttribute(Qt::WA_QuitOnClose);
+            cursorCountWhileOpen = window != nullptr ? window->cursorShowCount() : -1;
+        };
+        arvella::platform::setPromptsForTesting(&inspecting);
         const int dialogsBefore = int(prompts.askedDialogs().size());
         QString subject = QStringLiteral("1");
         QString group = QStringLiteral("1");
         proxy->run(path, text, group, subject, QStringLiteral("monkey"), QString(), QString());
+        arvella::platform::setPromptsForTesting(&prompts);
         presser.stop();
         QObject::disconnect(connection);
+        EXPECT_TRUE(ownedByRunWindow);
+        EXPECT_FALSE(quitsOnClose);
+        EXPECT_GE(cursorCountWhileOpen, 0);
+        EXPECT_EQ(cursorCountAfter, cursorCountBefore);
+        EXPECT_LT(cursorCountBefore, 0);
 
         EXPECT_EQ(debugs, 1);
         EXPECT_TRUE(parentWasRunWindow);

@@ -5,6 +5,7 @@
 #include "platform/web/WebTransport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
+#include "tests/support/InspectingPrompts.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/StderrCapture.h"
 #include "tests/support/TestApplication.h"
@@ -36,50 +37,6 @@ struct ShownCredentials
     QString server;
     QString realm;
     QString user;
-};
-
-// Prompts that note what each credentials dialog shows, then let SimPrompts answer it.
-class ReadingPrompts final : public platform::IPrompts
-{
-public:
-    explicit ReadingPrompts(SimPrompts& answering) : m_answering(answering) {}
-
-    int messageBox(const QString& text, const QString& caption, platform::MessageButtons buttons,
-                   platform::MessageIcon icon) override
-    {
-        return m_answering.messageBox(text, caption, buttons, icon);
-    }
-    std::unique_ptr<platform::IProgressWindow> createProgressWindow(const QString& title, const QString& line) override
-    {
-        return m_answering.createProgressWindow(title, line);
-    }
-    int execDialog(QDialog& dialog) override
-    {
-        const auto text = [&](const char* name) {
-            const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
-            return label ? label->text() : QString();
-        };
-        const auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"));
-        shown.append({text("serverLabel"), text("realmLabel"), user ? user->text() : QString()});
-        return m_answering.execDialog(dialog);
-    }
-    platform::SaveFileAnswer askSaveFileName(const platform::SaveFileQuestion& question) override
-    {
-        return m_answering.askSaveFileName(question);
-    }
-    QStringList askOpenFileNames(const platform::FileDialogQuestion& question) override
-    {
-        return m_answering.askOpenFileNames(question);
-    }
-    QString askSaveFileNameFromList(const platform::FileDialogQuestion& question) override
-    {
-        return m_answering.askSaveFileNameFromList(question);
-    }
-
-    QList<ShownCredentials> shown;
-
-private:
-    SimPrompts& m_answering;
 };
 
 DialogAnswer typed(const QString& user, const QString& password, const QString& button)
@@ -135,6 +92,7 @@ protected:
         platform::setWebSettings(testWebSettings());
         platform::setWebTransportForTesting(&m_backend.transport());
         platform::setCredentialsPrompt(&m_prompt);
+        SetUpInspection();
         platform::setPromptsForTesting(&m_prompts);
         Path::forgetCredentials();
         g_sent.clear();
@@ -159,8 +117,22 @@ protected:
     CurlBackend m_backend;
     platform::WebSettings m_savedSettings;
     DialogCredentialsPrompt m_prompt;
+    // Notes what each credentials dialog shows, then lets SimPrompts answer it.
+    void SetUpInspection()
+    {
+        m_prompts.inspect = [this](QDialog& dialog) {
+            const auto text = [&](const char* name) {
+                const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
+                return label ? label->text() : QString();
+            };
+            const auto* user = dialog.findChild<QLineEdit*>(QStringLiteral("userEdit"));
+            m_shown.append({text("serverLabel"), text("realmLabel"), user ? user->text() : QString()});
+        };
+    }
+
     SimPrompts m_answers;
-    ReadingPrompts m_prompts{m_answers};
+    arvella::testsupport::InspectingPrompts m_prompts{m_answers};
+    QList<ShownCredentials> m_shown;
     MessageCapture m_capture;
 };
 
@@ -170,10 +142,10 @@ TEST_F(CredentialsPromptTest, TheRightAnswerOpensTheAddressAndIsKeptForTheServer
     arvella::testsupport::StderrCapture stderrCapture;
     m_answers.queueDialogAnswer(typed(QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("okButton")));
     EXPECT_TRUE(Path::exists(guarded));
-    ASSERT_EQ(m_prompts.shown.size(), 1);
-    EXPECT_EQ(m_prompts.shown.first().server, CredentialsDialog::serverOf(guarded));
-    EXPECT_TRUE(m_prompts.shown.first().server.startsWith(QStringLiteral("http://127.0.0.1:")));
-    EXPECT_EQ(m_prompts.shown.first().realm, QStringLiteral("tests"));
+    ASSERT_EQ(m_shown.size(), 1);
+    EXPECT_EQ(m_shown.first().server, CredentialsDialog::serverOf(guarded));
+    EXPECT_TRUE(m_shown.first().server.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_EQ(m_shown.first().realm, QStringLiteral("tests"));
     ASSERT_EQ(m_answers.askedDialogs().size(), 1);
     EXPECT_EQ(m_answers.askedDialogs().first().objectName, QStringLiteral("CredentialsDialog"));
     EXPECT_EQ(m_answers.askedDialogs().first().result, int(QDialog::Accepted));
@@ -183,7 +155,7 @@ TEST_F(CredentialsPromptTest, TheRightAnswerOpensTheAddressAndIsKeptForTheServer
     QByteArray bytes;
     EXPECT_TRUE(Path::fetch(bytes, guarded));
     EXPECT_EQ(bytes, fixtureText());
-    EXPECT_EQ(m_prompts.shown.size(), 1);
+    EXPECT_EQ(m_shown.size(), 1);
     EXPECT_EQ(m_answers.askedDialogs().size(), 1);
 
     // A wrong password is asked again with the user name kept.
@@ -191,8 +163,8 @@ TEST_F(CredentialsPromptTest, TheRightAnswerOpensTheAddressAndIsKeptForTheServer
     m_answers.queueDialogAnswer(typed(QStringLiteral("user"), QStringLiteral("wrong"), QStringLiteral("okButton")));
     m_answers.queueDialogAnswer(typed(QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("okButton")));
     EXPECT_TRUE(Path::exists(guarded));
-    ASSERT_EQ(m_prompts.shown.size(), 3);
-    EXPECT_EQ(m_prompts.shown.at(2).user, QStringLiteral("user"));
+    ASSERT_EQ(m_shown.size(), 3);
+    EXPECT_EQ(m_shown.at(2).user, QStringLiteral("user"));
 
     const QByteArray errors = stderrCapture.finish();
     EXPECT_FALSE(errors.contains("secret")) << errors.constData();
@@ -206,7 +178,7 @@ TEST_F(CredentialsPromptTest, CancelLeavesTheAddressClosedAndSimulatedRunsNeverA
     const QString guarded = m_backend.http(QStringLiteral("/auth/a.txt"));
     m_answers.queueDialogAnswer(typed(QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("cancelButton")));
     EXPECT_FALSE(Path::exists(guarded));
-    EXPECT_EQ(m_prompts.shown.size(), 1);
+    EXPECT_EQ(m_shown.size(), 1);
     EXPECT_EQ(sentTexts(), QStringList{QStringLiteral("Could not load file %1. Unauthorized").arg(guarded)});
 
     // A monkey run never asks, even with an answer waiting.
@@ -214,7 +186,7 @@ TEST_F(CredentialsPromptTest, CancelLeavesTheAddressClosedAndSimulatedRunsNeverA
     m_answers.queueDialogAnswer(typed(QStringLiteral("user"), QStringLiteral("secret"), QStringLiteral("okButton")));
     m_capture.context.setSimulatedRunQuery([] { return true; });
     EXPECT_FALSE(Path::exists(guarded));
-    EXPECT_EQ(m_prompts.shown.size(), 1);
+    EXPECT_EQ(m_shown.size(), 1);
     EXPECT_EQ(m_answers.queuedDialogAnswerCount(), 1);
 }
 
