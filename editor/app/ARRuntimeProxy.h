@@ -53,6 +53,13 @@ public:
     int run(const QString& path, const QString& scriptText, QString& groupId, QString& subjectId,
             const QString& mode, const QString& password, const QString& finishText);
 
+    // Runs one element of the script loaded with loadScript (a stimulus, trial, block, expt or
+    // page by its element type keyword code), without recording data: 0 when it ran, 1 when it
+    // did not (no such element, a type that cannot run alone, a failed start or an exception).
+    // The active window is hidden while the element runs. Afterwards the engine's run is released
+    // whatever happened. An expt with an empty name is the first expt the script defines.
+    int runElement(int elementType, const QString& elementName);
+
     // When the engine still holds a run, releases its devices.
     void shutdownRuntime();
 
@@ -64,6 +71,9 @@ public:
     // onNotify, directly on the GUI thread (so it is listed and echoed before the engine goes on),
     // queued from any other thread.
     static void notifyCallback(const arvella::RuntimeMessage& message);
+    // The engine's debug callback (Ctrl+D, script.debugbreak()): onDebug with the run window and
+    // the script.
+    static void debugCallback(arvella::RunWindow* window, arvella::Script* script);
 
     // The console line of a message: "Kind: text", with "type.name attribute: " before the text
     // when the message names an element. The same shape as the engine's own last-resort lines.
@@ -83,12 +93,18 @@ signals:
     void decorate(RuntimeMessage& runtimeMessage);
     // A message is published, with its origin.
     void notify(RuntimeMessage runtimeMessage);
+    // The debug-watch dialog shown over a run has closed; parent is the run window.
+    void debug(void* parent, void* script);
     // A run starts; it has ended.
     void startRuntimeExecution();
     void endRuntimeExecution();
 
 private slots:
     void onNotify(RuntimeMessage runtimeMessage);
+    // Shows the debug-watch dialog over the run window (parent, an arvella::RunWindow) through the
+    // prompts, with the mouse cursor visible while it is open; then presents the display again
+    // and emits debug. Nothing happens when either is null.
+    void onDebug(void* parent, void* script);
 
 private:
     ARRuntimeProxy();

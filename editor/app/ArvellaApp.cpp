@@ -3,10 +3,14 @@
 #include "editor/app/ARRuntimeProxy.h"
 #include "editor/app/CommandLine.h"
 #include "editor/app/ConsolePrompts.h"
+#include "editor/app/ScriptRunOrigin.h"
 #include "editor/documents/FileTypes.h"
 #include "editor/shell/MainWindow.h"
+#include "editor/shell/Ui_MainWindow.h"
+#include "editor/shell/UpdaterDialog.h"
 #include "editor/tools/ToolOpeners.h"
 #include "editor/shell/CommandLineHelpDialog.h"
+#include "editor/shell/CredentialsDialog.h"
 #include "editor/shell/OpenPasswordDialog.h"
 #include "engine/files/EncryptedDocument.h"
 #include "engine/files/Path.h"
@@ -99,12 +103,19 @@ ArvellaApp::ArvellaApp(int& argc, char** argv) : QApplication(argc, argv), m_arg
 
     prepareSplashImage();
 
+    if (arvella::platform::selectedBackend() != arvella::platform::Backend::Sim) {
+        m_credentialsPrompt = std::make_unique<DialogCredentialsPrompt>();
+        arvella::platform::setCredentialsPrompt(m_credentialsPrompt.get());
+    }
+
     connect(this, &QApplication::focusChanged, this, &ArvellaApp::onFocusChanged);
 }
 
 ArvellaApp::~ArvellaApp()
 {
     m_mainWindow.reset();
+    if (m_credentialsPrompt)
+        arvella::platform::setCredentialsPrompt(nullptr);
     if (m_consolePrompts)
         arvella::platform::installPrompts(nullptr);
     if (arvella::platform::crashHandlerInstalled())
@@ -122,10 +133,9 @@ bool ArvellaApp::prepareSplashImage()
     QFile file(QStringLiteral(":/images/SplashScreen.png"));
     if (file.open(QIODevice::ReadOnly))
         picture = file.readAll();
-    // The bridge is made first so that it lives on this, the GUI thread. The debug window comes
-    // with the debug-watch dialog; until then a debug break has no window to show.
+    // The bridge is made first so that it lives on this, the GUI thread.
     ARRuntimeProxy::instance();
-    return arvella::initializeEngine(picture, &ARRuntimeProxy::notifyCallback, nullptr);
+    return arvella::initializeEngine(picture, &ARRuntimeProxy::notifyCallback, &ARRuntimeProxy::debugCallback);
 }
 
 bool ArvellaApp::parseCommandLine()
@@ -245,11 +255,16 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
 {
     if (refuseUnanswerableRun(path))
         return 0;
-    // The main window exists, hidden, so that its panels collect the run's messages.
+    // The main window exists, hidden, so that its panels collect the run's messages. Each message
+    // names the script, so that it leads to the script's tab once the editor opens.
     createMainWindow();
     QString groupId = m_groupId;
     QString subjectId = m_subjectId;
-    const int result = ARRuntimeProxy::instance()->run(path, text, groupId, subjectId, m_runMode, password, QString());
+    int result = 0;
+    {
+        const ScriptRunOrigin origin(path);
+        result = ARRuntimeProxy::instance()->run(path, text, groupId, subjectId, m_runMode, password, QString());
+    }
     if (m_escapedExitCode)
         return *m_escapedExitCode;
     switch (result) {
@@ -266,7 +281,6 @@ int ArvellaApp::runScriptRoad(const QString& path, const QString& text, const QS
 
 void ArvellaApp::createMainWindow()
 {
-    // The update-check dialog comes with the update check.
     if (!m_mainWindow) {
         m_mainWindow = std::make_unique<MainWindow>();
         connectToolDialogs(*m_mainWindow);
@@ -276,6 +290,13 @@ void ArvellaApp::createMainWindow()
 void ArvellaApp::openEditor(const QString& path)
 {
     createMainWindow();
+    // The update check's dialog, owned by the main window; nothing starts a check by itself.
+    if (!m_updater) {
+        m_updater = new UpdaterDialog(m_mainWindow.get());
+        QAction* check = m_mainWindow->form().actionCheckForUpdates;
+        connect(check, &QAction::triggered, m_updater, &UpdaterDialog::checkForUpdates);
+        check->setEnabled(true);
+    }
     m_mainWindow->show();
     QStringList files = m_pendingFiles;
     m_pendingFiles.clear();

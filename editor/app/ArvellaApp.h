@@ -10,6 +10,8 @@
 
 class ConsolePrompts;
 class MainWindow;
+class UpdaterDialog;
+class DialogCredentialsPrompt;
 
 class QWidget;
 
@@ -121,4 +123,9 @@ private:
     char** m_argv = nullptr;
     std::unique_ptr<ConsolePrompts> m_consolePrompts;
     std::unique_ptr<MainWindow> m_mainWindow;
+    // The update check's dialog, made with the editor and owned by the main window.
+    QPointer<UpdaterDialog> m_updater;
+    // Asks for a web server's user name and password on the real platform (installed while this
+    // application lives; simulated runs never ask).
+    std::unique_ptr<DialogCredentialsPrompt> m_credentialsPrompt;
 };

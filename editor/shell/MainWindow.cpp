@@ -318,8 +318,8 @@ void MainWindow::connectActions()
     connect(f.actionSortData, &QAction::triggered, this, &MainWindow::onSortData);
     connect(f.actionFilterData, &QAction::triggered, this, &MainWindow::onFilterData);
 
-    // The update dialog comes with the update check; the tools get their dialogs through
-    // setToolOpener.
+    // The program enables the update check once it has made its dialog; the tools get their
+    // dialogs through setToolOpener.
     for (QAction* action : {f.actionCheckForUpdates,
                             f.actionParallelPortMonitor, f.actionSerialPortMonitor, f.actionKeyboardScancodes,
                             f.actionMicrophoneWizard, f.actionSpeechTrainingWizard,

@@ -575,7 +575,7 @@ void MainWindow::onHelpContext()
 
 void MainWindow::onCheckForUpdates()
 {
-    // The update dialog comes with the update check; until then the entry stays disabled.
+    // The program connects the entry to its update dialog and enables it when the editor opens.
 }
 
 QString MainWindow::makerSite()

@@ -25,8 +25,8 @@ template <typename Dialog> MainWindow::ToolOpener modal()
 void connectToolDialogs(MainWindow& window)
 {
     using Tool = MainWindow::Tool;
-    window.setToolOpener(Tool::ParallelPortMonitor, modal<arvella::ParallelPortMonitorDialog>());
-    window.setToolOpener(Tool::SerialPortMonitor, modal<arvella::SerialPortMonitorDialog>());
+    window.setToolOpener(Tool::ParallelPortMonitor, modal<ParallelPortMonitorDialog>());
+    window.setToolOpener(Tool::SerialPortMonitor, modal<SerialPortMonitorDialog>());
     window.setToolOpener(Tool::KeyboardScanCodes, modal<ScanCodesDialog>());
     window.setToolOpener(Tool::AnalyzeRecordedResponses, modal<AnalyzeRecordedResponsesDialog>());
     window.setToolOpener(Tool::SystemInformation, modal<SysInfoDialog>());

@@ -326,7 +326,7 @@ QUrl serviceHostUrl(const QString& servicePath)
     if (qEnvironmentVariableIsSet("AR4SERVICEHOST"))
         base = QUrl(qEnvironmentVariable("AR4SERVICEHOST"));
     else
-        base = QUrl(QStringLiteral("https://www.%1/").arg(MakerDomain));
+        base = QUrl(QStringLiteral(ARVELLA_SERVICE_HOST));
     // A path beside a host needs its slash to be written out at all.
     QString path = servicePath;
     if (!base.host().isEmpty() && !path.startsWith(QLatin1Char('/')))

@@ -17,6 +17,8 @@ port and prints "PORT <n>" once it listens. Endpoints:
   /echo                       the request line, headers and body back as text (GET or POST)
   /upload                     200 "Stored" for any request
   /authupload                 200 "Stored" behind HTTP basic authentication (--user, --password)
+  /download/<path>            the file <path> below --root (the update service's reply); the
+                              request's path and query are written to <path>.request first
 POSTs to any address are appended to --capture (when given) as one JSON line each: the path, the
 content type, the user agent, every header in the order it came ("headers", name and value pairs)
 and the body (as latin-1 text).
@@ -103,6 +105,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.not_found()
             case = query.get("case", ["gzip"])[0]
             return self.reply(200, gzip.compress(data), [("Content-Encoding", case)])
+
+        if path.startswith("/download/"):
+            relative = path[1:]
+            target = os.path.normpath(os.path.join(self.server.root, relative))
+            if target.startswith(os.path.normpath(self.server.root) + os.sep):
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target + ".request", "w") as handle:
+                    handle.write(self.path)
+            data = self.read_file(relative)
+            if data is None:
+                return self.not_found()
+            return self.reply(200, data, [("Content-Type", "text/plain; charset=utf-8")])
 
         if path == "/badgzip":
             return self.reply(200, b"this is not gzip data at all", [("Content-Encoding", "gzip")])

@@ -247,7 +247,10 @@ bool initializeEngine(const QByteArray& splashImage, HostNotifyCallback notify, 
 
     g_debugCallback = debug;
     if (debug != nullptr)
-        context.setDebugWindowCallback([](RunWindow* window, Script* script) { g_debugCallback(window, script); });
+        // The script's own break knows no run window: the host's window goes over the current one.
+        context.setDebugWindowCallback([](RunWindow* window, Script* script) {
+            g_debugCallback(window != nullptr ? window : RunWindow::current(), script);
+        });
     else
         context.setDebugWindowCallback(nullptr);
     context.setNotifyCallback(notify != nullptr ? notify : &notifyProcedure);
@@ -380,6 +383,15 @@ void finishRun()
         return;
     HostCall call;
     g_manager->finishRun();
+}
+
+void releaseRun()
+{
+    if (g_running || !g_manager)
+        return;
+    HostCall call;
+    g_manager->finishRun();
+    g_manager.reset();
 }
 
 int currentRunMode()

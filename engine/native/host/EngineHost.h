@@ -60,6 +60,9 @@ QList<RuntimeMessage> notifiedMessages();
 bool readScriptAsHost(QString& text, const QString& path, const QString& password);
 // Releases the devices after the host ran single elements.
 void finishRun();
+// Ends the host's single-element runs: finishRun, then the run manager (with its script, display
+// and run window) is deleted. Nothing happens while a run is in progress or without a manager.
+void releaseRun();
 
 // The run mode now: the mode of the run in progress, -1 between runs.
 int currentRunMode();

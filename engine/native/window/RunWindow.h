@@ -128,14 +128,16 @@ public:
     // 32-bit RGB. Null when the window has no size.
     QImage captureClientArea() const;
 
+    // The system's cursor show count: one step up or down; returns the new count. The host's
+    // debug window steps it up while it shows over a run with a hidden cursor.
+    int showCursor(bool show);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The system's cursor show count: one step up or down; returns the new count.
-    int showCursor(bool show);
     void applyCursor();
     void onClose();
     void onActivate();
