@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -119,6 +120,19 @@ inline ChildResult runTestOnDesktop(const DesktopSession& desktop, const QString
     environment.insert("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     environment.insert("LSAN_OPTIONS", lsanOptionsForX11Child(runtime.path()));
     return runTestInChild(childTest, environment);
+}
+
+// The golden picture at path that a screenshot is compared with. With ARVELLA_UPDATE_GOLDEN=1 the
+// shot is first written there as the new golden picture (look at it first). Null when there is
+// none, or when it could not be written.
+inline QImage goldenPicture(const QImage& shot, const QString& path)
+{
+    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!shot.save(path))
+            return QImage();
+    }
+    return QImage(path);
 }
 
 // Compares shot with golden on each of rects: a pixel differs when one of its colour channels is

@@ -107,11 +107,7 @@ TEST(DataEditorScreenshot, DISABLED_Child)
     settle(500);
 
     const QImage shot = window->screen()->grabWindow(window->winId()).toImage();
-    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-        QDir().mkpath(QFileInfo(goldenPath).path());
-        ASSERT_TRUE(shot.save(goldenPath));
-    }
-    const QImage golden(goldenPath);
+    const QImage golden = arvella::testsupport::goldenPicture(shot, goldenPath);
     ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(goldenPath);
     ASSERT_EQ(shot.size(), golden.size());
     const QString differences = arvella::testsupport::compareWithGolden(shot, golden, {shot.rect()}, 24, 40);

@@ -85,9 +85,7 @@ TEST(ScriptEditorScreen, TheFixtureScriptLooksAsTheGoldenPicture)
 
     const QImage shot(path);
     const QString goldenPath = QStringLiteral(ARVELLA_SOURCE_DIR "/tests/editor/scripteditor/golden/ScriptEditor.png");
-    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1)
-        ASSERT_TRUE(shot.save(goldenPath));
-    const QImage golden(goldenPath);
+    const QImage golden = arvella::testsupport::goldenPicture(shot, goldenPath);
     ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(goldenPath);
     ASSERT_EQ(shot.size(), golden.size());
     EXPECT_EQ(arvella::testsupport::compareWithGolden(shot, golden, {shot.rect()}, 24, 60), QString());

@@ -161,11 +161,7 @@ void expectScreenLike(const DesktopSession& desktop, const QString& name)
     if (!keep.isEmpty() && QDir().mkpath(keep))
         shot.save(QDir(keep).filePath(name + QStringLiteral(".png")));
     const QString goldenPath = QStringLiteral(ARVELLA_SOURCE_DIR "/tests/editor/shell/golden/%1.png").arg(name);
-    if (qEnvironmentVariable("ARVELLA_UPDATE_GOLDEN") == QLatin1String("1")) {
-        QDir().mkpath(QFileInfo(goldenPath).absolutePath());
-        ASSERT_TRUE(shot.save(goldenPath));
-    }
-    const QImage golden(goldenPath);
+    const QImage golden = arvella::testsupport::goldenPicture(shot, goldenPath);
     ASSERT_FALSE(golden.isNull()) << "no reference picture at " << goldenPath.toStdString();
     EXPECT_EQ(arvella::testsupport::compareWithGolden(shot, golden, comparedRects(shot), 24, 60), QString()) << name.toStdString();
 }

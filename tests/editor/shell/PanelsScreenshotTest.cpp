@@ -64,11 +64,7 @@ TEST(PanelsOnScreen, TabifiedPanelsFindBarAndPositionShowAsTheGoldenPicture)
     ASSERT_TRUE(child.report.contains(QStringLiteral("shot taken"))) << qPrintable(child.report);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull());
-    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-        QDir().mkpath(QFileInfo(GoldenPath).path());
-        ASSERT_TRUE(shot.save(GoldenPath));
-    }
-    const QImage golden(GoldenPath);
+    const QImage golden = arvella::testsupport::goldenPicture(shot, GoldenPath);
     ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(GoldenPath);
     EXPECT_EQ(arvella::testsupport::compareWithGolden(shot, golden, {FindBarRect, PanelsRect}, 24, 60),
               QString());

@@ -69,11 +69,7 @@ void compareWithGolden(QDialog& dialog, const QString& name)
     const QImage shot = dialog.screen()->grabWindow(dialog.winId()).toImage();
     ASSERT_FALSE(shot.isNull());
     const QString goldenPath = QDir(GoldenFolder).filePath(name + QStringLiteral(".png"));
-    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-        QDir().mkpath(GoldenFolder);
-        ASSERT_TRUE(shot.save(goldenPath));
-    }
-    const QImage golden(goldenPath);
+    const QImage golden = testsupport::goldenPicture(shot, goldenPath);
     ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(goldenPath);
     ASSERT_EQ(shot.size(), golden.size());
     EXPECT_EQ(testsupport::compareWithGolden(shot, golden, {shot.rect()}, 24, 60), QString()) << qPrintable(name);

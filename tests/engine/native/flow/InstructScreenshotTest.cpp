@@ -109,11 +109,7 @@ protected:
         for (const auto& [name, shot] : shots) {
             SCOPED_TRACE(name.toStdString());
             const QString goldenPath = QStringLiteral(ARVELLA_TEST_DATA "/instruct/%1.png").arg(name);
-            if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-                QDir().mkpath(QFileInfo(goldenPath).path());
-                ASSERT_TRUE(shot.save(goldenPath));
-            }
-            const QImage golden(goldenPath);
+            const QImage golden = testsupport::goldenPicture(shot, goldenPath);
             ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(goldenPath);
             ASSERT_EQ(shot.size(), golden.size());
             EXPECT_EQ(testsupport::compareWithGolden(shot, golden, {shot.rect()}, 24, 40), QString());

@@ -56,11 +56,7 @@ TEST(NavigationButtonsOnScreen, TwoButtonsShowOverTheFramesAsTheGoldenPicture)
     ASSERT_TRUE(child.report.contains(QStringLiteral("shot taken"))) << qPrintable(child.report);
     const QImage shot(shotPath);
     ASSERT_FALSE(shot.isNull());
-    if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-        QDir().mkpath(QFileInfo(GoldenPath).path());
-        ASSERT_TRUE(shot.save(GoldenPath));
-    }
-    const QImage golden(GoldenPath);
+    const QImage golden = arvella::testsupport::goldenPicture(shot, GoldenPath);
     ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(GoldenPath);
     // The buttons with their captions, and the frame around them.
     const QList<QRect> compared = {toQRect(BackRect).adjusted(-10, -10, 10, 10),

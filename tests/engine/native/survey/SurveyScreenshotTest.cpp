@@ -385,10 +385,7 @@ TEST(SurveyOnScreen, PagesAndQuestionsShowTheirControlsAsTheGoldenPictures)
         const QImage shot(shotPath);
         ASSERT_FALSE(shot.isNull());
         const QString goldenPath = QStringLiteral(ARVELLA_TEST_DATA "/survey/%1.png").arg(QLatin1String(c.name));
-        if (qEnvironmentVariableIntValue("ARVELLA_UPDATE_GOLDEN") == 1) {
-            ASSERT_TRUE(shot.save(goldenPath));
-        }
-        const QImage golden(goldenPath);
+        const QImage golden = testsupport::goldenPicture(shot, goldenPath);
         ASSERT_FALSE(golden.isNull()) << "no golden picture at " << qPrintable(goldenPath);
         EXPECT_EQ(testsupport::compareWithGolden(shot, golden, compared, 24, 40), QString());
     }
