@@ -1,5 +1,6 @@
 #include "editor/tools/ToolOpeners.h"
 
+#include "editor/documents/DocumentOpening.h"
 #include "editor/shell/MainWindow.h"
 #include "editor/tools/AnalyzeRecordedResponsesDialog.h"
 #include "editor/tools/LogViewDialog.h"
@@ -28,9 +29,18 @@ void connectToolDialogs(MainWindow& window)
     window.setToolOpener(Tool::ParallelPortMonitor, modal<ParallelPortMonitorDialog>());
     window.setToolOpener(Tool::SerialPortMonitor, modal<SerialPortMonitorDialog>());
     window.setToolOpener(Tool::KeyboardScanCodes, modal<ScanCodesDialog>());
-    window.setToolOpener(Tool::AnalyzeRecordedResponses, modal<AnalyzeRecordedResponsesDialog>());
+    window.setToolOpener(Tool::AnalyzeRecordedResponses, [](QWidget* parent) {
+        // The folder the runs' voice recordings go to, beside the last data file.
+        AnalyzeRecordedResponsesDialog dialog(parent);
+        dialog.setFolder(lastDirectory().filePath(QStringLiteral("voicerecord")));
+        dialog.exec();
+    });
     window.setToolOpener(Tool::SystemInformation, modal<SysInfoDialog>());
-    window.setToolOpener(Tool::ViewLogFile, modal<LogViewDialog>());
+    window.setToolOpener(Tool::ViewLogFile, [](QWidget* parent) {
+        LogViewDialog dialog(parent);
+        dialog.exec();
+        dialog.closeLog();
+    });
     window.setToolOpener(Tool::MicrophoneWizard, [](QWidget* parent) { SpeechWizards::runMicrophoneWizard(parent); });
     window.setToolOpener(Tool::SpeechTrainingWizard,
                          [](QWidget* parent) { SpeechWizards::runSpeechTrainingWizard(parent); });
