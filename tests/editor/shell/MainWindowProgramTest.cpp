@@ -204,7 +204,9 @@ TEST_F(MainWindowProgramTest, ADataFileOpensInTheEditor)
     ProgramOnDesktop program(*desktop, {QStringLiteral(ARVELLA_TEST_DATA "/results.ardat")});
     const QString window = program.waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << "no window; console:\n" << program.console().toStdString();
-    EXPECT_EQ(program.title(window), QStringLiteral("results.ardat - Arvella 4"));
+    // The window shows before its documents open: the title follows.
+    EXPECT_TRUE(waitUntil([&] { return program.title(window) == QStringLiteral("results.ardat - Arvella 4"); }))
+        << program.title(window).toStdString();
     EXPECT_TRUE(waitUntil([&] { return program.isMaximised(window); }));
     expectScreenLike(*desktop, QStringLiteral("data"));
     EXPECT_EQ(program.closeWindow(window), 0) << program.console().toStdString();
@@ -221,7 +223,9 @@ TEST_F(MainWindowProgramTest, AFailedHumanRunShowsTheEditorOnTheScript)
                                         QStringLiteral("1"), QStringLiteral("-m"), QStringLiteral("human")});
     const QString window = program.waitForWindow();
     ASSERT_FALSE(window.isEmpty()) << "no window; console:\n" << program.console().toStdString();
-    EXPECT_EQ(program.title(window), QStringLiteral("bad.arx - Arvella 4"));
+    // The window shows before its documents open: the title follows.
+    EXPECT_TRUE(waitUntil([&] { return program.title(window) == QStringLiteral("bad.arx - Arvella 4"); }))
+        << program.title(window).toStdString();
     EXPECT_TRUE(waitUntil([&] { return program.isMaximised(window); }));
     expectScreenLike(*desktop, QStringLiteral("failedrun"));
     EXPECT_EQ(program.closeWindow(window), 0) << program.console().toStdString();

@@ -208,8 +208,11 @@ TEST_F(HtmlOnScreenChild, DISABLED_Run)
     int waited = 0;
     QTimer participant;
     participant.setInterval(10);
+    // A key sent while the window manager is still moving the focus can be lost on a loaded
+    // machine: it is sent again once a second until the trial takes one.
+    int sinceAnswer = 0;
     QObject::connect(&participant, &QTimer::timeout, [&] {
-        if (answered)
+        if (answered && (QLatin1String(c->device) != QLatin1String("keyboard") || ++sinceAnswer % 100 != 0))
             return;
         QWebEngineView* view = nullptr;
         for (QWidget* widget : QApplication::allWidgets()) {
