@@ -50,7 +50,7 @@ public:
     bool sendGazeData(const GazeSample* sample) override;
 
 private:
-    // Step 8 of loadPlugin: the run's texts in UTF-8.
+    // Hands the plug-in the run's texts in UTF-8, the last thing loadPlugin does.
     bool sendSessionData(const QString& name);
 
     Element* m_owner = nullptr;

@@ -13,7 +13,7 @@
 #include "platform/core/SimClock.h"
 #include "platform/prompts/Prompts.h"
 #include "platform/prompts/SimPrompts.h"
-#include "tests/support/InspectingPrompts.h"
+#include "tests/support/WatchingPrompts.h"
 #include "tests/support/TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -333,17 +333,17 @@ TEST_F(ARRuntimeProxyTest, ADebugBreakShowsTheWatchDialogOverTheRunWindowAndEmit
         presser.start(1);
         // The dialog as it is shown: over the run window, never ending the program when it
         // closes, with the mouse cursor visible.
-        arvella::testsupport::InspectingPrompts inspecting(prompts);
+        arvella::testsupport::WatchingPrompts watching(prompts);
         bool ownedByRunWindow = false;
         bool quitsOnClose = true;
         int cursorCountWhileOpen = -1;
-        inspecting.inspect = [&](QDialog& dialog) {
+        watching.onDialog = [&](QDialog& dialog) {
             arvella::RunWindow* window = arvella::RunWindow::current();
             ownedByRunWindow = window != nullptr && dialog.parentWidget() == window;
             quitsOnClose = dialog.testAttribute(Qt::WA_QuitOnClose);
             cursorCountWhileOpen = window != nullptr ? window->cursorShowCount() : -1;
         };
-        arvella::platform::setPromptsForTesting(&inspecting);
+        arvella::platform::setPromptsForTesting(&watching);
         const int dialogsBefore = int(prompts.askedDialogs().size());
         QString subject = QStringLiteral("1");
         QString group = QStringLiteral("1");

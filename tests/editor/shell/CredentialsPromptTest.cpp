@@ -5,7 +5,7 @@
 #include "platform/web/WebTransport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentSkip.h"
-#include "tests/support/InspectingPrompts.h"
+#include "tests/support/WatchingPrompts.h"
 #include "tests/support/MessageCapture.h"
 #include "tests/support/StderrCapture.h"
 #include "tests/support/TestApplication.h"
@@ -120,7 +120,7 @@ protected:
     // Notes what each credentials dialog shows, then lets SimPrompts answer it.
     void SetUpInspection()
     {
-        m_prompts.inspect = [this](QDialog& dialog) {
+        m_prompts.onDialog = [this](QDialog& dialog) {
             const auto text = [&](const char* name) {
                 const auto* label = dialog.findChild<QLabel*>(QString::fromLatin1(name));
                 return label ? label->text() : QString();
@@ -131,7 +131,7 @@ protected:
     }
 
     SimPrompts m_answers;
-    arvella::testsupport::InspectingPrompts m_prompts{m_answers};
+    arvella::testsupport::WatchingPrompts m_prompts{m_answers};
     QList<ShownCredentials> m_shown;
     MessageCapture m_capture;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-// Prompts that let a test look at each dialog as it is run (its fields, parent and attributes),
+// Prompts that let a test see each dialog as it is run (its fields, parent and attributes),
 // then have SimPrompts answer it; everything else goes straight to SimPrompts.
 
 #include "platform/prompts/SimPrompts.h"
@@ -9,13 +9,13 @@
 
 namespace arvella::testsupport {
 
-class InspectingPrompts final : public platform::IPrompts
+class WatchingPrompts final : public platform::IPrompts
 {
 public:
-    explicit InspectingPrompts(platform::SimPrompts& answering) : m_answering(answering) {}
+    explicit WatchingPrompts(platform::SimPrompts& answering) : m_answering(answering) {}
 
     // Called with every dialog before it is answered.
-    std::function<void(QDialog&)> inspect;
+    std::function<void(QDialog&)> onDialog;
 
     int messageBox(const QString& text, const QString& caption, platform::MessageButtons buttons,
                    platform::MessageIcon icon) override
@@ -28,8 +28,8 @@ public:
     }
     int execDialog(QDialog& dialog) override
     {
-        if (inspect)
-            inspect(dialog);
+        if (onDialog)
+            onDialog(dialog);
         return m_answering.execDialog(dialog);
     }
     platform::SaveFileAnswer askSaveFileName(const platform::SaveFileQuestion& question) override
